@@ -1,0 +1,87 @@
+// The application class for JUCE's standalone wrapper: the stock window, plug-in holder and
+// settings dialog, with this program's name, version and settings file options.
+#include <juce_audio_plugin_client/detail/juce_CheckSettingMacros.h>
+#include <juce_audio_plugin_client/detail/juce_IncludeModuleHeaders.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include "app/AppSettings.h"
+
+namespace
+{
+class VelnStandaloneApp final : public juce::JUCEApplication
+{
+public:
+    VelnStandaloneApp()
+    {
+        appProperties.setStorageParameters (veln::standaloneSettingsOptions());
+    }
+
+    const juce::String getApplicationName() override           { return veln::applicationName(); }
+    const juce::String getApplicationVersion() override        { return veln::applicationVersion(); }
+    bool moreThanOneInstanceAllowed() override                 { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        {
+            // No display: run the processor on the audio device without a window.
+            pluginHolder = createPluginHolder();
+            return;
+        }
+
+        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            createPluginHolder());
+        mainWindow->setVisible (true);
+    }
+
+    void shutdown() override
+    {
+        pluginHolder = nullptr;
+        mainWindow = nullptr;
+        appProperties.saveIfNeeded();
+    }
+
+    void systemRequestedQuit() override
+    {
+        if (pluginHolder != nullptr)
+            pluginHolder->savePluginState();
+
+        if (mainWindow != nullptr)
+            mainWindow->pluginHolder->savePluginState();
+
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay (100, []
+            {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+        }
+        else
+        {
+            quit();
+        }
+    }
+
+private:
+    std::unique_ptr<juce::StandalonePluginHolder> createPluginHolder()
+    {
+        // No preferred channel configurations (the wrapper follows the processor's buses) and
+        // no MIDI devices opened automatically.
+        return std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false,
+                                                               juce::String{}, nullptr,
+                                                               juce::Array<juce::StandalonePluginHolder::PluginInOuts>{},
+                                                               false);
+    }
+
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
+};
+}
+
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication() { return new VelnStandaloneApp(); }

@@ -1,0 +1,88 @@
+# Brings in JUCE 8 without JUCEConfig.cmake (which hard-codes /usr and imports prebuilt helpers
+# that need a newer glibc) and compiles the modules the program uses exactly once, into the
+# static library veln_juce that the application, tests, tools and benchmarks all link.
+#
+# Default: the Debian 13 juce-modules-source tree that scripts/fetch-juce.sh unpacks into
+# .deps/juce. With -DVELN_JUCE_DIR=/path/to/JUCE an upstream JUCE 8 checkout is used instead.
+
+set(VELN_JUCE_DIR "" CACHE PATH "An upstream JUCE 8 checkout to build against instead of .deps/juce")
+
+if(VELN_JUCE_DIR)
+    set(_veln_juce_modules "${VELN_JUCE_DIR}/modules")
+    set(_veln_juce_cmake "${VELN_JUCE_DIR}/extras/Build/CMake")
+else()
+    set(_veln_juce_modules "${PROJECT_SOURCE_DIR}/.deps/juce/usr/share/juce/modules")
+    set(_veln_juce_cmake "${PROJECT_SOURCE_DIR}/.deps/juce/usr/lib/x86_64-linux-gnu/cmake/JUCE-8.0.6")
+endif()
+
+if(NOT EXISTS "${_veln_juce_modules}/juce_core/juce_core.h" OR NOT EXISTS "${_veln_juce_cmake}/JUCEUtils.cmake")
+    message(FATAL_ERROR "JUCE 8 not found (looked in ${_veln_juce_modules} and ${_veln_juce_cmake}). "
+        "Run scripts/bootstrap.sh, or pass -DVELN_JUCE_DIR=<an upstream JUCE 8 checkout>.")
+endif()
+
+# juceaide is only needed for JuceHeader, binary data and Apple/Windows bundle steps, none of
+# which this Linux build uses. The imported target satisfies JUCEUtils.cmake's checks.
+if(NOT TARGET juce::juceaide)
+    add_executable(juce::juceaide IMPORTED)
+    set_target_properties(juce::juceaide PROPERTIES IMPORTED_LOCATION "${CMAKE_BINARY_DIR}/juceaide-unavailable")
+endif()
+
+set(JUCE_MODULES_DIR "${_veln_juce_modules}" CACHE INTERNAL "The path to JUCE modules")
+include("${_veln_juce_cmake}/JUCEModuleSupport.cmake")
+include("${_veln_juce_cmake}/JUCEUtils.cmake")
+
+set(VELN_JUCE_MODULE_NAMES
+    juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+    juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors juce_audio_utils
+    juce_dsp juce_audio_plugin_client)
+foreach(_m IN LISTS VELN_JUCE_MODULE_NAMES)
+    juce_add_module("${_veln_juce_modules}/${_m}" ALIAS_NAMESPACE juce)
+endforeach()
+
+# The plug-in client module would drag every module's sources into each plug-in target through
+# its declared dependencies; they come precompiled from veln_juce instead.
+set_property(TARGET juce_audio_plugin_client PROPERTY INTERFACE_LINK_LIBRARIES "")
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VELN_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+pkg_check_modules(VELN_IMAGE REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
+find_library(VELN_FFTW3F_STATIC NAMES libfftw3f.a fftw3f REQUIRED)
+find_path(VELN_FFTW3_INCLUDE fftw3.h REQUIRED)
+
+add_library(veln_juce STATIC)
+target_link_libraries(veln_juce
+    PRIVATE
+        juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_graphics
+        juce::juce_gui_basics juce::juce_gui_extra juce::juce_audio_basics juce::juce_audio_devices
+        juce::juce_audio_formats juce::juce_audio_processors juce::juce_audio_utils juce::juce_dsp
+    PUBLIC
+        PkgConfig::VELN_CODECS PkgConfig::VELN_IMAGE "${VELN_FFTW3F_STATIC}"
+        juce::juce_recommended_config_flags)
+
+target_compile_definitions(veln_juce PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_ALSA=1
+    JUCE_JACK=1
+    JUCE_JACK_CLIENT_NAME="VOQ-VELN"
+    JUCE_USE_FLAC=1
+    JUCE_USE_OGGVORBIS=1
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_DSP_USE_STATIC_FFTW=1
+    JUCE_VST3_CAN_REPLACE_VST2=0)
+target_include_directories(veln_juce PUBLIC "${VELN_FFTW3_INCLUDE}")
+
+# Re-export what the modules' interface targets give the library itself (module headers,
+# JUCE_MODULE_AVAILABLE_* and the global settings flags), so that whatever links veln_juce
+# sees exactly the configuration the modules were compiled with.
+target_compile_definitions(veln_juce INTERFACE $<TARGET_PROPERTY:veln_juce,COMPILE_DEFINITIONS>)
+target_include_directories(veln_juce INTERFACE $<TARGET_PROPERTY:veln_juce,INCLUDE_DIRECTORIES>)
+set_target_properties(veln_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE TRUE
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build, the tests and the tools need.
+# Does nothing (and needs no network) when they are all present already.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+[ -r /etc/debian_version ] || die "this project is set up for Debian 12; /etc/debian_version is missing"
+grep -q '^12' /etc/debian_version || note "warning: expected Debian 12, found $(cat /etc/debian_version)"
+
+PACKAGES=(
+    build-essential cmake pkg-config ccache git
+    libasound2-dev libjack-jackd2-dev
+    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
+    libfreetype-dev libfontconfig1-dev libgl1-mesa-dev
+    libpng-dev libjpeg-dev zlib1g-dev
+    libflac-dev libvorbis-dev libogg-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
+    xvfb xauth
+    clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+note "installing Debian packages: ${missing[*]}"
+as_root apt-get update -qq || die "apt-get update failed (is the network reachable?)"
+DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+    || die "apt-get install failed for: ${missing[*]}"
