@@ -14,7 +14,7 @@ PACKAGES=(
     libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-    xvfb xauth
+    xvfb xauth x11-utils
     clang libclang-rt-14-dev
 )
 
