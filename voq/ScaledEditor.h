@@ -1,0 +1,58 @@
+#pragma once
+
+#include "voq/LookAndFeel.h"
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace voq
+{
+/** Editor base: a fixed 1100 x 700 design scaled as one picture, the kit look-and-feel, the
+    stored theme and window width, and a 33 ms timer with a per-tick hook for the derived editor.
+*/
+class ScaledEditor : public juce::AudioProcessorEditor,
+                     public juce::Timer
+{
+public:
+    static constexpr int designWidth = 1100;
+    static constexpr int designHeight = 700;
+    static constexpr int minWidth = 660;
+    static constexpr int minHeight = 420;
+    static constexpr int maxWidth = 1760;
+    static constexpr int maxHeight = 1120;
+    static constexpr int timerIntervalMs = 33;
+    static constexpr int saveDelayTicks = 30;
+
+    explicit ScaledEditor (juce::AudioProcessor& processor);
+    ~ScaledEditor() override;
+
+    /** Adopts the single content child, makes the window resizable and restores the stored size.
+        Call once, after the content is built. The derived editor keeps ownership.
+    */
+    void setContent (juce::Component* newContent);
+
+    /** Called on every timer tick before the kit's own tick work. */
+    virtual void onTick() {}
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    /** settingsFolder()/"window_VOQ-VELN.txt". */
+    static juce::File windowSizeFile();
+
+    /** The width to open with: the stored width when it is within the limits, else 1100. */
+    static int readStoredWidth();
+
+protected:
+    voq::LookAndFeel lookAndFeel;
+
+private:
+    void writeWidth();
+
+    juce::Component* content = nullptr;
+    bool sizeRestored = false;
+    bool sizeDirty = false;
+    int saveCountdown = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScaledEditor)
+};
+} // namespace voq
