@@ -1,0 +1,16 @@
+#pragma once
+
+#include <array>
+
+// The grid-independent form of a noise print: 128 powers at 20 * 1000^((i + 0.5) / 128) Hz.
+namespace noiseprint
+{
+    static constexpr int numPoints = 128;
+    using Points = std::array<float, numPoints>;
+
+    // Samples a per-bin print (numBins bins of binHz) at the 128 points, interpolating linearly.
+    void toPoints (const float* print, int numBins, float binHz, Points& points) noexcept;
+
+    // Rebuilds a per-bin print on a grid from the 128 points (linear in log frequency).
+    void toBins (const Points& points, int numBins, float binHz, float* print) noexcept;
+}

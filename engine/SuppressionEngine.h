@@ -1,0 +1,138 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "engine/EngineParams.h"
+#include "engine/GainLaw.h"
+#include "engine/HumCut.h"
+#include "engine/NoisePrint.h"
+#include "engine/NoiseTracker.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// The real-time noise suppressor: STFT frames overlapping by 75 %, square-root Hann analysis and
+// synthesis, one gain per bin from the channel-averaged power applied to every channel, and an
+// output delayed by exactly one frame.
+//
+// Threads: prepare runs on the message thread and never overlaps process; process runs on the
+// audio thread. Everything else crosses through the atomics, spin locks and the FIFO below.
+class SuppressionEngine
+{
+public:
+    SuppressionEngine();
+    ~SuppressionEngine();
+
+    // Written by the processor before each call of process.
+    EngineParams params;
+
+    void prepare (double sampleRate, int numChannels, QualityMode mode);
+    void setQualityMode (QualityMode mode, bool force);
+    void reset();
+    void process (juce::AudioBuffer<float>& buffer, int numChannels);
+
+    // Latency in samples (safe to read from any thread).
+    int frameSize() const noexcept                  { return currentFrameSize.load(); }
+    QualityMode qualityMode() const noexcept        { return currentMode.load(); }
+    double sampleRate() const noexcept              { return currentSampleRate.load(); }
+
+    //==============================================================================
+    // Message-thread readers of the display feeds.
+
+    // Drains up to maxSamples display samples (channel 0 input after the hum cut, and output)
+    // into the two arrays; returns how many were copied.
+    int readDisplaySamples (float* input, float* output, int maxSamples);
+
+    // Takes the noise spectrum if a new one is ready (one try of spectrumLock). dest grows only
+    // when it is too small for the bins.
+    bool takeNoiseSpectrum (std::vector<float>& dest, int& bins, float& binHz);
+
+    //==============================================================================
+    // Noise print learning and storage.
+    std::atomic<bool> learnRequested { false };
+    std::atomic<bool> clearPrintRequested { false };
+    std::atomic<bool> loadPrintRequested { false };
+    std::atomic<bool> learning { false };
+    std::atomic<float> learnProgress { 0.0f };
+    std::atomic<bool> printAvailable { false };
+    juce::SpinLock printLock;
+    std::vector<float> publishedPrint;   // guarded by printLock: empty or exactly 128 values
+
+    //==============================================================================
+    // Meters and display feeds.
+    std::atomic<float> inputPeak { 0.0f }, outputPeak { 0.0f };
+    std::atomic<float> noiseRemovedDb { 0.0f }, noiseGainDb { 0.0f };
+
+    static constexpr int displayCapacity = 32768;
+    static constexpr int displayChunk = 256;
+    juce::AbstractFifo displayFifo { displayCapacity };
+    std::vector<float> displayInput, displayOutput;
+
+    static constexpr int maxSpectrumBins = 2049;
+    std::atomic<int> spectrumLock { 0 };   // try-lock only: 0 -> 1 by compare-and-swap, 0 to release
+    std::vector<float> noiseSpectrum;      // guarded by spectrumLock, maxSpectrumBins values
+    int noiseSpectrumBins = 0;
+    float noiseSpectrumBinHz = 0.0f;
+    bool noiseSpectrumReady = false;
+
+private:
+    friend class EngineProbe;
+
+    void handleRequests();
+    void processFrame (int numChannels);
+    void learnStep();
+    void finishLearning();
+    void publishPrint();
+    void loadPublishedPrint (const noiseprint::Points& points);
+    void rebuildPrintForGrid();
+    void seedFromPrint();
+    void pushDisplayChunk() noexcept;
+    void updateMeters (const MeterSums& sums) noexcept;
+    void updateNoiseSpectrum (const float* noise) noexcept;
+
+    bool tryLockSpectrum() noexcept;
+    void unlockSpectrum() noexcept;
+
+    // Configuration
+    std::atomic<double> currentSampleRate { 48000.0 };
+    std::atomic<int> currentFrameSize { 512 };
+    std::atomic<QualityMode> currentMode { QualityMode::Live };
+    double fs = 48000.0;
+    int preparedChannels = 2;
+    int fftOrder = 9;
+    int maxFrameSize = 1024;
+    int n = 512, hopSize = 128, numBins = 257;
+    int subWindowFrames = 2;
+    float hopSeconds = 0.0f, binHz = 0.0f;
+    std::unique_ptr<juce::dsp::FFT> liveFft, studioFft;
+    juce::dsp::FFT* fft = nullptr;
+    float liveBias = 1.0f, studioBias = 1.0f, bias = 1.0f;
+
+    // Signal buffers, always for two channels and sized for the longest frame.
+    static constexpr int maxChannels = 2;
+    std::vector<float> inputRing[maxChannels], outputRing[maxChannels], work[maxChannels];
+    std::vector<float> window;
+    int ringPos = 0, hopCounter = 0;
+    float hopEnergy = 0.0f;
+
+    // Per-bin state
+    std::vector<float> power;
+    NoiseTracker tracker;
+    GainLaw gain;
+    HumCut humCut;
+
+    // Learning and the print
+    std::vector<float> noisePrint, learnSum;
+    int learnCount = 0;
+    bool printValid = false;
+    noiseprint::Points printPoints {};    // audio-thread copy of the grid-independent print
+    std::vector<float> spareStorage;      // swapped in when publishedPrint has lost its capacity
+
+    // Feeds, audio-thread side
+    float inputPeakAcc = 0.0f, outputPeakAcc = 0.0f;
+    float stageInput[displayChunk] {}, stageOutput[displayChunk] {};
+    int stageCount = 0;
+    int frameCounter = 0;
+};
