@@ -1,0 +1,104 @@
+// User preset files: the folder, the listing, and PresetManager's load and save of "*.voqp" files.
+#include "presets/UserPresetFiles.h"
+
+#include "processor/PresetManager.h"
+
+#include <cmath>
+
+namespace
+{
+const char* const presetRootTag = "VOQPRESET";
+const char* const presetExtension = ".voqp";
+
+juce::File documentsFolder()
+{
+    auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    // Without a documents folder, keep presets in the home folder rather than a relative path.
+    if (documents.getFullPathName().isEmpty())
+        documents = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    return documents;
+}
+
+struct CaseInsensitivePathOrder
+{
+    static int compareElements (const juce::File& a, const juce::File& b)
+    {
+        return a.getFullPathName().compareIgnoreCase (b.getFullPathName());
+    }
+};
+}
+
+juce::File presetsFolder()
+{
+    const auto product = documentsFolder().getChildFile ("KESTRAM").getChildFile ("VOQ-VELN");
+    product.createDirectory();
+
+    const auto folder = product.getChildFile ("Presets");
+    folder.createDirectory();
+    return folder;
+}
+
+juce::Array<juce::File> listUserPresets()
+{
+    auto files = presetsFolder().findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetExtension);
+    CaseInsensitivePathOrder order;
+    files.sort (order);
+    return files;
+}
+
+bool PresetManager::loadUserPreset (const juce::File& file)
+{
+    const auto xml = juce::XmlDocument::parse (file);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (presetRootTag))
+        return false;
+
+    for (const auto* element : xml->getChildIterator())
+    {
+        if (! element->getTagName().equalsIgnoreCase ("P"))
+            continue;
+
+        const auto id = element->getStringAttribute ("id");
+        auto* parameter = parameterTree->getParameter (id);
+
+        if (parameter == nullptr || excludedIds.contains (id))
+            continue;
+
+        // setParameterValue ignores values that are not finite ("nan", "inf", or out of float range).
+        setParameterValue (*parameter, (float) element->getDoubleAttribute ("v"));
+    }
+
+    currentName = file.getFileNameWithoutExtension();
+    return true;
+}
+
+bool PresetManager::saveUserPreset (const juce::String& typedName)
+{
+    const auto name = juce::File::createLegalFileName (typedName.trim());
+
+    if (name.isEmpty())
+        return false;
+
+    juce::XmlElement xml (presetRootTag);
+    xml.setAttribute ("product", "VOQ-VELN");
+
+    for (auto* p : processorParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+        if (ranged == nullptr || excludedIds.contains (ranged->getParameterID()))
+            continue;
+
+        auto* child = xml.createNewChildElement ("P");
+        child->setAttribute ("id", ranged->getParameterID());
+        child->setAttribute ("v", (double) ranged->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, ranged->getValue())));
+    }
+
+    if (! xml.writeTo (presetsFolder().getChildFile (name + presetExtension)))
+        return false;
+
+    currentName = name;
+    return true;
+}

@@ -1,0 +1,87 @@
+// VelnProcessor's saved state: the parameter tree as XML with the current preset name, the
+// learned noise print and the format version as root attributes.
+#include "processor/VelnProcessor.h"
+
+#include "processor/NoisePrintText.h"
+
+#include <array>
+#include <cmath>
+
+namespace
+{
+const juce::Identifier presetAttribute ("preset");
+const juce::Identifier noisePrintAttribute ("noiseprint");
+const juce::Identifier versionAttribute ("version");
+const juce::Identifier paramType ("PARAM");
+const juce::Identifier idAttribute ("id");
+const juce::Identifier valueAttribute ("value");
+}
+
+void VelnProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto tree = parameters.copyState();
+    tree.setProperty (presetAttribute, presets.currentName, nullptr);
+
+    std::array<float, noisePrintSize> print {};
+    bool hasPrint = false;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (engine.printLock);
+
+        if (engine.publishedPrint.size() == print.size())
+        {
+            std::copy (engine.publishedPrint.begin(), engine.publishedPrint.end(), print.begin());
+            hasPrint = true;
+        }
+    }
+
+    tree.setProperty (noisePrintAttribute, hasPrint ? encodeNoisePrint (print.data(), (int) print.size()) : juce::String(), nullptr);
+    tree.setProperty (versionAttribute, JucePlugin_VersionString, nullptr);
+
+    if (auto xml = tree.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VelnProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+        return;
+
+    // Keep the tree's own type, so a block written with a differently cased root saves as ours.
+    juce::ValueTree tree (parameters.state.getType());
+    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+
+    presets.currentName = tree.hasProperty (presetAttribute) ? tree[presetAttribute].toString()
+                                                              : juce::String ("Default");
+
+    const auto printText = tree[noisePrintAttribute].toString();
+    std::vector<float> print;
+
+    if (printText.isNotEmpty() && decodeNoisePrint (printText, print))
+    {
+        {
+            const juce::SpinLock::ScopedLockType lock (engine.printLock);
+            engine.publishedPrint.swap (print);
+        }
+
+        engine.loadPrintRequested.store (true);
+    }
+
+    // A value that is not a finite number would pass the parameter's range snap and reach the
+    // engine: such a parameter keeps its current value.
+    for (auto child : tree)
+    {
+        if (! child.hasType (paramType) || ! child.hasProperty (valueAttribute))
+            continue;
+
+        if (std::isfinite ((float) child[valueAttribute]))
+            continue;
+
+        if (auto* current = parameters.getRawParameterValue (child[idAttribute].toString()))
+            child.setProperty (valueAttribute, current->load(), nullptr);
+    }
+
+    parameters.replaceState (tree);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/SuppressionEngine.h"
+#include "processor/ParameterLayout.h"
+#include "processor/PresetManager.h"
+
+#include <atomic>
+
+/** The plug-in's audio processor: the parameter tree, the preset manager and the engine, the bus
+    rules, the per-block engine snapshot, latency reporting and the saved state. */
+class VelnProcessor : public juce::AudioProcessor,
+                      public juce::Timer
+{
+public:
+    VelnProcessor();
+    ~VelnProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** Re-reports the latency after the audio thread switched the engine's frame size. */
+    void timerCallback() override;
+
+    juce::AudioProcessorValueTreeState parameters;
+    PresetManager presets;
+    SuppressionEngine engine;
+
+    // Raw parameter values, fetched once so the audio thread never searches the tree.
+    std::atomic<float>* reductionValue = nullptr;
+    std::atomic<float>* thresholdValue = nullptr;
+    std::atomic<float>* sensitivityValue = nullptr;
+    std::atomic<float>* smoothValue = nullptr;
+    std::atomic<float>* breathValue = nullptr;
+    std::atomic<float>* keepBreathsValue = nullptr;
+    std::atomic<float>* listenValue = nullptr;
+    std::atomic<float>* humCutValue = nullptr;
+    std::atomic<float>* autoValue = nullptr;
+    std::atomic<float>* qualityValue = nullptr;
+
+    /** Raised by the audio thread when the engine's frame size changed; consumed by the timer. */
+    std::atomic<bool> latencyChanged { false };
+
+private:
+    QualityMode requestedMode() const noexcept;
+    void reportLatency();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelnProcessor)
+};
