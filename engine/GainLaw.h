@@ -28,7 +28,9 @@ public:
     // True when the law changes the signal at all (reduction above 0.05 dB).
     static bool isActive (const EngineParams& params) noexcept { return params.reductionDb > 0.05f; }
 
+    // rawGain holds three replicated edge values before bin 0 and after the last bin.
     std::vector<float> rawGain, smoothedGain, prevGain, prevSnr, mask;
+    const float* rawGainBins() const noexcept { return rawGain.data() + 3; }
     float gateGain = 1.0f;
     bool gateOpen = true;
     int holdCounter = 0;
@@ -36,6 +38,7 @@ public:
     float frameLevelDb = -120.0f, frameSnrDb = 0.0f;
 
 private:
+    std::vector<float> blended;
     int numBins = 0, hop = 1;
     float hopSeconds = 0.0f, binHz = 0.0f;
     int holdLength = 1;

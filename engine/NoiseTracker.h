@@ -33,6 +33,7 @@ public:
 
     std::vector<float> smoothed, runningMin, autoNoise;
     std::vector<float> subMin[numSubWindows];
+    std::vector<float> subMinAll;   // smallest of the six sub-window minima, refreshed at each rotation
     int subWindowIndex = 0, framesInSubWindow = 0, framesSinceReset = 0;
     int subWindowFrames = 2;
     float beta = 0.0f, riseFactor = 1.0f;

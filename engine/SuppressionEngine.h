@@ -47,7 +47,7 @@ public:
 
     // Takes the noise spectrum if a new one is ready (one try of spectrumLock). dest grows only
     // when it is too small for the bins.
-    bool takeNoiseSpectrum (std::vector<float>& dest, int& bins, float& binHz);
+    bool takeNoiseSpectrum (std::vector<float>& dest, int& bins, float& binWidthHz);
 
     //==============================================================================
     // Noise print learning and storage.

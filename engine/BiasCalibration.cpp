@@ -1,0 +1,91 @@
+#include "engine/BiasCalibration.h"
+#include "engine/NoiseTracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+    // 48-bit linear congruential generator with the drand48 constants; uniform on [-1, 1).
+    struct WhiteNoise
+    {
+        uint64_t state = 1234;
+
+        float next() noexcept
+        {
+            state = (state * 0x5DEECE66DULL + 11ULL) & ((1ULL << 48) - 1);
+            const auto bits = (uint32_t) (state >> 16);
+            const float u = std::min ((float) bits * (1.0f / 4294967296.0f), 0.99999988f);
+            return 2.0f * u - 1.0f;
+        }
+    };
+}
+
+int subWindowFramesFor (int hopLength, double sampleRate) noexcept
+{
+    const float hopSeconds = (float) hopLength / (float) sampleRate;
+    return std::max (2, (int) std::ceil (1.2f / (hopSeconds * 6.0f)));
+}
+
+float calibrateBias (const juce::dsp::FFT& fft, int frameLength, int hopLength, double sampleRate)
+{
+    const int L = frameLength;
+    const float hopSeconds = (float) hopLength / (float) sampleRate;
+    const int numFrames = (int) (6.0f / hopSeconds);
+    const int firstBin = L / 8;
+    const int bandBins = L / 4 - firstBin;
+
+    std::vector<float> ring ((size_t) L, 0.0f), work ((size_t) (2 * L), 0.0f), window ((size_t) L);
+    std::vector<float> bandPower ((size_t) bandBins, 0.0f);
+
+    for (int i = 0; i < L; ++i)
+        window[(size_t) i] = std::sqrt (0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) L));
+
+    NoiseTracker tracker;
+    tracker.allocate (bandBins);
+    tracker.configure (hopSeconds, subWindowFramesFor (hopLength, sampleRate));
+    tracker.reset (bandBins);
+
+    WhiteNoise noise;
+    int writeIndex = 0;
+    double total = 0.0;
+    int64_t count = 0;
+    const float invL = 1.0f / (float) L;
+
+    for (int j = 0; j < numFrames; ++j)
+    {
+        for (int i = 0; i < hopLength; ++i)
+        {
+            ring[(size_t) writeIndex] = noise.next();
+            writeIndex = (writeIndex + 1) % L;
+        }
+
+        for (int i = 0; i < L; ++i)
+            work[(size_t) i] = ring[(size_t) ((writeIndex + i) % L)] * window[(size_t) i];
+
+        std::fill (work.begin() + L, work.end(), 0.0f);
+        fft.performRealOnlyForwardTransform (work.data(), true);
+
+        for (int b = 0; b < bandBins; ++b)
+        {
+            const float re = work[(size_t) (2 * (firstBin + b))];
+            const float im = work[(size_t) (2 * (firstBin + b) + 1)];
+            bandPower[(size_t) b] = (re * re + im * im) * invL;
+        }
+
+        tracker.trackMinima (bandPower.data(), bandBins);
+
+        if (j > numFrames / 3)
+        {
+            for (int b = 0; b < bandBins; ++b)
+                total += (double) tracker.minimumOf (b);
+
+            count += bandBins;
+        }
+    }
+
+    const double ratio = std::max (total / (double) std::max<int64_t> (count, 1) / (1.0 / 6.0), 0.001);
+    return (float) std::clamp (1.0 / ratio, 1.0, 6.0);
+}

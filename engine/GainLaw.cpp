@@ -1,0 +1,238 @@
+#include "engine/GainLaw.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    // Decibels to a linear factor, with anything at or below -100 dB treated as silence.
+    inline float dbToGain (float db) noexcept
+    {
+        return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
+    }
+
+    // First bin whose frequency k * binHz is at or above hz (single precision, as per bin).
+    int firstBinAtOrAbove (float hz, float binHz, int numBins) noexcept
+    {
+        int k = 0;
+
+        while (k < numBins && (float) k * binHz < hz)
+            ++k;
+
+        return k;
+    }
+
+    // One past the last bin whose frequency is at most hz.
+    int endOfBinsUpTo (float hz, float binHz, int numBins) noexcept
+    {
+        int k = 0;
+
+        while (k < numBins && (float) k * binHz <= hz)
+            ++k;
+
+        return k;
+    }
+
+    // Triangular smoothing of half-width D over bins [begin, end) of a gain array padded by
+    // three replicated edge values on both sides.
+    template <int D>
+    inline void smoothBand (const float* padded, float* out, int begin, int end, float amount) noexcept
+    {
+        constexpr float weightSum = (float) ((D + 1) * (D + 1));
+
+        for (int k = begin; k < end; ++k)
+        {
+            const float* p = padded + k;
+            float s = 0.0f;
+
+            for (int d = -D; d <= D; ++d)
+                s += (float) (D - (d < 0 ? -d : d) + 1) * p[d];
+
+            s = s / weightSum;
+            const float r = p[0];
+            out[k] = r + amount * (s - r);
+        }
+    }
+}
+
+void GainLaw::allocate (int maxBins)
+{
+    const auto size = (size_t) maxBins;
+    rawGain.assign (size + 6, 1.0f);
+    smoothedGain.assign (size, 1.0f);
+    prevGain.assign (size, 1.0f);
+    prevSnr.assign (size, 1.0f);
+    mask.assign (size, 1.0f);
+    blended.assign (size, 1.0f);
+}
+
+void GainLaw::configure (int bins, int hopLength, double sampleRate) noexcept
+{
+    numBins = bins;
+    hop = hopLength;
+    hopSeconds = (float) hopLength / (float) sampleRate;
+    binHz = (float) sampleRate / (float) ((bins - 1) * 2);
+    holdLength = 1 + (int) (0.06f / hopSeconds);
+    energyCoeff = std::exp (-hopSeconds / 0.012f);
+    midBandStart = firstBinAtOrAbove (1500.0f, binHz, bins);
+    highBandStart = firstBinAtOrAbove (5000.0f, binHz, bins);
+    snrBandStart = firstBinAtOrAbove (100.0f, binHz, bins);
+    snrBandEnd = endOfBinsUpTo (8000.0f, binHz, bins);
+    meterBandStart = firstBinAtOrAbove (60.0f, binHz, bins);
+    meterBandEnd = endOfBinsUpTo (16000.0f, binHz, bins);
+}
+
+void GainLaw::reset (int bins) noexcept
+{
+    const auto count = (size_t) bins;
+    std::fill (rawGain.begin(), rawGain.end(), 1.0f);
+    std::fill_n (smoothedGain.begin(), count, 1.0f);
+    std::fill_n (prevGain.begin(), count, 1.0f);
+    std::fill_n (prevSnr.begin(), count, 1.0f);
+    std::fill_n (mask.begin(), count, 1.0f);
+    gateGain = 1.0f;
+    gateOpen = true;
+    holdCounter = 0;
+    smoothedEnergy = 0.0f;
+}
+
+void GainLaw::process (const float* power, const float* noise, float hopEnergy,
+                       const EngineParams& params, MeterSums& sums) noexcept
+{
+    const int K = numBins;
+    const float s = params.smoothing;
+    const float reduction = std::clamp (params.reductionDb, 0.0f, 60.0f);
+    const float floorGain = dbToGain (-reduction);
+    const float noiseScale = dbToGain (9.0f * params.sensitivity - 3.0f);
+    const float u2 = noiseScale * noiseScale;
+    const float alpha = 0.9f + 0.08f * s;
+    const float oneMinusAlpha = 1.0f - alpha;
+    const float release = std::exp (-hopSeconds / (0.008f + 0.045f * s));
+    const float amount = 0.35f + 0.5f * s;
+
+    // 1. Decision-directed a-priori SNR and Wiener gain per bin. rawGain is stored with three
+    //    replicated values at each end so the smoothing kernel needs no index clamping.
+    float* raw = rawGain.data() + 3;
+    float* pg = prevGain.data();
+    float* ps = prevSnr.data();
+
+    for (int k = 0; k < K; ++k)
+    {
+        const float gamma = power[k] / std::max (u2 * noise[k], 1.0e-14f);
+        float xi = alpha * pg[k] * pg[k] * ps[k] + oneMinusAlpha * std::max (gamma - 1.0f, 0.0f);
+        xi = std::max (xi, 0.003f);
+        const float g = xi / (xi + 1.0f);
+        raw[k] = g;
+        pg[k] = g;
+        ps[k] = std::min (gamma, 1.0e6f);
+    }
+
+    for (int d = 1; d <= 3; ++d)
+    {
+        raw[-d] = raw[0];
+        raw[K - 1 + d] = raw[K - 1];
+    }
+
+    // 2. Frequency smoothing, wider at high frequencies, then the release limit in time.
+    float* blend = blended.data();
+    smoothBand<1> (raw, blend, 0, midBandStart, amount);
+    smoothBand<2> (raw, blend, midBandStart, highBandStart, amount);
+    smoothBand<3> (raw, blend, highBandStart, K, amount);
+
+    float* sg = smoothedGain.data();
+
+    for (int k = 0; k < K; ++k)
+        sg[k] = std::max (release * sg[k], blend[k]);
+
+    // 3. Input level from the hop's energy.
+    smoothedEnergy = (hopEnergy / (float) hop) * (1.0f - energyCoeff) + energyCoeff * smoothedEnergy;
+    frameLevelDb = 10.0f * std::log10 (std::max (smoothedEnergy, 1.0e-12f));
+
+    // 4. Frame SNR over 100..8000 Hz against the unscaled noise estimate.
+    float sp = 0.0f, sn = 0.0f;
+
+    for (int k = snrBandStart; k < snrBandEnd; ++k)
+    {
+        sp += power[k];
+        sn += noise[k];
+    }
+
+    frameSnrDb = 10.0f * std::log10 (std::max (sp, 1.0e-12f) / std::max (sn, 1.0e-12f));
+
+    // 5. Broadband gate with 3 dB hysteresis and a hold time; off at the bottom of the threshold range.
+    float target = 1.0f;
+
+    if (params.thresholdDb > -79.5f)
+    {
+        if (gateOpen)
+        {
+            if (frameLevelDb < params.thresholdDb - 3.0f)
+            {
+                if (--holdCounter <= 0)
+                    gateOpen = false;
+            }
+            else
+            {
+                holdCounter = holdLength;
+            }
+        }
+
+        if (! gateOpen && frameLevelDb > params.thresholdDb)
+        {
+            gateOpen = true;
+            holdCounter = holdLength;
+        }
+
+        if (! gateOpen)
+        {
+            if (params.keepBreaths && frameSnrDb > 6.0f)
+                target = dbToGain (-(1.0f - params.breathLevel) * params.reductionDb);
+            else
+                target = floorGain;
+        }
+    }
+
+    // 6. The gate opens at once and releases with its own time constant.
+    if (target > gateGain)
+        gateGain = target;
+    else
+        gateGain = target + std::exp (-hopSeconds / (0.05f + 0.2f * s)) * (gateGain - target);
+
+    // 7. Mask and the meter sums over 60..16000 Hz.
+    float* m = mask.data();
+    float sumP = 0.0f, sumN = 0.0f;
+
+    if (isActive (params))
+    {
+        const float gate = gateGain;
+        const float range = 1.0f - floorGain;
+
+        for (int k = 0; k < K; ++k)
+            m[k] = std::min (gate, floorGain + range * std::min (sg[k], 1.0f));
+
+        float sumMP = 0.0f, sumMN = 0.0f;
+
+        for (int k = meterBandStart; k < meterBandEnd; ++k)
+        {
+            const float m2 = m[k] * m[k];
+            sumP += power[k];
+            sumMP += m2 * power[k];
+            sumN += noise[k];
+            sumMN += m2 * noise[k];
+        }
+
+        sums = { sumP, sumMP, sumN, sumMN };
+    }
+    else
+    {
+        std::fill_n (m, K, 1.0f);
+
+        for (int k = meterBandStart; k < meterBandEnd; ++k)
+        {
+            sumP += power[k];
+            sumN += noise[k];
+        }
+
+        sums = { sumP, sumP, sumN, sumN };
+    }
+}

@@ -1,0 +1,136 @@
+#include "engine/NoiseTracker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr float startMinimum = 1.0e9f;
+    constexpr float startEstimate = 1.0e-9f;
+}
+
+void NoiseTracker::allocate (int maxBins)
+{
+    const auto size = (size_t) maxBins;
+    smoothed.assign (size, 0.0f);
+    runningMin.assign (size, 0.0f);
+    autoNoise.assign (size, 0.0f);
+    subMinAll.assign (size, 0.0f);
+
+    for (auto& m : subMin)
+        m.assign (size, 0.0f);
+}
+
+void NoiseTracker::configure (float hopSeconds, int subWindowLength) noexcept
+{
+    beta = std::exp (-hopSeconds / 0.04f);
+    riseFactor = std::pow (10.0f, hopSeconds / 10.0f);
+    subWindowFrames = subWindowLength;
+}
+
+void NoiseTracker::reset (int numBins) noexcept
+{
+    const auto count = (size_t) numBins;
+    std::fill_n (smoothed.begin(), count, 0.0f);
+    std::fill_n (runningMin.begin(), count, startMinimum);
+    std::fill_n (subMinAll.begin(), count, startMinimum);
+    std::fill_n (autoNoise.begin(), count, startEstimate);
+
+    for (auto& m : subMin)
+        std::fill_n (m.begin(), count, startMinimum);
+
+    subWindowIndex = 0;
+    framesInSubWindow = 0;
+    framesSinceReset = 0;
+}
+
+void NoiseTracker::trackMinima (const float* power, int numBins) noexcept
+{
+    float* s = smoothed.data();
+    float* runMin = runningMin.data();
+
+    if (framesSinceReset != 0)
+    {
+        const float b = beta;
+        const float oneMinusB = 1.0f - beta;
+
+        for (int k = 0; k < numBins; ++k)
+            s[k] = oneMinusB * power[k] + b * s[k];
+    }
+    else
+    {
+        std::copy_n (power, numBins, s);
+    }
+
+    for (int k = 0; k < numBins; ++k)
+        runMin[k] = std::min (s[k], runMin[k]);
+
+    if (++framesInSubWindow >= subWindowFrames)
+    {
+        framesInSubWindow = 0;
+        std::copy_n (runMin, numBins, subMin[subWindowIndex].data());
+        subWindowIndex = (subWindowIndex + 1) % numSubWindows;
+        std::copy_n (s, numBins, runMin);
+
+        float* all = subMinAll.data();
+        std::copy_n (subMin[0].data(), numBins, all);
+
+        for (int w = 1; w < numSubWindows; ++w)
+        {
+            const float* m = subMin[w].data();
+
+            for (int k = 0; k < numBins; ++k)
+                all[k] = std::min (all[k], m[k]);
+        }
+    }
+
+    ++framesSinceReset;
+}
+
+void NoiseTracker::updateEstimate (int numBins, float bias, float previousFrameSnrDb) noexcept
+{
+    const bool rateLimited = framesSinceReset > numSubWindows * subWindowFrames && previousFrameSnrDb > 8.0f;
+    const float* runMin = runningMin.data();
+    const float* all = subMinAll.data();
+    float* estimate = autoNoise.data();
+
+    if (rateLimited)
+    {
+        const float r = riseFactor;
+
+        for (int k = 0; k < numBins; ++k)
+        {
+            const float m = bias * std::min (runMin[k], all[k]);
+            const float current = estimate[k];
+            estimate[k] = current <= m ? std::min (current * r, m) : m;
+        }
+    }
+    else
+    {
+        for (int k = 0; k < numBins; ++k)
+            estimate[k] = bias * std::min (runMin[k], all[k]);
+    }
+}
+
+void NoiseTracker::seed (const float* print, int numBins, float bias) noexcept
+{
+    for (int k = 0; k < numBins; ++k)
+    {
+        const float x = print[k] / bias;
+        smoothed[(size_t) k] = x;
+        runningMin[(size_t) k] = x;
+        subMinAll[(size_t) k] = x;
+
+        for (auto& m : subMin)
+            m[(size_t) k] = x;
+
+        autoNoise[(size_t) k] = print[k];
+    }
+
+    framesSinceReset = numSubWindows * subWindowFrames;
+}
+
+float NoiseTracker::minimumOf (int bin) const noexcept
+{
+    return std::min (runningMin[(size_t) bin], subMinAll[(size_t) bin]);
+}
