@@ -46,8 +46,8 @@ Accents& accents();
 /** documents/KESTRAM/VOQ, created (with missing parents) on every call. */
 juce::File settingsFolder();
 
-/** Points settingsFolder() somewhere else; a default File restores the user's documents
-    folder. Only tests use this, so that they never touch the real user's settings.
+/** Makes settingsFolder() return `folder` instead of documents/KESTRAM/VOQ; a default File
+    restores the normal location. Only tests use this, so they never touch the user's settings.
 */
 void setSettingsFolderOverride (const juce::File& folder);
 

@@ -1,0 +1,78 @@
+#include "voq/Meter.h"
+#include "voq/LookAndFeel.h"
+#include "voq/Theme.h"
+#include <cmath>
+
+namespace voq
+{
+Meter::Meter (int meterKind, juce::String caption)
+    : kind (meterKind),
+      label (std::move (caption))
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+Meter::~Meter() = default;
+
+void Meter::setLevels (float newLevel, float newPeak)
+{
+    newLevel = juce::jlimit (0.0f, 1.0f, newLevel);
+    newPeak = juce::jlimit (-1.0f, 1.0f, newPeak);
+
+    // The dead band keeps a steady signal from repainting 30 times a second.
+    if (std::abs (newLevel - level) <= 0.004f && std::abs (newPeak - peak) <= 0.004f)
+        return;
+
+    level = newLevel;
+    peak = newPeak;
+    repaint();
+}
+
+float Meter::gainToPosition (float gain, float floorDb)
+{
+    if (floorDb >= 0.0f)
+        return gain >= 1.0f ? 1.0f : 0.0f;
+
+    const auto db = gain > 0.0f ? juce::jmax (20.0f * std::log10 (gain), floorDb) : floorDb;
+    return juce::jlimit (0.0f, 1.0f, (db - floorDb) / -floorDb);
+}
+
+void Meter::paint (juce::Graphics& g)
+{
+    const bool light = isLightTheme();
+    const auto W = getWidth();
+    const auto A = getHeight() - 22;
+    const auto n = A > 0 ? A / 5 : 0;
+    const auto x = (float) (W - 16) * 0.5f;
+    const auto unlit = juce::Colour (light ? 0xffdfe4ed : 0xff161d29);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto d = n > 1 ? (float) i / (float) (n - 1) : 0.0f;
+        const bool lit = level >= d && level > 0.001f;
+        const auto y = kind == 0 ? (float) (A - 5 * (i + 1) + 1) : (float) (5 * i + 1);
+
+        if (! lit)
+            g.setColour (unlit);
+        else if (kind != 0)
+            g.setColour (juce::Colour (0xffffb547));
+        else if (d > 0.88f)
+            g.setColour (juce::Colour (0xffff4d6d));
+        else
+            g.setColour (accents().accent.interpolatedWith (accents().accent2, juce::jlimit (0.0f, 1.0f, d)));
+
+        g.fillRoundedRectangle (x, y, 16.0f, 3.2f, 1.0f);
+    }
+
+    if (kind == 0 && peak > 0.0f && n > 0)
+    {
+        const auto k = juce::roundToInt ((float) (n - 1) * peak);
+        g.setColour (light ? juce::Colour (0xcc121826) : juce::Colours::white.withAlpha ((juce::uint8) 0xe6));
+        g.fillRect (x, (float) (A - 5 * (k + 1) + 1), 16.0f, 3.0f);
+    }
+
+    g.setColour (palette().textMuted);
+    drawTrackedText (g, label, { 0.0f, (float) (A + 6), (float) W, 14.0f }, makeFont (10.0f, 2), 1.5f,
+                     juce::Justification::centred);
+}
+} // namespace voq

@@ -1,0 +1,117 @@
+#include "voq/ScaledEditor.h"
+#include "voq/Theme.h"
+#include <cmath>
+
+namespace voq
+{
+ScaledEditor::ScaledEditor (juce::AudioProcessor& processor)
+    : juce::AudioProcessorEditor (processor)
+{
+    loadTheme (lookAndFeel);
+    setLookAndFeel (&lookAndFeel);
+}
+
+ScaledEditor::~ScaledEditor()
+{
+    stopTimer();
+
+    // Closing the window during the countdown must not lose the last width.
+    if (sizeDirty)
+        writeWidth();
+
+    setLookAndFeel (nullptr);
+}
+
+juce::File ScaledEditor::windowSizeFile()
+{
+    return settingsFolder().getChildFile ("window_VOQ-VELN.txt");
+}
+
+int ScaledEditor::readStoredWidth()
+{
+    const auto file = windowSizeFile();
+
+    if (! file.existsAsFile())
+        return designWidth;
+
+    const auto text = file.loadFileAsString().trim();
+
+    // A leading decimal integer; anything else reads as 0. Capped so long digit runs can't overflow.
+    auto* p = text.toRawUTF8();
+    const bool negative = *p == '-';
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    juce::int64 value = 0;
+
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = juce::jmin ((juce::int64) 1000000000, value * 10 + (*p - '0'));
+
+    if (negative)
+        value = -value;
+
+    return value >= minWidth && value <= maxWidth ? (int) value : designWidth;
+}
+
+void ScaledEditor::writeWidth()
+{
+    windowSizeFile().replaceWithText (juce::String (getWidth()));
+}
+
+void ScaledEditor::setContent (juce::Component* newContent)
+{
+    content = newContent;
+
+    if (content != nullptr)
+        addAndMakeVisible (content);
+
+    setResizable (true, true);
+    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+
+    if (auto* c = getConstrainer())
+        c->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+
+    const auto width = readStoredWidth();
+    const auto height = (int) std::nearbyint ((float) width * (float) designHeight / (float) designWidth);
+    setSize (width, height);
+
+    sizeRestored = true;
+    startTimer (timerIntervalMs);
+}
+
+void ScaledEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (palette().background);
+}
+
+void ScaledEditor::resized()
+{
+    if (content == nullptr)
+        return;
+
+    const auto scale = (float) getWidth() / (float) designWidth;
+    content->setBounds (0, 0, designWidth, designHeight);
+    content->setTransform (juce::AffineTransform::scale (scale));
+
+    if (sizeRestored)
+    {
+        sizeDirty = true;
+        saveCountdown = saveDelayTicks;
+    }
+}
+
+void ScaledEditor::timerCallback()
+{
+    onTick();
+
+    if (sizeDirty && saveCountdown > 0)
+    {
+        if (--saveCountdown == 0)
+        {
+            writeWidth();
+            sizeDirty = false;
+        }
+    }
+}
+} // namespace voq
