@@ -1,4 +1,5 @@
 #include "processor/VelnProcessor.h"
+#include "editor/VelnEditor.h"
 
 VelnProcessor::VelnProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -97,7 +98,7 @@ bool VelnProcessor::producesMidi() const           { return false; }
 
 juce::AudioProcessorEditor* VelnProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VelnEditor (*this);
 }
 
 bool VelnProcessor::hasEditor() const { return true; }

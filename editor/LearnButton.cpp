@@ -1,0 +1,84 @@
+#include "editor/LearnButton.h"
+
+#include "processor/VelnProcessor.h"
+#include "voq/LookAndFeel.h"
+#include "voq/Theme.h"
+
+LearnButton::LearnButton (VelnProcessor& p)
+    : processor (p)
+{
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+LearnButton::~LearnButton() = default;
+
+void LearnButton::mouseUp (const juce::MouseEvent& e)
+{
+    const auto pos = e.getPosition();
+
+    if (pos.x < 0 || pos.y < 0 || pos.x >= getWidth() || pos.y >= getHeight())
+        return;
+
+    // Read the flag directly: a click between the engine starting and the next tick is refused too.
+    if (processor.engine.learning.load())
+        return;
+
+    processor.engine.learnRequested.exchange (true);
+}
+
+void LearnButton::refreshState()
+{
+    const bool l = processor.engine.learning.load();
+
+    if (wasLearning && ! l)
+        learnedCountdown = 60;
+
+    wasLearning = l;
+
+    if (learnedCountdown > 0)
+        --learnedCountdown;
+
+    progress = processor.engine.learnProgress.load();
+    repaint();
+}
+
+juce::String LearnButton::currentText() const
+{
+    if (processor.engine.learning.load())
+        return "LEARNING...";
+
+    return learnedCountdown > 0 ? "NOISE LEARNED" : "LEARN NOISE";
+}
+
+void LearnButton::paint (juce::Graphics& g)
+{
+    const auto& a = voq::accents();
+    const bool l = processor.engine.learning.load();
+
+    const auto d = (float) juce::jmax (getWidth() - 4, 0);
+    const auto e = (float) juce::jmax (getHeight() - 4, 0);
+
+    g.setColour (a.accent.withAlpha (isMouseOver (false) ? 0.45f : 0.3f));
+    g.fillRoundedRectangle (0.0f, 0.0f, d + 4.0f, e + 4.0f, 11.0f);
+
+    g.setGradientFill (juce::ColourGradient (a.accent, 2.0f, 2.0f, a.accent2, d + 2.0f, e + 2.0f, false));
+    g.fillRoundedRectangle (2.0f, 2.0f, d, e, 10.0f);
+
+    if (l)
+    {
+        // The part not learned yet stays dark; the bright part grows from the left.
+        const auto o = 2.0f + d * juce::jlimit (0.0f, 1.0f, progress);
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 64));
+        g.fillRoundedRectangle (o, 2.0f, juce::jmax (d + 2.0f - o, 0.0f), e, 10.0f);
+    }
+
+    const auto cy = e / 2.0f + 2.0f;
+    g.setColour (juce::Colours::white);
+    g.drawEllipse (21.5f, cy - 6.5f, 13.0f, 13.0f, 1.6f);
+    g.fillEllipse (25.0f, cy - 3.0f, 6.0f, 6.0f);
+
+    const auto text = l ? juce::String ("LEARNING...")
+                        : (learnedCountdown > 0 ? juce::String ("NOISE LEARNED") : juce::String ("LEARN NOISE"));
+    voq::drawTrackedText (g, text, juce::Rectangle<float> (42.0f, 2.0f, juce::jmax (d + 2.0f - 42.0f, 0.0f), e),
+                          voq::makeFont (12.0f, 2), 2.5f, juce::Justification::centred);
+}

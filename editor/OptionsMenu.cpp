@@ -1,0 +1,83 @@
+#include "editor/OptionsMenu.h"
+
+#include "processor/VelnProcessor.h"
+
+#ifndef VELN_WEBSITE_URL
+ #define VELN_WEBSITE_URL "https://www.kestram.com"
+#endif
+
+namespace
+{
+constexpr bool isHttpsAddress (const char* text)
+{
+    const char prefix[] = "https://";
+
+    for (int i = 0; prefix[i] != 0; ++i)
+        if (text[i] != prefix[i])
+            return false;
+
+    return text[8] != 0;
+}
+
+static_assert (isHttpsAddress (VELN_WEBSITE_URL), "VELN_WEBSITE_URL must be an https address");
+
+float qualityValue (VelnProcessor& processor)
+{
+    if (auto* raw = processor.parameters.getRawParameterValue ("quality"))
+        return raw->load();
+
+    return 0.0f;
+}
+} // namespace
+
+juce::String websiteUrl()
+{
+    return VELN_WEBSITE_URL;
+}
+
+juce::String websiteHost()
+{
+    return juce::URL (websiteUrl()).getDomain();
+}
+
+juce::PopupMenu buildOptionsMenu (VelnProcessor& processor)
+{
+    const bool studio = qualityValue (processor) > 0.5f;
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("LATENCY");
+    menu.addItem (OptionsMenuIds::live, "LIVE  (low latency, for recording)", true, ! studio);
+    menu.addItem (OptionsMenuIds::studio, "STUDIO  (best quality, for mixing)", true, studio);
+    menu.addSeparator();
+    menu.addItem (OptionsMenuIds::clearPrint, "Clear learned noise print", processor.engine.printAvailable.load(), false);
+    menu.addSeparator();
+    menu.addItem (OptionsMenuIds::website, "Visit " + websiteHost(), true, false);
+    return menu;
+}
+
+void handleOptionsMenuResult (VelnProcessor& processor, int result)
+{
+    switch (result)
+    {
+        case OptionsMenuIds::live:
+        case OptionsMenuIds::studio:
+            if (auto* quality = processor.parameters.getParameter ("quality"))
+            {
+                quality->beginChangeGesture();
+                quality->setValueNotifyingHost (result == OptionsMenuIds::studio ? 1.0f : 0.0f);
+                quality->endChangeGesture();
+            }
+            break;
+
+        case OptionsMenuIds::clearPrint:
+            processor.engine.clearPrintRequested.exchange (true);
+            break;
+
+        case OptionsMenuIds::website:
+            juce::URL (websiteUrl()).launchInDefaultBrowser();
+            break;
+
+        default:
+            break;
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class VelnProcessor;
+
+/** Item IDs of the options menu. */
+namespace OptionsMenuIds
+{
+inline constexpr int live = 1;
+inline constexpr int studio = 2;
+inline constexpr int clearPrint = 3;
+inline constexpr int website = 4;
+}
+
+/** The maker's web site, from the build setting VELN_WEBSITE_URL (always https). */
+juce::String websiteUrl();
+
+/** The host name of the web site, as the menu shows it ("www.kestram.com"). */
+juce::String websiteHost();
+
+/** The options menu as it stands now: latency modes with the current one ticked, "Clear learned
+    noise print" (enabled only while a print exists) and the web site.
+*/
+juce::PopupMenu buildOptionsMenu (VelnProcessor& processor);
+
+/** Acts on a chosen options menu item; 0 (dismissed) and unknown IDs do nothing. */
+void handleOptionsMenuResult (VelnProcessor& processor, int result);

@@ -1,0 +1,188 @@
+#include "editor/VelnContent.h"
+
+#include "editor/OptionsMenu.h"
+#include "presets/PresetMenu.h"
+#include "processor/ParameterLayout.h"
+#include "processor/PresetManager.h"
+#include "processor/VelnProcessor.h"
+#include "voq/LookAndFeel.h"
+#include "voq/Theme.h"
+
+namespace
+{
+// Level hold and decay of one level meter, once per tick.
+void followLevel (float value, float& level, float& peak, int& hold)
+{
+    level = juce::jmax (level * 0.86f, value);
+
+    if (value >= peak)
+    {
+        peak = value;
+        hold = 45;
+    }
+    else
+    {
+        if (hold > 0)
+            --hold;
+
+        if (hold <= 0)
+            peak *= 0.9f;
+    }
+}
+} // namespace
+
+VelnContent::VelnContent (VelnProcessor& p, std::function<void()> onThemeChanged)
+    : processor (p),
+      header ("VOQ-VELN", "VOCAL NOISE SUPPRESSOR"),
+      spectrum (p),
+      learnButton (p),
+      autoSwitch (p.parameters, "auto", juce::StringArray { "AUTO" }),
+      reductionKnob (p.parameters, "reduction", "REDUCTION", 200, reductionText),
+      thresholdKnob (p.parameters, "threshold", "THRESHOLD", 118, thresholdText),
+      sensitivityKnob (p.parameters, "sensitivity", "SENSITIVITY", 118, percentText),
+      smoothKnob (p.parameters, "smooth", "SMOOTH", 118, percentText),
+      breathKnob (p.parameters, "breath", "BREATH", 118, breathText),
+      keepBreathsToggle (p.parameters, "keepBreaths", "KEEP BREATHS"),
+      listenToggle (p.parameters, "listen", "LISTEN NOISE"),
+      humCutToggle (p.parameters, "humCut", "LOW HUM CUT"),
+      inMeter (0, "IN"),
+      grMeter (1, "GR"),
+      outMeter (0, "OUT")
+{
+    for (auto* child : std::initializer_list<juce::Component*> { &header, &spectrum, &learnButton, &autoSwitch,
+                                                                 &reductionKnob, &thresholdKnob, &sensitivityKnob,
+                                                                 &smoothKnob, &breathKnob, &keepBreathsToggle,
+                                                                 &listenToggle, &humCutToggle, &inMeter, &grMeter,
+                                                                 &outMeter })
+        addAndMakeVisible (child);
+
+    refreshPresetName();
+
+    juce::Component::SafePointer<VelnContent> safeThis (this);
+
+    header.presetBox.onClick = [this, safeThis]
+    {
+        showPresetMenu (processor.presets, &header.presetBox, [safeThis]
+        {
+            if (safeThis != nullptr)
+                safeThis->refreshPresetName();
+        });
+    };
+
+    header.prevButton.onClick = [this]
+    {
+        processor.presets.step (-1);
+        refreshPresetName();
+    };
+
+    header.nextButton.onClick = [this]
+    {
+        processor.presets.step (1);
+        refreshPresetName();
+    };
+
+    header.menuButton.onClick = [this] { showOptionsMenu(); };
+    header.themeToggle.onChange = std::move (onThemeChanged);
+
+    setSize (1100, 700);
+}
+
+VelnContent::~VelnContent() = default;
+
+void VelnContent::refreshPresetName()
+{
+    header.presetBox.setName (processor.presets.currentName);
+}
+
+void VelnContent::resized()
+{
+    header.setBounds (0, 0, getWidth(), 92);
+    spectrum.setBounds (juce::Rectangle<float> (spectrumX, spectrumY, spectrumW, spectrumH).toNearestInt());
+    reductionKnob.setBounds (818, 122, 200, 240);
+    learnButton.setBounds (780, 382, 180, 44);
+    autoSwitch.setBounds (972, 382, 86, 44);
+
+    voq::Knob* smallKnobs[] = { &thresholdKnob, &sensitivityKnob, &smoothKnob, &breathKnob };
+
+    for (int i = 0; i < 4; ++i)
+        smallKnobs[i]->setBounds (46 + 150 * i, 484, 118, 158);
+
+    keepBreathsToggle.setBounds (684, 492, 190, 22);
+    listenToggle.setBounds (684, 530, 190, 22);
+    humCutToggle.setBounds (684, 568, 190, 22);
+
+    inMeter.setBounds (878, 490, 40, 148);
+    grMeter.setBounds (928, 490, 40, 148);
+    outMeter.setBounds (978, 490, 40, 148);
+}
+
+void VelnContent::paint (juce::Graphics& g)
+{
+    const auto& pal = voq::palette();
+    const auto& a = voq::accents();
+    const bool light = voq::isLightTheme();
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+
+    g.fillAll (pal.background);
+
+    const auto glow1 = a.accent.withAlpha (light ? 0.16f : 0.13f);
+    g.setGradientFill (juce::ColourGradient (glow1, 0.12f * W, 0.0f, glow1.withAlpha ((juce::uint8) 0),
+                                             0.12f * W + 700.0f, 120.0f, true));
+    g.fillAll();
+
+    const auto glow2 = a.accent2.withAlpha ((juce::uint8) 41);
+    g.setGradientFill (juce::ColourGradient (glow2, 0.92f * W, H, a.accent2.withAlpha ((juce::uint8) 0),
+                                             0.92f * W + 800.0f, H - 120.0f, true));
+    g.fillAll();
+
+    voq::drawPanel (g, { 20.0f, 108.0f, 720.0f, 340.0f }, 14.0f);
+    voq::drawPanel (g, { 756.0f, 108.0f, 324.0f, 340.0f }, 14.0f);
+    voq::drawPanel (g, { 20.0f, 464.0f, 1060.0f, 184.0f }, 14.0f);
+
+    g.setColour (pal.border);
+    g.fillRect (652, 484, 1, 148);
+
+    g.setColour (pal.textMuted);
+    g.setFont (voq::makeFont (8.5f, 2));
+    const char* const scale[] = { "0", "-12", "-24", "-48" };
+
+    for (int i = 0; i < 4; ++i)
+        g.drawText (scale[i], juce::Rectangle<float> (1030.0f, 484.0f + 34.0f * (float) i, 40.0f, 14.0f),
+                    juce::Justification::centredLeft, true);
+
+    g.setColour (pal.border);
+    g.fillRect (0.0f, 664.0f, W, 1.0f);
+
+    g.setColour (pal.textMuted);
+    const auto footerFont = voq::makeFont (10.5f, 0);
+    const juce::Rectangle<float> footer (26.0f, 664.0f, juce::jmax (W - 52.0f, 0.0f), 36.0f);
+    voq::drawTrackedText (g, "ONLY THE VOICE.", footer, footerFont, 3.5f, juce::Justification::centredLeft);
+    voq::drawTrackedText (g, juce::String ("VOQ-VELN   v") + JucePlugin_VersionString, footer, footerFont, 3.5f,
+                          juce::Justification::centredRight);
+}
+
+void VelnContent::updateDisplays()
+{
+    spectrum.refresh();
+    learnButton.refreshState();
+
+    const auto in = processor.engine.inputPeak.load();
+    const auto out = processor.engine.outputPeak.load();
+
+    followLevel (in, inLevel, inPeak, inPeakHold);
+    followLevel (out, outLevel, outPeak, outPeakHold);
+
+    inMeter.setLevels (voq::Meter::gainToPosition (inLevel, -60.0f), voq::Meter::gainToPosition (inPeak, -60.0f));
+    outMeter.setLevels (voq::Meter::gainToPosition (outLevel, -60.0f), voq::Meter::gainToPosition (outPeak, -60.0f));
+
+    const auto removed = juce::jlimit (0.0f, 1.0f, processor.engine.noiseRemovedDb.load() / 48.0f);
+    grMeter.setLevels (removed, -1.0f);
+}
+
+void VelnContent::showOptionsMenu()
+{
+    auto& p = processor;
+    buildOptionsMenu (p).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&header.menuButton),
+                                        [&p] (int result) { handleOptionsMenuResult (p, result); });
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "editor/LearnButton.h"
+#include "editor/VelnSpectrum.h"
+#include "voq/Header.h"
+#include "voq/Knob.h"
+#include "voq/Meter.h"
+#include "voq/Switches.h"
+
+#include <functional>
+
+class VelnProcessor;
+
+/** The editor's single content component, laid out at the 1100 x 700 design size: header,
+    spectrum, knobs, switches and meters, the panels behind them and the footer.
+*/
+class VelnContent final : public juce::Component
+{
+public:
+    VelnContent (VelnProcessor& processor, std::function<void()> onThemeChanged);
+    ~VelnContent() override;
+
+    /** The per-tick update: spectrum, learn button and meter ballistics. */
+    void updateDisplays();
+
+    /** Opens the options menu at the header's menu button. */
+    void showOptionsMenu();
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    static constexpr float spectrumX = 31.0f, spectrumY = 119.0f, spectrumW = 698.0f, spectrumH = 318.0f;
+
+private:
+    VelnProcessor& processor;
+
+public:
+    voq::Header header;
+    VelnSpectrum spectrum;
+    LearnButton learnButton;
+    voq::Segmented autoSwitch;
+    voq::Knob reductionKnob;
+    voq::Knob thresholdKnob;
+    voq::Knob sensitivityKnob;
+    voq::Knob smoothKnob;
+    voq::Knob breathKnob;
+    voq::Toggle keepBreathsToggle;
+    voq::Toggle listenToggle;
+    voq::Toggle humCutToggle;
+    voq::Meter inMeter;
+    voq::Meter grMeter;
+    voq::Meter outMeter;
+
+    // Meter ballistics, linear gains and ticks.
+    float inLevel = 0.0f, outLevel = 0.0f;
+    float inPeak = 0.0f, outPeak = 0.0f;
+    int inPeakHold = 0, outPeakHold = 0;
+
+private:
+    void refreshPresetName();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelnContent)
+};

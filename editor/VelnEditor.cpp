@@ -1,0 +1,38 @@
+#include "editor/VelnEditor.h"
+
+#include "processor/VelnProcessor.h"
+#include "voq/Theme.h"
+
+VelnEditor::VelnEditor (VelnProcessor& p)
+    : voq::ScaledEditor (p)
+{
+    auto& a = voq::accents();
+    a.accent = juce::Colour (0xff1fe0a6);
+    a.accent2 = juce::Colour (0xff24c9ff);
+    voq::applyThemeColours (lookAndFeel);
+
+    content = std::make_unique<VelnContent> (p, [this] { onThemeChanged(); });
+    setContent (content.get());
+}
+
+VelnEditor::~VelnEditor()
+{
+    stopTimer();
+    removeChildComponent (content.get());
+    content.reset();
+}
+
+void VelnEditor::onTick()
+{
+    content->updateDisplays();
+}
+
+void VelnEditor::onThemeChanged()
+{
+    voq::applyThemeColours (lookAndFeel);
+    sendLookAndFeelChange();
+    repaint();
+
+    if (content != nullptr)
+        voq::repaintTree (*content);
+}

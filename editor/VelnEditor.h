@@ -1,0 +1,27 @@
+#pragma once
+
+#include "editor/VelnContent.h"
+#include "voq/ScaledEditor.h"
+
+#include <memory>
+
+class VelnProcessor;
+
+/** The plug-in's editor: the scaled kit editor with the application's accents and one VelnContent. */
+class VelnEditor final : public voq::ScaledEditor
+{
+public:
+    explicit VelnEditor (VelnProcessor& processor);
+    ~VelnEditor() override;
+
+    void onTick() override;
+
+    VelnContent& getContent() noexcept { return *content; }
+
+private:
+    void onThemeChanged();
+
+    std::unique_ptr<VelnContent> content;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelnEditor)
+};

@@ -1,0 +1,440 @@
+#include "editor/VelnSpectrum.h"
+
+#include "processor/VelnProcessor.h"
+#include "voq/LookAndFeel.h"
+#include "voq/Theme.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float plotTop = 18.0f;
+
+juce::Colour removalColour (bool light)
+{
+    return juce::Colour (light ? 0xffe0567au : 0xffff6b8bu);
+}
+} // namespace
+
+VelnSpectrum::VelnSpectrum (VelnProcessor& p)
+    : processor (p),
+      inputHistory ((size_t) fftSize, 0.0f),
+      outputHistory ((size_t) fftSize, 0.0f)
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+VelnSpectrum::~VelnSpectrum() = default;
+
+float VelnSpectrum::xForFrequency (float hz, float width)
+{
+    return (std::log10 (juce::jmax (hz, 1.0f)) - std::log10 (20.0f)) / 3.0f * width;
+}
+
+float VelnSpectrum::yForDb (float db, float height)
+{
+    return plotTop - ((db + 8.0f) / 84.0f) * (height - plotTop);
+}
+
+juce::String VelnSpectrum::readoutText (float heldDb)
+{
+    const juce::String magnitude (std::abs (heldDb), 1);
+    return heldDb < -0.05f ? juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")) + magnitude : magnitude;
+}
+
+//==============================================================================
+void VelnSpectrum::refresh()
+{
+    auto& engine = processor.engine;
+
+    if (! prepared)
+    {
+        window.resize ((size_t) fftSize);
+
+        for (int i = 0; i < fftSize; ++i)
+            window[(size_t) i] = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) fftSize);
+
+        fftBuffer.assign ((size_t) (2 * fftSize), 0.0f);
+        pullInput.assign ((size_t) maxPull, 0.0f);
+        pullOutput.assign ((size_t) maxPull, 0.0f);
+        inputDb.assign ((size_t) numBins, minDb);
+        outputDb.assign ((size_t) numBins, minDb);
+        incomingNoise.reserve ((size_t) numBins);
+        noiseValues.reserve ((size_t) numBins);
+        prepared = true;
+    }
+
+    const auto count = juce::jlimit (0, maxPull, engine.readDisplaySamples (pullInput.data(), pullOutput.data(), maxPull));
+
+    for (int i = 0; i < count; ++i)
+    {
+        inputHistory[(size_t) writeIndex] = pullInput[(size_t) i];
+        outputHistory[(size_t) writeIndex] = pullOutput[(size_t) i];
+        writeIndex = (writeIndex + 1) % fftSize;
+    }
+
+    int bins = 0;
+    float binHz = 0.0f;
+
+    // A spectrum without values keeps the curve that is already shown.
+    if (engine.takeNoiseSpectrum (incomingNoise, bins, binHz) && bins > 0 && binHz > 0.0f)
+    {
+        std::swap (noiseValues, incomingNoise);
+        noiseBins = juce::jmin (bins, (int) noiseValues.size());
+        noiseBinHz = binHz;
+
+        if (noiseBins > 8)
+            hasNoiseCurve = true;
+    }
+
+    const auto g = engine.noiseGainDb.load();
+    heldReductionDb = g < heldReductionDb ? g : juce::jmin (heldReductionDb + 0.04f, 0.0f);
+
+    if (count > 0 || analysed)
+    {
+        analyse (inputHistory, inputDb);
+        analyse (outputHistory, outputDb);
+        analysed = true;
+
+        const auto n = (size_t) (1 + getWidth() / 2);
+        voiceColumns.assign (n, minDb);
+        inputColumns.assign (n, minDb);
+        noiseColumns.assign (n, minDb);
+
+        fillColumns (engine.sampleRate());
+
+        smoothColumns (voiceColumns, smoothScratch);
+        smoothColumns (inputColumns, smoothScratch);
+        smoothColumns (noiseColumns, smoothScratch);
+    }
+
+    repaint();
+}
+
+void VelnSpectrum::analyse (const std::vector<float>& ring, std::vector<float>& dbOut)
+{
+    // The oldest sample meets the start of the window.
+    for (int i = 0; i < fftSize; ++i)
+        fftBuffer[(size_t) i] = ring[(size_t) ((writeIndex + i) % fftSize)] * window[(size_t) i];
+
+    std::fill (fftBuffer.begin() + fftSize, fftBuffer.end(), 0.0f);
+    fft.performRealOnlyForwardTransform (fftBuffer.data(), true);
+
+    for (int k = 0; k < numBins; ++k)
+    {
+        const auto re = fftBuffer[(size_t) (2 * k)];
+        const auto im = fftBuffer[(size_t) (2 * k + 1)];
+        const auto power = (re * re + im * im) / (float) fftSize / 256.0f;
+        const auto d = 10.0f * std::log10 (power + 1.0e-14f);
+        auto& s = dbOut[(size_t) k];
+        s += (d - s) * (d > s ? 0.7f : 0.22f);
+    }
+}
+
+void VelnSpectrum::fillColumns (double sampleRate)
+{
+    if (sampleRate <= 0.0)
+        return;
+
+    const auto W = (float) getWidth();
+
+    if (W <= 0.0f)
+        return;
+
+    const auto binHz = (float) (sampleRate / fftSize);
+    const auto n = (int) voiceColumns.size();
+
+    for (int j = 0; j < n; ++j)
+    {
+        const auto lo = 20.0f * std::pow (1000.0f, (float) juce::jmax (2 * j - 1, 0) / W);
+        const auto hi = 20.0f * std::pow (1000.0f, (float) (2 * j + 1) / W);
+        const auto a = lo / binHz;
+        const auto b = hi / binHz;
+
+        auto columnValue = [a, b] (const std::vector<float>& s)
+        {
+            if (b - a < 1.0f)
+            {
+                // Narrower than a bin: interpolate between neighbours.
+                const auto c = juce::jlimit (0.0f, (float) (numBins - 1), (a + b) / 2.0f);
+                const auto i = (int) std::floor (c);
+                const auto f = c - (float) i;
+                const auto i2 = juce::jmin (i + 1, numBins - 1);
+                return (1.0f - f) * s[(size_t) i] + f * s[(size_t) i2];
+            }
+
+            // Wider than a bin: the loudest bin of the band wins.
+            const auto first = juce::jlimit (0, numBins - 1, (int) std::floor (a));
+            const auto last = juce::jlimit (0, numBins - 1, (int) std::ceil (b));
+            auto best = -200.0f;
+
+            for (int k = first; k <= last; ++k)
+                best = juce::jmax (best, s[(size_t) k]);
+
+            return best;
+        };
+
+        voiceColumns[(size_t) j] = juce::jlimit (minDb, maxDb, columnValue (outputDb));
+        inputColumns[(size_t) j] = juce::jlimit (minDb, maxDb, columnValue (inputDb));
+
+        if (hasNoiseCurve && noiseBinHz > 0.0f && noiseBins > 0)
+        {
+            const auto m = juce::jlimit (0.0f, (float) (noiseBins - 1), ((lo + hi) / 2.0f) / noiseBinHz);
+            const auto i = (int) std::floor (m);
+            const auto f = m - (float) i;
+            const auto i2 = juce::jmin (i + 1, noiseBins - 1);
+            const auto v = (1.0f - f) * noiseValues[(size_t) i] + f * noiseValues[(size_t) i2];
+            noiseColumns[(size_t) j] = juce::jlimit (minDb, maxDb, 10.0f * std::log10 (v * 0.75f / 256.0f + 1.0e-14f));
+        }
+    }
+}
+
+void VelnSpectrum::smoothColumns (std::vector<float>& columns, std::vector<float>& scratch)
+{
+    const auto n = columns.size();
+
+    if (n < 3)
+        return;
+
+    scratch.assign (columns.begin(), columns.end());
+
+    for (size_t i = 1; i + 1 < n; ++i)
+        columns[i] = 0.25f * scratch[i - 1] + 0.5f * scratch[i] + 0.25f * scratch[i + 1];
+}
+
+//==============================================================================
+juce::Path VelnSpectrum::curvePath (const std::vector<float>& columns, bool closed) const
+{
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+    juce::Path path;
+
+    for (size_t j = 0; j < columns.size(); ++j)
+    {
+        const juce::Point<float> point (juce::jmin (2.0f * (float) j, W), yForDb (columns[j], H));
+
+        if (j == 0)
+            path.startNewSubPath (point);
+        else
+            path.lineTo (point);
+    }
+
+    if (closed && ! columns.empty())
+    {
+        path.lineTo (W, H);
+        path.lineTo (0.0f, H);
+        path.closeSubPath();
+    }
+
+    return path;
+}
+
+void VelnSpectrum::paint (juce::Graphics& g)
+{
+    const auto& p = voq::palette();
+    const bool light = voq::isLightTheme();
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+    const juce::Rectangle<float> area (0.0f, 0.0f, W, H);
+
+    g.setColour (p.inset);
+    g.fillRoundedRectangle (area, 12.0f);
+
+    if (! light)
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, W / 2.0f, H / 2.0f,
+                                                 juce::Colours::black.withAlpha (0.55f), 0.0f, 0.0f, true));
+        g.fillRoundedRectangle (area, 12.0f);
+    }
+
+    g.setColour (p.border);
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (W - 1.0f, 0.0f), juce::jmax (H - 1.0f, 0.0f), 12.0f, 1.0f);
+
+    paintGrid (g, W, H);
+
+    if (analysed && ! voiceColumns.empty())
+        paintCurves (g, W, H, light);
+
+    paintLegend (g, light);
+    paintReadout (g, W, light);
+
+    if (processor.engine.learning.load())
+        paintOverlay (g, W, H, light);
+}
+
+void VelnSpectrum::paintGrid (juce::Graphics& g, float W, float H) const
+{
+    const auto& p = voq::palette();
+
+    g.setColour (p.grid);
+
+    for (auto f : { 30.0f, 40.0f, 50.0f, 60.0f, 70.0f, 80.0f, 90.0f, 200.0f, 300.0f, 400.0f, 500.0f, 600.0f,
+                    700.0f, 800.0f, 900.0f, 2000.0f, 3000.0f, 4000.0f, 5000.0f, 6000.0f, 7000.0f, 8000.0f, 9000.0f })
+        g.fillRect (xForFrequency (f, W), plotTop, 1.0f, H - plotTop);
+
+    g.setColour (p.grid.withMultipliedAlpha (1.6f));
+
+    for (auto f : { 100.0f, 1000.0f, 10000.0f })
+        g.fillRect (xForFrequency (f, W), plotTop, 1.6f, H - plotTop);
+
+    g.setColour (p.textMuted);
+    g.setFont (voq::makeFont (9.5f, 0));
+
+    const std::pair<float, const char*> frequencyLabels[] = { { 50.0f, "50" }, { 100.0f, "100" }, { 200.0f, "200" },
+                                                              { 500.0f, "500" }, { 1000.0f, "1K" }, { 2000.0f, "2K" },
+                                                              { 5000.0f, "5K" }, { 10000.0f, "10K" } };
+
+    for (const auto& [f, text] : frequencyLabels)
+        g.drawText (text, juce::Rectangle<float> (xForFrequency (f, W) + 4.0f, H - 20.0f, 40.0f, 14.0f),
+                    juce::Justification::centredLeft, true);
+
+    g.setFont (voq::makeFont (9.0f, 0));
+
+    for (auto level : { -20, -40, -60, -80 })
+    {
+        const auto y = yForDb ((float) level, H);
+        g.setColour (p.grid);
+        g.fillRect (0.0f, y, W, 1.0f);
+        g.setColour (p.textMuted);
+        g.drawText (juce::String (level), juce::Rectangle<float> (6.0f, y - 14.0f, 40.0f, 12.0f),
+                    juce::Justification::centredLeft, true);
+    }
+}
+
+void VelnSpectrum::paintCurves (juce::Graphics& g, float W, float H, bool light) const
+{
+    const auto& a = voq::accents();
+    const auto removal = removalColour (light);
+
+    if (hasNoiseCurve)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (curvePath (noiseColumns, true));
+        g.setColour (removal.withAlpha (0.3f));
+
+        for (auto x = -H; x < W; x += 6.0f)
+            g.drawLine (x, H, x + H, 0.0f, 1.6f);
+    }
+
+    g.setColour (juce::Colour (light ? 0xff9ea6b8u : 0xff4c5568u).withAlpha ((juce::uint8) 140));
+    g.strokePath (curvePath (inputColumns, false),
+                  juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    g.setGradientFill (juce::ColourGradient (a.accent2.withAlpha (light ? 0.45f : 0.5f), 0.0f, plotTop,
+                                             a.accent.withAlpha ((juce::uint8) 0), 0.0f, H, false));
+    g.fillPath (curvePath (voiceColumns, true));
+
+    const auto voiceLine = curvePath (voiceColumns, false);
+    juce::ColourGradient lineGradient (a.accent, 0.0f, 0.0f, a.accent2, W, 0.0f, false);
+    lineGradient.multiplyOpacity (0.35f);
+    g.setGradientFill (lineGradient);
+    g.strokePath (voiceLine, juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    lineGradient.multiplyOpacity (2.857143f);
+    g.setGradientFill (lineGradient);
+    g.strokePath (voiceLine, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    if (hasNoiseCurve)
+    {
+        const float dashes[] = { 5.0f, 4.0f };
+        juce::Path dashed;
+        juce::PathStrokeType (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+            .createDashedStroke (dashed, curvePath (noiseColumns, false), dashes, 2);
+        g.setColour (removal);
+        g.fillPath (dashed);
+    }
+}
+
+void VelnSpectrum::paintLegend (juce::Graphics& g, bool light) const
+{
+    const auto& p = voq::palette();
+    const auto& a = voq::accents();
+    const auto removal = removalColour (light);
+    const auto labelFont = voq::makeFont (10.0f, 2);
+    const float y = 10.0f;
+    float x = 14.0f;
+
+    for (int item = 0; item < 3; ++item)
+    {
+        if (item == 0)
+        {
+            g.setGradientFill (juce::ColourGradient (a.accent, x, y + 2.0f, a.accent2, x + 10.0f, y + 12.0f, false));
+            g.fillRoundedRectangle (x, y + 2.0f, 10.0f, 10.0f, 3.0f);
+        }
+        else if (item == 1)
+        {
+            juce::Path outline;
+            outline.addRoundedRectangle (x + 0.75f, y + 2.75f, 8.5f, 8.5f, 3.0f);
+            const float dashes[] = { 2.0f, 2.0f };
+            juce::Path dashed;
+            juce::PathStrokeType (1.5f).createDashedStroke (dashed, outline, dashes, 2);
+            g.setColour (removal);
+            g.fillPath (dashed);
+        }
+        else
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (juce::Rectangle<float> (x, y + 2.0f, 10.0f, 10.0f).toNearestInt());
+            g.setColour (removal.withAlpha ((juce::uint8) 153));
+
+            for (auto s = x - 10.0f; s < x + 10.0f; s += 3.5f)
+                g.drawLine (s, y + 12.0f, s + 10.0f, y + 2.0f, 1.2f);
+        }
+
+        static const char* const labels[] = { "VOICE", "NOISE PRINT", "REMOVED" };
+        g.setColour (p.textMuted);
+        const auto labelWidth = voq::drawTrackedText (g, labels[item], juce::Rectangle<float> (x + 16.0f, y, 200.0f, 14.0f),
+                                                      labelFont, 1.6f, juce::Justification::centredLeft);
+        x += 16.0f + labelWidth + 18.0f;
+    }
+}
+
+void VelnSpectrum::paintReadout (juce::Graphics& g, float W, bool light) const
+{
+    const auto& p = voq::palette();
+    const auto& a = voq::accents();
+    const auto x0 = W - 220.0f;
+
+    const auto unitFont = voq::makeFont (14.0f, 2);
+    const auto u = voq::trackedTextWidth (" dB", unitFont, 0.0f);
+
+    g.setColour (light ? a.accent.interpolatedWith (juce::Colours::black, 0.42f) : a.accent);
+    voq::drawTrackedText (g, readoutText (heldReductionDb), juce::Rectangle<float> (x0, 6.0f, juce::jmax (206.0f - u, 0.0f), 36.0f),
+                          voq::makeFont (30.0f, 2), -0.5f, juce::Justification::centredRight);
+    voq::drawTrackedText (g, " dB", juce::Rectangle<float> (x0, 16.0f, 206.0f, 26.0f), unitFont, 0.0f,
+                          juce::Justification::centredRight);
+
+    g.setColour (p.textMuted);
+    voq::drawTrackedText (g, "NOISE REMOVED", juce::Rectangle<float> (x0, 42.0f, 206.0f, 14.0f), voq::makeFont (10.0f, 2),
+                          2.2f, juce::Justification::centredRight);
+}
+
+void VelnSpectrum::paintOverlay (juce::Graphics& g, float W, float H, bool light) const
+{
+    const auto& p = voq::palette();
+    const auto& a = voq::accents();
+    const auto bx = W / 2.0f - 150.0f;
+    const auto by = H / 2.0f - 35.0f;
+    const juce::Rectangle<float> box (bx, by, 300.0f, 70.0f);
+
+    g.setColour (light ? juce::Colours::white.withAlpha (0.92f) : juce::Colour (0xee05080du));
+    g.fillRoundedRectangle (box, 12.0f);
+    g.setColour (a.accent);
+    g.drawRoundedRectangle (box, 12.0f, 1.2f);
+
+    g.setColour (p.text);
+    voq::drawTrackedText (g, "LEARNING THE NOISE...", juce::Rectangle<float> (bx, by + 6.0f, 300.0f, 34.0f),
+                          voq::makeFont (12.0f, 2), 2.2f, juce::Justification::centred);
+
+    g.setColour (p.textMuted);
+    g.setFont (voq::makeFont (11.0f, 0));
+    g.drawText ("Stay silent for 2 seconds", juce::Rectangle<float> (bx, by + 34.0f, 300.0f, 18.0f),
+                juce::Justification::centred, true);
+
+    g.setColour (p.trackOff);
+    g.fillRoundedRectangle (bx + 24.0f, by + 58.0f, 252.0f, 4.0f, 2.0f);
+
+    const auto progress = juce::jlimit (0.0f, 1.0f, processor.engine.learnProgress.load());
+    g.setGradientFill (juce::ColourGradient (a.accent, bx + 24.0f, 0.0f, a.accent2, bx + 276.0f, 0.0f, false));
+    g.fillRoundedRectangle (bx + 24.0f, by + 58.0f, 252.0f * progress, 4.0f, 2.0f);
+}

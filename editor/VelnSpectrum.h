@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <vector>
+
+class VelnProcessor;
+
+/** The spectrum display: input, processed voice and the engine's noise estimate over a
+    20 Hz..20 kHz log axis and -92..-8 dB, a "NOISE REMOVED" readout and the learning overlay.
+    It analyses the engine's display samples itself; it takes no mouse input.
+*/
+class VelnSpectrum final : public juce::Component
+{
+public:
+    static constexpr int fftOrder = 12;
+    static constexpr int fftSize = 1 << fftOrder;       // 4096
+    static constexpr int numBins = fftSize / 2 + 1;     // 2049
+    static constexpr int maxPull = 32768;
+    static constexpr float minDb = -92.0f;
+    static constexpr float maxDb = -8.0f;
+
+    explicit VelnSpectrum (VelnProcessor& processor);
+    ~VelnSpectrum() override;
+
+    /** Once per editor tick: pulls new samples, takes a new noise spectrum, re-analyses, repaints. */
+    void refresh();
+
+    void paint (juce::Graphics& g) override;
+
+    /** Plot mapping of a frequency to x and of a level to y, for a view of the given size. */
+    static float xForFrequency (float hz, float width);
+    static float yForDb (float db, float height);
+
+    /** The readout's value text for a held level, e.g. U+2212 "12.3" for -12.34. */
+    static juce::String readoutText (float heldDb);
+
+    const std::vector<float>& getVoiceColumns() const noexcept { return voiceColumns; }
+    const std::vector<float>& getInputColumns() const noexcept { return inputColumns; }
+    const std::vector<float>& getNoiseColumns() const noexcept { return noiseColumns; }
+    const std::vector<float>& getInputDb() const noexcept      { return inputDb; }
+    const std::vector<float>& getOutputDb() const noexcept     { return outputDb; }
+    float getHeldReductionDb() const noexcept                  { return heldReductionDb; }
+    bool isAnalysed() const noexcept                           { return analysed; }
+    bool hasNoise() const noexcept                             { return hasNoiseCurve; }
+
+private:
+    void analyse (const std::vector<float>& ring, std::vector<float>& dbOut);
+    void fillColumns (double sampleRate);
+    static void smoothColumns (std::vector<float>& columns, std::vector<float>& scratch);
+
+    juce::Path curvePath (const std::vector<float>& columns, bool closed) const;
+    void paintGrid (juce::Graphics& g, float W, float H) const;
+    void paintCurves (juce::Graphics& g, float W, float H, bool light) const;
+    void paintLegend (juce::Graphics& g, bool light) const;
+    void paintReadout (juce::Graphics& g, float W, bool light) const;
+    void paintOverlay (juce::Graphics& g, float W, float H, bool light) const;
+
+    VelnProcessor& processor;
+    juce::dsp::FFT fft { fftOrder };
+
+    int noiseBins = 0;
+    float noiseBinHz = 0.0f;
+    std::vector<float> noiseValues;
+    std::vector<float> incomingNoise;
+
+    std::vector<float> inputHistory, outputHistory;
+    std::vector<float> window, fftBuffer, pullInput, pullOutput;
+    std::vector<float> inputDb, outputDb;
+    std::vector<float> voiceColumns, inputColumns, noiseColumns, smoothScratch;
+
+    int writeIndex = 0;
+    float heldReductionDb = 0.0f;
+    bool analysed = false;
+    bool hasNoiseCurve = false;
+    bool prepared = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelnSpectrum)
+};

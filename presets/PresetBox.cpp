@@ -1,0 +1,65 @@
+#include "presets/PresetBox.h"
+
+#include "voq/LookAndFeel.h"
+#include "voq/Theme.h"
+
+namespace voq
+{
+PresetBox::PresetBox()
+{
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+PresetBox::~PresetBox() = default;
+
+void PresetBox::mouseEnter (const juce::MouseEvent&) { repaint(); }
+void PresetBox::mouseExit (const juce::MouseEvent&)  { repaint(); }
+
+void PresetBox::mouseUp (const juce::MouseEvent&)
+{
+    if (onClick)
+        onClick();
+}
+
+void PresetBox::setName (const juce::String& newName)
+{
+    if (newName == displayedName)
+        return;
+
+    displayedName = newName;
+    repaint();
+}
+
+void PresetBox::paint (juce::Graphics& g)
+{
+    const auto& p = palette();
+    const auto& a = accents();
+
+    const auto w = (float) juce::jmax (getWidth() - 1, 0);
+    const auto h = (float) juce::jmax (getHeight() - 1, 0);
+    const juce::Rectangle<float> box (0.5f, 0.5f, w, h);
+
+    g.setColour (p.control);
+    g.fillRoundedRectangle (box, 9.0f);
+
+    g.setColour (isMouseOver (false) ? a.accent.withAlpha ((juce::uint8) 0xb2) : p.border);
+    g.drawRoundedRectangle (box, 9.0f, 1.0f);
+
+    g.setFont (makeFont (12.0f, 0));
+    const auto tw = juce::jmax (w - 24.0f, 0.0f);
+    const juce::Rectangle<float> textArea (12.5f, 0.5f, tw, h);
+
+    g.setColour (p.textMuted);
+    g.drawText ("PRESET", textArea, juce::Justification::centredLeft, true);
+
+    // The name starts after the caption and stops short of the arrow.
+    const auto nameWidth = juce::jmax (juce::jmax (12.5f + tw - 66.5f, 0.0f) - 16.0f, 0.0f);
+    g.setColour (p.text);
+    g.drawText (displayedName, juce::Rectangle<float> (66.5f, 0.5f, nameWidth, h),
+                juce::Justification::centredLeft, true);
+
+    g.setColour (p.textMuted);
+    g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xbe")), textArea,
+                juce::Justification::centredRight, false);
+}
+} // namespace voq
