@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "tools/veln-render/RenderOptions.h"
+
+#include <memory>
+
+namespace veln::render
+{
+/** The formats the renderer reads and writes: WAV, AIFF and FLAC. */
+class AudioFiles
+{
+public:
+    AudioFiles();
+
+    /** Opens a recording for reading. On failure returns nullptr and a one-line reason naming the
+        file (missing, a folder, unreadable, not audio, more than two channels, bad rate). */
+    std::unique_ptr<juce::AudioFormatReader> openForReading (const juce::File& file, juce::String& error);
+
+    /** The output format for a file name, by its extension; nullptr when none matches. */
+    juce::AudioFormat* formatForOutput (const juce::File& file);
+
+    /** The bit depth to write: the requested one, else that of the input where the format can
+        hold it, else the nearest the format offers. 32 means floating point (WAV only). */
+    static int outputBitDepth (juce::AudioFormat& format, OutputBits requested,
+                               int inputBits, bool inputIsFloat);
+
+    /** A writer on a stream that it then owns; nullptr (and the stream deleted) on failure. */
+    static std::unique_ptr<juce::AudioFormatWriter> createWriter (juce::AudioFormat& format,
+                                                                  std::unique_ptr<juce::OutputStream> stream,
+                                                                  double sampleRate, int numChannels,
+                                                                  int bitDepth);
+
+    /** Text for a sample format, e.g. "24-bit" or "32-bit float". */
+    static juce::String describeBits (int bitDepth, bool isFloat);
+
+    /** Lowest and highest sample rates accepted. */
+    static constexpr double minSampleRate = 8000.0;
+    static constexpr double maxSampleRate = 384000.0;
+
+private:
+    juce::AudioFormatManager manager;
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+};
+}

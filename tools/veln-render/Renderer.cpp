@@ -1,0 +1,558 @@
+#include "tools/veln-render/Renderer.h"
+
+#include "presets/UserPresetFiles.h"
+#include "processor/VelnProcessor.h"
+#include "tools/veln-render/AudioFiles.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veln::render
+{
+namespace
+{
+// True when both paths name one existing file (also through links or other spellings).
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    struct stat sa {}, sb {};
+
+    if (::stat (a.getFullPathName().toRawUTF8(), &sa) != 0 || ::stat (b.getFullPathName().toRawUTF8(), &sb) != 0)
+        return false;
+
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+juce::String secondsText (double seconds)
+{
+    return juce::String (seconds, 2) + " s";
+}
+
+// Non-finite samples would poison the noise estimate for good; they count as silence.
+juce::int64 silenceNonFinite (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    juce::int64 replaced = 0;
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (! std::isfinite (samples[i]))
+            {
+                samples[i] = 0.0f;
+                ++replaced;
+            }
+        }
+    }
+
+    return replaced;
+}
+
+class RenderJob
+{
+public:
+    RenderJob (const RenderOptions& o, const ProgressCallback& p, const std::atomic<bool>* c)
+        : options (o), progress (p), cancel (c)
+    {
+    }
+
+    RenderReport run()
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+
+        if (! resolvePreset() || ! openInputs() || ! checkPaths() || ! readStateFile()
+            || ! applySettings() || ! openOutput() || ! learnPrint() || ! processInput()
+            || ! writeSavedState() || ! commit())
+        {
+            return report;
+        }
+
+        report.secondsTaken = (juce::Time::getMillisecondCounterHiRes() - started) * 0.001;
+        const double inputSeconds = (double) report.lengthInSamples / report.sampleRate;
+        report.speed = report.secondsTaken > 0.0 ? inputSeconds / report.secondsTaken : 0.0;
+        return report;
+    }
+
+private:
+    const RenderOptions& options;
+    const ProgressCallback& progress;
+    const std::atomic<bool>* cancel;
+    RenderReport report;
+
+    AudioFiles files;
+    VelnProcessor processor;
+    juce::MidiBuffer midi;
+
+    int factoryIndex = -1;
+    juce::File presetFile;
+    juce::MemoryBlock stateData;
+    std::unique_ptr<juce::AudioFormatReader> input, learnSource;
+
+    std::unique_ptr<juce::TemporaryFile> outputTemp, stateTemp;
+    std::unique_ptr<juce::AudioFormatWriter> writer;   // writes into outputTemp; closed before it
+
+    juce::int64 learnSamples = 0, workDone = 0, workTotal = 1;
+
+    bool fail (int exitCode, const juce::String& message)
+    {
+        report.exitCode = exitCode;
+        report.error = message;
+        return false;
+    }
+
+    bool cancelled()
+    {
+        return cancel != nullptr && cancel->load();
+    }
+
+    void advance (juce::int64 samples)
+    {
+        workDone += samples;
+
+        if (progress)
+            progress (juce::jlimit (0.0, 1.0, (double) workDone / (double) workTotal));
+    }
+
+    //==============================================================================
+    bool resolvePreset()
+    {
+        if (options.hasPresetFile())
+        {
+            presetFile = options.presetFile;
+            return true;
+        }
+
+        if (options.preset.isEmpty())
+            return true;
+
+        const auto& table = processor.presets.factoryPresets;
+
+        for (int pass = 0; pass < 2 && factoryIndex < 0; ++pass)
+            for (size_t i = 0; i < table.size() && factoryIndex < 0; ++i)
+                if (pass == 0 ? table[i].name == options.preset : table[i].name.equalsIgnoreCase (options.preset))
+                    factoryIndex = (int) i;
+
+        if (factoryIndex >= 0)
+            return true;
+
+        for (auto& file : listUserPresets())
+        {
+            if (file.getFileNameWithoutExtension().equalsIgnoreCase (options.preset))
+            {
+                presetFile = file;
+                return true;
+            }
+        }
+
+        juce::StringArray names;
+
+        for (auto& preset : table)
+            names.add ("\"" + preset.name + "\"");
+
+        return fail (exitUsageError, "unknown preset \"" + options.preset + "\" (factory presets: "
+                                         + names.joinIntoString (", ") + ", or a .voqp file)");
+    }
+
+    bool openInputs()
+    {
+        juce::String error;
+        input = files.openForReading (options.input, error);
+
+        if (input == nullptr)
+            return fail (exitFileError, "INPUT " + error);
+
+        report.sampleRate = input->sampleRate;
+        report.numChannels = (int) input->numChannels;
+        report.lengthInSamples = input->lengthInSamples;
+
+        if (options.hasLearnFrom())
+        {
+            learnSource = files.openForReading (options.learnFrom, error);
+
+            if (learnSource == nullptr)
+                return fail (exitFileError, "--learn-from " + error);
+        }
+
+        return true;
+    }
+
+    bool checkPaths()
+    {
+        const auto& output = options.output;
+
+        if (isSameFile (output, options.input))
+            return fail (exitFileError, "OUTPUT is the same file as INPUT: " + output.getFullPathName());
+
+        if (options.hasLearnFrom() && isSameFile (output, options.learnFrom))
+            return fail (exitFileError, "OUTPUT is the same file as --learn-from: " + output.getFullPathName());
+
+        if (options.hasState() && isSameFile (output, options.stateFile))
+            return fail (exitFileError, "OUTPUT is the same file as --state: " + output.getFullPathName());
+
+        if (presetFile != juce::File() && isSameFile (output, presetFile))
+            return fail (exitFileError, "OUTPUT is the same file as --preset: " + output.getFullPathName());
+
+        if (output.isDirectory())
+            return fail (exitFileError, "OUTPUT is a folder: " + output.getFullPathName());
+
+        if (! output.getParentDirectory().isDirectory())
+            return fail (exitFileError, "cannot write OUTPUT: folder " + output.getParentDirectory().getFullPathName()
+                                            + " does not exist");
+
+        if (options.hasSaveState())
+        {
+            const auto& state = options.saveState;
+
+            if (output == state || isSameFile (state, output))
+                return fail (exitFileError, "--save-state is the same file as OUTPUT: " + state.getFullPathName());
+
+            if (isSameFile (state, options.input) || (options.hasLearnFrom() && isSameFile (state, options.learnFrom))
+                || (presetFile != juce::File() && isSameFile (state, presetFile)))
+                return fail (exitFileError, "--save-state would overwrite an input file: " + state.getFullPathName());
+
+            if (state.isDirectory())
+                return fail (exitFileError, "--save-state is a folder: " + state.getFullPathName());
+
+            if (! state.getParentDirectory().isDirectory())
+                return fail (exitFileError, "cannot write --save-state: folder "
+                                                + state.getParentDirectory().getFullPathName() + " does not exist");
+        }
+
+        return true;
+    }
+
+    bool readStateFile()
+    {
+        if (! options.hasState())
+            return true;
+
+        const auto& file = options.stateFile;
+        const auto name = file.getFullPathName();
+
+        if (! file.existsAsFile())
+            return fail (exitFileError, "--state " + name + (file.isDirectory() ? " is a folder" : " does not exist"));
+
+        // Saved states are a few kilobytes; anything huge is not one.
+        if (file.getSize() > 16 * 1024 * 1024)
+            return fail (exitFileError, "--state " + name + " is not a saved VOQ-VELN state");
+
+        if (! file.loadFileAsData (stateData))
+            return fail (exitFileError, "--state " + name + " cannot be read");
+
+        auto xml = juce::AudioProcessor::getXmlFromBinary (stateData.getData(), (int) stateData.getSize());
+
+        // A state kept as plain XML text is accepted as well and wrapped as the processor expects.
+        if (xml == nullptr)
+        {
+            xml = juce::parseXML (stateData.toString());
+
+            if (xml != nullptr && xml->hasTagNameIgnoringNamespace ("VOQVELN"))
+            {
+                stateData.reset();
+                juce::AudioProcessor::copyXmlToBinary (*xml, stateData);
+            }
+        }
+
+        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("VOQVELN"))
+            return fail (exitFileError, "--state " + name + " is not a saved VOQ-VELN state");
+
+        return true;
+    }
+
+    bool applySettings()
+    {
+        if (options.hasState())
+            processor.setStateInformation (stateData.getData(), (int) stateData.getSize());
+
+        if (factoryIndex >= 0)
+        {
+            processor.presets.applyFactoryPreset (factoryIndex);
+        }
+        else if (presetFile != juce::File())
+        {
+            const auto name = presetFile.getFullPathName();
+
+            if (presetFile.isDirectory())
+                return fail (exitFileError, "--preset " + name + " is a folder");
+
+            if (! presetFile.existsAsFile())
+                return fail (exitFileError, "--preset " + name + " does not exist");
+
+            if (! presetFile.hasReadAccess())
+                return fail (exitFileError, "--preset " + name + " cannot be read (permission denied)");
+
+            if (! processor.presets.loadUserPreset (presetFile))
+                return fail (exitFileError, "--preset " + name + " is not a VOQ-VELN preset file");
+        }
+
+        for (auto& setting : options.settings)
+        {
+            auto* parameter = processor.parameters.getParameter (setting.id);
+
+            if (parameter == nullptr)
+                return fail (exitUsageError, "unknown parameter ID \"" + setting.id + "\"");
+
+            processor.presets.setParameterValue (*parameter, setting.value);
+        }
+
+        return true;
+    }
+
+    bool openOutput()
+    {
+        auto* format = files.formatForOutput (options.output);
+
+        if (format == nullptr)
+            return fail (exitUsageError, "OUTPUT must end in .wav, .aif, .aiff or .flac");
+
+        report.outputBits = AudioFiles::outputBitDepth (*format, options.bits, (int) input->bitsPerSample,
+                                                        input->usesFloatingPointData);
+        report.outputIsFloat = report.outputBits == 32;
+
+        outputTemp = std::make_unique<juce::TemporaryFile> (options.output, juce::TemporaryFile::useHiddenFile);
+        auto stream = std::make_unique<juce::FileOutputStream> (outputTemp->getFile());
+
+        if (stream->failedToOpen())
+            return fail (exitFileError, "cannot write OUTPUT " + options.output.getFullPathName() + ": "
+                                            + stream->getStatus().getErrorMessage());
+
+        writer = AudioFiles::createWriter (*format, std::move (stream), input->sampleRate,
+                                           (int) input->numChannels, report.outputBits);
+
+        if (writer == nullptr)
+            return fail (exitFileError, "cannot write OUTPUT " + options.output.getFullPathName()
+                                            + " as " + format->getFormatName() + " with "
+                                            + AudioFiles::describeBits (report.outputBits, report.outputIsFloat)
+                                            + " samples at " + juce::String (input->sampleRate) + " Hz");
+
+        if (options.learns())
+        {
+            auto& source = options.learn ? *input : *learnSource;
+            learnSamples = std::min (source.lengthInSamples, (juce::int64) std::ceil (2.0 * source.sampleRate));
+        }
+
+        workTotal = std::max ((juce::int64) 1, learnSamples + report.lengthInSamples);
+        return true;
+    }
+
+    //==============================================================================
+    bool setChannels (int numChannels)
+    {
+        const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+
+        if (! processor.setBusesLayout (layout))
+            return fail (exitFileError, "the processor does not accept " + juce::String (numChannels) + " channels");
+
+        return true;
+    }
+
+    // Reads block by block from the start; missing samples past the end are silence.
+    bool readBlock (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& block,
+                    juce::int64 position, int numSamples, int& samplesFromFile)
+    {
+        block.clear();
+        samplesFromFile = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples,
+                                              reader.lengthInSamples - position);
+
+        if (samplesFromFile > 0
+            && ! reader.read (&block, 0, samplesFromFile, position, true, block.getNumChannels() > 1))
+            return false;
+
+        report.nonFiniteSamples += silenceNonFinite (block, samplesFromFile);
+        return true;
+    }
+
+    bool learnPrint()
+    {
+        if (! options.learns())
+            return true;
+
+        auto& source = options.learn ? *input : *learnSource;
+        const auto& sourceFile = options.learn ? options.input : options.learnFrom;
+        const int blockSize = std::max (1, options.blockSize);
+
+        if (! setChannels ((int) source.numChannels))
+            return false;
+
+        // The print is learned on this file's own grid; it travels in its 128-point form, which
+        // does not depend on the sample rate, so the input may have another rate.
+        processor.prepareToPlay (source.sampleRate, blockSize);
+        processor.engine.learnRequested = true;
+
+        juce::AudioBuffer<float> block ((int) source.numChannels, blockSize);
+        juce::int64 position = 0;
+        bool learned = false;
+
+        while (! learned && position < source.lengthInSamples)
+        {
+            if (cancelled())
+                return fail (exitInterrupted, "interrupted");
+
+            const int numSamples = (int) std::min ((juce::int64) blockSize, source.lengthInSamples - position);
+            juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), block.getNumChannels(), numSamples);
+            int fromFile = 0;
+
+            if (! readBlock (source, view, position, numSamples, fromFile))
+                return fail (exitFileError, "cannot read " + sourceFile.getFullPathName() + " (read error)");
+
+            processor.processBlock (view, midi);
+            position += numSamples;
+            advance (std::min ((juce::int64) numSamples, std::max ((juce::int64) 0, learnSamples - (position - numSamples))));
+
+            learned = ! processor.engine.learning.load() && processor.engine.learnProgress.load() >= 1.0f;
+        }
+
+        if (! learned)
+            return fail (exitFileError, sourceFile.getFullPathName() + " is too short to learn a noise print from: "
+                                            "it has " + secondsText ((double) source.lengthInSamples / source.sampleRate)
+                                            + ", learning needs 2 s");
+
+        report.printLearned = true;
+        report.printSource = "learned from " + sourceFile.getFileName()
+                           + (source.sampleRate != input->sampleRate ? " at " + juce::String (source.sampleRate) + " Hz" : juce::String());
+        return true;
+    }
+
+    bool processInput()
+    {
+        const int blockSize = std::max (1, options.blockSize);
+        const int numChannels = (int) input->numChannels;
+
+        if (! setChannels (numChannels))
+            return false;
+
+        // Preparing after every setting is in place gives the quality mode, and so the latency,
+        // that the blocks below will keep: prepareToPlay and processBlock read the same value.
+        processor.prepareToPlay (input->sampleRate, blockSize);
+
+        // prepare rebuilds the engine's buffers for this rate; the learned print is carried over
+        // from its rate-independent form at the first block.
+        if (report.printLearned)
+            processor.engine.loadPrintRequested = true;
+
+        auto& engine = processor.engine;
+        const auto requestedMode = processor.qualityValue->load() > 0.5f ? QualityMode::Studio : QualityMode::Live;
+
+        if (engine.qualityMode() != requestedMode)
+            return fail (exitFileError, "internal error: the engine did not take the requested latency mode");
+
+        const int latency = engine.frameSize();
+        report.latencySamples = latency;
+        report.latencyCompensated = ! options.keepLatency;
+        report.qualityName = engine.qualityMode() == QualityMode::Studio ? "STUDIO" : "LIVE";
+
+        // Aligned output: feed `latency` samples of silence after the input and drop the first
+        // `latency` output samples, so output sample i belongs to input sample i.
+        const juce::int64 length = input->lengthInSamples;
+        const juce::int64 dropTotal = options.keepLatency ? 0 : latency;
+        const juce::int64 feedTotal = length + dropTotal;
+        juce::int64 fed = 0, dropped = 0, written = 0;
+        double noiseRemovedSum = 0.0;
+
+        juce::AudioBuffer<float> block (numChannels, blockSize);
+
+        while (fed < feedTotal)
+        {
+            if (cancelled())
+                return fail (exitInterrupted, "interrupted");
+
+            const int numSamples = (int) std::min ((juce::int64) blockSize, feedTotal - fed);
+            juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), numChannels, numSamples);
+            int fromFile = 0;
+
+            if (! readBlock (*input, view, fed, numSamples, fromFile))
+                return fail (exitFileError, "cannot read INPUT " + options.input.getFullPathName() + " (read error)");
+
+            processor.processBlock (view, midi);
+            fed += numSamples;
+            noiseRemovedSum += (double) engine.noiseRemovedDb.load() * fromFile;
+
+            const int skip = (int) std::min ((juce::int64) numSamples, dropTotal - dropped);
+            dropped += skip;
+            const int keep = (int) std::min ((juce::int64) (numSamples - skip), length - written);
+
+            if (keep > 0 && ! writer->writeFromAudioSampleBuffer (view, skip, keep))
+                return fail (exitFileError, "cannot write OUTPUT " + options.output.getFullPathName()
+                                                + " (disk full or write error)");
+
+            written += keep;
+            advance (fromFile);
+        }
+
+        writer.reset();   // flushes and finishes the header
+
+        if (! outputTemp->getFile().existsAsFile())
+            return fail (exitFileError, "cannot write OUTPUT " + options.output.getFullPathName());
+
+        report.meanNoiseRemovedDb = length > 0 ? (float) (noiseRemovedSum / (double) length) : 0.0f;
+
+        if (report.printSource.isEmpty() && engine.printAvailable.load())
+            report.printSource = "print from the state";
+
+        return true;
+    }
+
+    bool writeSavedState()
+    {
+        if (! options.hasSaveState())
+            return true;
+
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+
+        stateTemp = std::make_unique<juce::TemporaryFile> (options.saveState, juce::TemporaryFile::useHiddenFile);
+
+        if (! stateTemp->getFile().replaceWithData (state.getData(), state.getSize()))
+            return fail (exitFileError, "cannot write --save-state " + options.saveState.getFullPathName());
+
+        return true;
+    }
+
+    bool commit()
+    {
+        if (! outputTemp->overwriteTargetFileWithTemporary())
+            return fail (exitFileError, "cannot write OUTPUT " + options.output.getFullPathName()
+                                            + " (renaming the temporary file failed)");
+
+        if (stateTemp != nullptr && ! stateTemp->overwriteTargetFileWithTemporary())
+            return fail (exitFileError, "cannot write --save-state " + options.saveState.getFullPathName()
+                                            + " (renaming the temporary file failed)");
+
+        return true;
+    }
+};
+}
+
+RenderReport renderFile (const RenderOptions& options, const ProgressCallback& progress,
+                         const std::atomic<bool>* cancel)
+{
+    auto job = std::make_unique<RenderJob> (options, progress, cancel);
+    return job->run();
+}
+
+juce::String summaryLine (const RenderOptions& options, const RenderReport& report)
+{
+    juce::String line;
+    line << options.input.getFileName() << " -> " << options.output.getFileName()
+         << " (" << AudioFiles::describeBits (report.outputBits, report.outputIsFloat) << ")"
+         << ", " << juce::String (report.sampleRate, 0) << " Hz"
+         << ", " << (report.numChannels == 1 ? "mono" : "stereo")
+         << ", " << secondsText ((double) report.lengthInSamples / report.sampleRate)
+         << ", " << report.qualityName << " (latency " << report.latencySamples << " samples "
+         << (report.latencyCompensated ? "compensated" : "kept") << ")"
+         << ", " << (report.printSource.isNotEmpty() ? report.printSource : juce::String ("no noise print"))
+         << ", noise removed " << juce::String (report.meanNoiseRemovedDb, 1) << " dB";
+
+    if (report.nonFiniteSamples > 0)
+        line << ", " << report.nonFiniteSamples << " non-finite samples silenced";
+
+    line << ", " << juce::String (report.speed, 1) << "x real time";
+    return line;
+}
+}
