@@ -1,0 +1,124 @@
+// veln-snapshot: builds a real processor and editor, feeds generated audio through processBlock
+// on its own thread, runs the message loop so the spectrum, meters and readout settle, and writes
+// a PNG of the editor.
+//
+//   veln-snapshot --out <file.png> [--width 1100] [--theme dark|light] [--seconds 4] [--learn]
+//
+// --learn silences the voice, asks the engine to learn and takes the picture half-way through
+// the learning run (overlay and button progress). The settings folder is a temporary one, so the
+// user's own theme and window size are neither read nor changed.
+#include "editor/VelnEditor.h"
+#include "processor/VelnProcessor.h"
+#include "tools/snapshot/AudioFeeder.h"
+#include "voq/Theme.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+struct Options
+{
+    juce::File out;
+    int width = 1100;
+    bool light = false;
+    double seconds = 4.0;
+    bool learn = false;
+};
+
+bool parse (int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        const bool hasValue = i + 1 < argc;
+
+        if (arg == "--out" && hasValue)            options.out = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+        else if (arg == "--width" && hasValue)     options.width = juce::String (argv[++i]).getIntValue();
+        else if (arg == "--theme" && hasValue)     options.light = juce::String (argv[++i]).equalsIgnoreCase ("light");
+        else if (arg == "--seconds" && hasValue)   options.seconds = juce::String (argv[++i]).getDoubleValue();
+        else if (arg == "--learn")                 options.learn = true;
+        else                                       return false;
+    }
+
+    return options.out != juce::File() && options.width >= 660 && options.width <= 1760 && options.seconds >= 0.5;
+}
+
+void runFor (double seconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::roundToInt (seconds * 1000.0));
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+
+    if (! stream.openedOk())
+        return false;
+
+    juce::PNGImageFormat png;
+    return png.writeImageToStream (image, stream);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    Options options;
+
+    if (! parse (argc, argv, options))
+    {
+        std::fprintf (stderr, "usage: veln-snapshot --out <file.png> [--width 660..1760] [--theme dark|light] "
+                              "[--seconds >=0.5] [--learn]\n");
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    const auto settings = juce::File::createTempFile ("veln-snapshot");
+    settings.createDirectory();
+    voq::setSettingsFolderOverride (settings);
+    voq::themeFile().replaceWithText (options.light ? "light" : "dark");
+
+    int result = 0;
+    {
+        VelnProcessor processor;
+        AudioFeeder feeder (processor);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        editor->setSize (options.width, juce::roundToInt ((float) options.width * 700.0f / 1100.0f));
+
+        // Steady noise first (the adaptive tracker settles on it), then the voice over it.
+        feeder.voiceOn = false;
+        feeder.start();
+        runFor (0.6);
+        feeder.voiceOn = true;
+
+        if (options.learn)
+        {
+            runFor (juce::jmax (0.5, options.seconds - 1.6));
+            feeder.voiceOn = false;
+            processor.engine.learnRequested = true;
+            runFor (1.0);   // half of the two-second learning run
+        }
+        else
+        {
+            runFor (juce::jmax (0.5, options.seconds - 0.6));
+        }
+
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        feeder.stop();
+        runFor (0.05);
+
+        if (! writePng (image, options.out))
+        {
+            std::fprintf (stderr, "cannot write %s\n", options.out.getFullPathName().toRawUTF8());
+            result = 1;
+        }
+
+        editor.reset();
+    }
+
+    voq::setSettingsFolderOverride ({});
+    settings.deleteRecursively();
+    return result;
+}
