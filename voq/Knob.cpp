@@ -66,6 +66,19 @@ void Knob::resized()
     slider.setBounds ((getWidth() - size) / 2, 0, size, size);
 }
 
+juce::String Knob::getReadoutText() const
+{
+    const auto v = (float) slider.getValue();
+
+    if (valueToText)
+        return valueToText (v);
+
+    if (parameter != nullptr)
+        return parameter->getCurrentValueAsText();
+
+    return plainNumber ((double) v);
+}
+
 void Knob::paint (juce::Graphics& g)
 {
     const auto& p = palette();
@@ -87,16 +100,7 @@ void Knob::paint (juce::Graphics& g)
     drawTrackedText (g, label, { 0.0f, y, W, large ? 18.0f : 16.0f }, makeFont (large ? 13.0f : 11.0f, 2),
                      large ? 3.0f : 2.0f, juce::Justification::centred);
 
-    const auto v = (float) slider.getValue();
-    juce::String text;
-
-    if (valueToText)
-        text = valueToText (v);
-    else if (parameter != nullptr)
-        text = parameter->getCurrentValueAsText();
-    else
-        text = plainNumber ((double) v);
-
+    const auto text = getReadoutText();
     g.setColour (large ? p.text : p.textMuted);
     g.setFont (large ? makeFont (20.0f, 1) : makeFont (12.5f, 0));
 

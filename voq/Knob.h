@@ -20,6 +20,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** The value read-out under the caption, as painted. */
+    juce::String getReadoutText() const;
+
     juce::Slider slider;
 
 private:

@@ -4,8 +4,8 @@
 
 namespace voq
 {
-ScaledEditor::ScaledEditor (juce::AudioProcessor& processor)
-    : juce::AudioProcessorEditor (processor)
+ScaledEditor::ScaledEditor (juce::AudioProcessor& owner)
+    : juce::AudioProcessorEditor (owner)
 {
     loadTheme (lookAndFeel);
     setLookAndFeel (&lookAndFeel);

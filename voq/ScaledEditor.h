@@ -21,7 +21,7 @@ public:
     static constexpr int timerIntervalMs = 33;
     static constexpr int saveDelayTicks = 30;
 
-    explicit ScaledEditor (juce::AudioProcessor& processor);
+    explicit ScaledEditor (juce::AudioProcessor& owner);
     ~ScaledEditor() override;
 
     /** Adopts the single content child, makes the window resizable and restores the stored size.

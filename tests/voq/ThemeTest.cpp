@@ -1,0 +1,199 @@
+#include "KitTestSupport.h"
+#include <cstdlib>
+
+using kittest::KitFixture;
+
+namespace
+{
+class ThemeTest : public KitFixture
+{
+};
+
+struct ThemeFileCase
+{
+    const char* content;
+    bool expectLight;
+};
+
+class ThemeFileContent : public KitFixture, public ::testing::WithParamInterface<ThemeFileCase>
+{
+};
+} // namespace
+
+TEST_P (ThemeFileContent, ReadsLightOnlyForTrimmedCaseIgnoredLight)
+{
+    const auto param = GetParam();
+    ASSERT_TRUE (voq::themeFile().replaceWithText (param.content));
+
+    for (const bool initial : { false, true })
+    {
+        voq::setLightTheme (initial);
+        voq::readThemeFile();
+        EXPECT_EQ (voq::isLightTheme(), param.expectLight) << "content '" << param.content << "', initial " << initial;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, ThemeFileContent,
+                          ::testing::Values (ThemeFileCase { "light", true },
+                                             ThemeFileCase { " Light\r\n", true },
+                                             ThemeFileCase { "LIGHT", true },
+                                             ThemeFileCase { "LIGHTER", false },
+                                             ThemeFileCase { "dark", false },
+                                             ThemeFileCase { "", false },
+                                             ThemeFileCase { "\x01garbage", false }));
+
+TEST_F (ThemeTest, MissingFileOrFolderNamedThemeTxtKeepsTheFlag)
+{
+    for (const bool initial : { false, true })
+    {
+        voq::themeFile().deleteRecursively();
+        voq::setLightTheme (initial);
+        voq::readThemeFile();
+        EXPECT_EQ (voq::isLightTheme(), initial) << "missing file";
+
+        ASSERT_TRUE (voq::themeFile().createDirectory());
+        voq::readThemeFile();
+        EXPECT_EQ (voq::isLightTheme(), initial) << "folder named theme.txt";
+        voq::themeFile().deleteRecursively();
+    }
+}
+
+TEST_F (ThemeTest, TogglingStoresExactlyTheWord)
+{
+    voq::setLightTheme (false);
+    ASSERT_FALSE (voq::themeFile().exists());
+
+    voq::toggleTheme();
+    EXPECT_TRUE (voq::isLightTheme());
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (voq::themeFile().loadFileAsData (bytes));
+    EXPECT_EQ (bytes.toString(), "light");
+    EXPECT_EQ (bytes.getSize(), 5u);
+
+    voq::toggleTheme();
+    EXPECT_FALSE (voq::isLightTheme());
+    EXPECT_EQ (voq::themeFile().loadFileAsString(), "dark");
+}
+
+TEST_F (ThemeTest, LoadThemeAppliesTheStoredThemeToTheLookAndFeel)
+{
+    juce::LookAndFeel_V4 lf;
+    voq::setLightTheme (false);
+    ASSERT_TRUE (voq::themeFile().replaceWithText ("light"));
+
+    voq::loadTheme (lf);
+
+    EXPECT_TRUE (voq::isLightTheme());
+    EXPECT_EQ (lf.findColour (juce::PopupMenu::backgroundColourId), juce::Colour (0xffffffff));
+    EXPECT_EQ (lf.findColour (juce::Label::textColourId), voq::lightPalette().text);
+}
+
+TEST_F (ThemeTest, PaletteFollowsTheFlag)
+{
+    voq::setLightTheme (true);
+    EXPECT_EQ (&voq::palette(), &voq::lightPalette());
+    EXPECT_EQ (voq::palette().background, juce::Colour (0xffe7ebf3));
+    voq::setLightTheme (false);
+    EXPECT_EQ (&voq::palette(), &voq::darkPalette());
+    EXPECT_EQ (voq::palette().background, juce::Colour (0xff070a10));
+    EXPECT_EQ (voq::palette().grid.getAlpha(), 0x0e);
+}
+
+TEST_F (ThemeTest, ColourTableInBothThemes)
+{
+    voq::accents().accent = juce::Colour (0xff1fe0a6);
+    voq::accents().accent2 = juce::Colour (0xff24c9ff);
+
+    for (const bool light : { true, false })
+    {
+        voq::setLightTheme (light);
+        const auto& p = voq::palette();
+        const juce::Colour accent (0xff1fe0a6);
+        const juce::Colour menu (light ? 0xffffffff : 0xff0b1018);
+
+        juce::LookAndFeel_V4 lf;
+        voq::applyThemeColours (lf);
+
+        const std::vector<std::pair<int, juce::Colour>> expected {
+            { juce::PopupMenu::backgroundColourId, menu },
+            { juce::PopupMenu::textColourId, p.text },
+            { juce::PopupMenu::highlightedBackgroundColourId, accent.withAlpha ((juce::uint8) (light ? 0x2e : 0x38)) },
+            { juce::PopupMenu::highlightedTextColourId, p.text },
+            { juce::PopupMenu::headerTextColourId, p.textMuted },
+            { juce::Label::textColourId, p.text },
+            { juce::TextEditor::textColourId, p.text },
+            { juce::TextEditor::backgroundColourId, p.control },
+            { juce::TextEditor::outlineColourId, p.border },
+            { juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff1fe0a6) },
+            { juce::TextEditor::highlightColourId, accent.withAlpha ((juce::uint8) 0x59) },
+            { juce::CaretComponent::caretColourId, accent },
+            { juce::TextButton::textColourOffId, p.text },
+            { juce::TextButton::textColourOnId, juce::Colour (0xffffffff) },
+            { juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000) },
+            { juce::AlertWindow::backgroundColourId, menu },
+            { juce::AlertWindow::textColourId, p.text },
+            { juce::AlertWindow::outlineColourId, accent },
+        };
+
+        for (const auto& [id, colour] : expected)
+            EXPECT_EQ (lf.findColour (id).getARGB(), colour.getARGB())
+                << (light ? "light" : "dark") << " id 0x" << juce::String::toHexString (id);
+    }
+}
+
+TEST_F (ThemeTest, RepaintTreeVisitsEveryDescendantInChildOrder)
+{
+    struct Probe final : juce::Component
+    {
+        explicit Probe (std::vector<juce::String>& log) : visits (log) {}
+        void paint (juce::Graphics&) override { visits.push_back (getName()); }
+        std::vector<juce::String>& visits;
+    };
+
+    std::vector<juce::String> visits;
+    Probe root (visits), a (visits), a1 (visits), b (visits);
+    root.setName ("root");
+    a.setName ("a");
+    a1.setName ("a1");
+    b.setName ("b");
+    a.addAndMakeVisible (a1);
+    root.addAndMakeVisible (a);
+    root.addAndMakeVisible (b);
+
+    // Repaints only become visible through a peer, so put the tree on the desktop briefly.
+    root.setBounds (0, 0, 40, 40);
+    a.setBounds (0, 0, 20, 20);
+    a1.setBounds (0, 0, 10, 10);
+    b.setBounds (20, 20, 20, 20);
+    root.addToDesktop (0);
+    root.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    visits.clear();
+
+    voq::repaintTree (root);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    root.removeFromDesktop();
+
+    EXPECT_NE (std::find (visits.begin(), visits.end(), "root"), visits.end());
+    EXPECT_NE (std::find (visits.begin(), visits.end(), "a1"), visits.end());
+    EXPECT_NE (std::find (visits.begin(), visits.end(), "b"), visits.end());
+}
+
+TEST (SettingsFolder, IsKestramVoqInsideTheDocumentsFolderAndIsCreated)
+{
+    // Resolve the documents folder under a temporary HOME, so the real user's folder is untouched.
+    const auto home = juce::File::createTempFile ("voq-home");
+    ASSERT_TRUE (home.createDirectory());
+    const juce::String oldHome (std::getenv ("HOME"));
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    const auto folder = voq::settingsFolder();
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    setenv ("HOME", oldHome.toRawUTF8(), 1);
+
+    EXPECT_TRUE (documents.isAChildOf (home));
+    EXPECT_EQ (folder, documents.getChildFile ("KESTRAM").getChildFile ("VOQ"));
+    EXPECT_TRUE (folder.isDirectory());
+    home.deleteRecursively();
+}
