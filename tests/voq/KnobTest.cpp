@@ -1,0 +1,246 @@
+#include "KitTestSupport.h"
+#include "voq/Knob.h"
+#include "voq/LookAndFeel.h"
+#include <cmath>
+
+using kittest::KitFixture;
+
+namespace
+{
+class KnobTest : public KitFixture
+{
+protected:
+    void SetUp() override
+    {
+        KitFixture::SetUp();
+        voq::setLightTheme (false);
+        useTestAccents();
+    }
+
+    static juce::Image face (int size, float proportion, bool bipolar, bool hot = false, bool enabled = true,
+                             bool opaque = true)
+    {
+        juce::Image image (juce::Image::ARGB, size, size, true);
+        juce::Graphics g (image);
+
+        if (opaque)
+            g.fillAll (juce::Colours::black);
+
+        voq::drawKnob (g, { 0.0f, 0.0f, (float) size, (float) size }, proportion, bipolar, hot, enabled);
+        return image;
+    }
+
+    static juce::Colour at (const juce::Image& image, float angle, float radius)
+    {
+        const auto c = (float) image.getWidth() * 0.5f;
+        return image.getPixelAt ((int) std::floor (c + radius * std::sin (angle)), (int) std::floor (c - radius * std::cos (angle)));
+    }
+
+    // Lit ticks, sampled between the tick ring's inner and outer radius.
+    static std::vector<int> litTicks (const juce::Image& image)
+    {
+        const auto s = (float) image.getWidth();
+        const auto R = s * 0.5f - 3.0f;
+        const int n = s > 150.0f ? 40 : 26;
+        std::vector<int> lit;
+
+        for (int i = 0; i <= n; ++i)
+            if (kittest::isRed (at (image, (float) i / (float) n * 4.712389f - 2.3561945f, R * 0.94f)))
+                lit.push_back (i);
+
+        return lit;
+    }
+
+    static std::vector<int> range (int first, int last)
+    {
+        std::vector<int> v;
+        for (int i = first; i <= last; ++i)
+            v.push_back (i);
+        return v;
+    }
+
+    static bool arcLitAt (const juce::Image& image, float angle)
+    {
+        const auto R = (float) image.getWidth() * 0.5f - 3.0f;
+        return kittest::isRed (at (image, angle, R * 0.78f));
+    }
+};
+} // namespace
+
+TEST_F (KnobTest, AtZeroOnlyTheFirstTickIsLitAndNoArcIsDrawn)
+{
+    for (const int size : { 200, 118 })
+    {
+        const auto image = face (size, 0.0f, false);
+        EXPECT_EQ (litTicks (image), std::vector<int> { 0 }) << "size " << size;
+
+        for (const float angle : { -1.5f, 0.0f, 1.5f })
+            EXPECT_FALSE (arcLitAt (image, angle)) << "size " << size << " angle " << angle;
+
+        // The end marker sits at -135 degrees on the arc: its white dot.
+        const auto R = (float) size * 0.5f - 3.0f;
+        EXPECT_GT (at (image, -2.3561945f, R * 0.78f).getBrightness(), 0.9f) << "size " << size;
+    }
+}
+
+TEST_F (KnobTest, AtOneEveryTickIsLitAndTheArcCoversTheTrack)
+{
+    const std::pair<int, int> sizes[] { { 200, 40 }, { 118, 26 } };
+
+    for (const auto& [size, n] : sizes)
+    {
+        const auto image = face (size, 1.0f, false);
+        EXPECT_EQ (litTicks (image), range (0, n)) << "size " << size;
+
+        for (const float angle : { -2.2f, -1.0f, 0.0f, 1.0f, 2.0f })
+            EXPECT_TRUE (arcLitAt (image, angle)) << "size " << size << " angle " << angle;
+    }
+}
+
+TEST_F (KnobTest, HalfwayLightsTicksUpToTheValue)
+{
+    const auto image = face (200, 0.5f, false);
+    EXPECT_EQ (litTicks (image), range (0, 20));
+    EXPECT_TRUE (arcLitAt (image, -1.0f));
+    EXPECT_FALSE (arcLitAt (image, 1.0f));
+}
+
+TEST_F (KnobTest, BipolarGrowsFromTwelveOClock)
+{
+    const auto centre = face (200, 0.5f, true);
+    EXPECT_EQ (litTicks (centre), std::vector<int> { 20 });
+    EXPECT_FALSE (arcLitAt (centre, -0.3f));
+    EXPECT_FALSE (arcLitAt (centre, 0.3f));
+
+    const auto left = face (200, 0.25f, true);
+    EXPECT_EQ (litTicks (left), range (10, 20));
+    EXPECT_TRUE (arcLitAt (left, -0.6f));
+    EXPECT_FALSE (arcLitAt (left, 0.6f));
+    EXPECT_FALSE (arcLitAt (left, -1.8f));
+
+    const auto right = face (200, 0.75f, true);
+    EXPECT_EQ (litTicks (right), range (20, 30));
+    EXPECT_TRUE (arcLitAt (right, 0.6f));
+    EXPECT_FALSE (arcLitAt (right, -0.6f));
+}
+
+TEST_F (KnobTest, DisabledDrawsAtFortyFivePercentOpacity)
+{
+    // The unlit tick at twelve o'clock fully covers this pixel.
+    const auto enabled = face (200, 0.0f, false, false, true, false);
+    const auto disabled = face (200, 0.0f, false, false, false, false);
+    EXPECT_EQ (enabled.getPixelAt (100, 8).getAlpha(), 255);
+    EXPECT_NEAR (disabled.getPixelAt (100, 8).getAlpha(), 115, 1);
+    EXPECT_LE (kittest::channelDistance (disabled.getPixelAt (100, 8).withAlpha ((juce::uint8) 255), voq::darkPalette().tick), 3);
+}
+
+TEST_F (KnobTest, RimGlowsStrongerWhenHot)
+{
+    const auto R = 97.0f;
+    const auto rimY = (int) std::floor (100.0f - 0.64f * R);
+    const auto cold = face (200, 0.0f, false, false).getPixelAt (100, rimY);
+    const auto hot = face (200, 0.0f, false, true).getPixelAt (100, rimY);
+    EXPECT_GT (hot.getRed(), cold.getRed() + 20);
+}
+
+TEST_F (KnobTest, TooSmallDrawsNothing)
+{
+    const auto image = face (9, 1.0f, false, false, true, false);
+
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0);
+}
+
+TEST_F (KnobTest, ComponentSizeFollowsTheKnobSize)
+{
+    kittest::TestProcessor processor;
+    struct Case { int size; const char* minText; int width, height, sliderX; };
+    const Case cases[] {
+        { 96, "", 96, 136, 0 },
+        { 200, "", 200, 240, 0 },
+        { 118, "", 118, 158, 0 },
+        { 60, "", 96, 100, 18 },
+        { 118, "MIN", 118, 170, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        voq::Knob knob (processor.state, "depth", "DEPTH", c.size, nullptr, c.minText, c.minText);
+        EXPECT_EQ (knob.getWidth(), c.width) << "size " << c.size;
+        EXPECT_EQ (knob.getHeight(), c.height) << "size " << c.size;
+        EXPECT_EQ (knob.slider.getBounds(), juce::Rectangle<int> (c.sliderX, 0, c.size, c.size)) << "size " << c.size;
+    }
+}
+
+TEST_F (KnobTest, BoundKnobFollowsItsParameter)
+{
+    kittest::TestProcessor processor;
+    voq::Knob knob (processor.state, "depth", "DEPTH", 118, nullptr);
+    auto* parameter = processor.state.getParameter ("depth");
+
+    EXPECT_EQ (knob.slider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+    EXPECT_EQ (knob.slider.getTextBoxPosition(), juce::Slider::NoTextBox);
+    EXPECT_NEAR (knob.slider.getRotaryParameters().startAngleRadians, 3.926991f, 1.0e-6f);
+    EXPECT_NEAR (knob.slider.getRotaryParameters().endAngleRadians, 8.63938f, 1.0e-6f);
+    EXPECT_TRUE (knob.slider.getRotaryParameters().stopAtEnd);
+    EXPECT_DOUBLE_EQ (knob.slider.getMinimum(), 0.0);
+    EXPECT_DOUBLE_EQ (knob.slider.getMaximum(), 40.0);
+    EXPECT_NEAR (knob.slider.getValue(), 18.0, 1.0e-4);
+    EXPECT_NEAR (knob.slider.getDoubleClickReturnValue(), 18.0, 1.0e-4);
+    EXPECT_EQ (knob.getReadoutText(), parameter->getCurrentValueAsText());
+
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (30.0f));
+    EXPECT_NEAR (knob.slider.getValue(), 30.0, 1.0e-4);
+
+    knob.slider.setValue (5.0, juce::sendNotificationSync);
+    EXPECT_NEAR (processor.raw ("depth"), 5.0f, 1.0e-4f);
+}
+
+TEST_F (KnobTest, ReadoutUsesTheValueTextFunctionFirst)
+{
+    kittest::TestProcessor processor;
+    voq::Knob knob (processor.state, "depth", "DEPTH", 200, [] (float v) { return "V" + juce::String (v, 1); });
+    EXPECT_EQ (knob.getReadoutText(), "V18.0");
+}
+
+TEST_F (KnobTest, UnboundKnobKeepsTheDefaultRangeAndShowsThePlainValue)
+{
+    kittest::TestProcessor processor;
+    voq::Knob knob (processor.state, "noSuchParameter", "X", 118, nullptr);
+    EXPECT_DOUBLE_EQ (knob.slider.getMinimum(), 0.0);
+    EXPECT_DOUBLE_EQ (knob.slider.getMaximum(), 10.0);
+    EXPECT_FALSE (knob.slider.isDoubleClickReturnEnabled());
+
+    const std::pair<double, const char*> cases[] { { 0.0, "0" }, { 2.5, "2.5" }, { 10.0, "10" }, { 1.0 / 3.0, "0.333333" } };
+
+    for (const auto& [value, text] : cases)
+    {
+        knob.slider.setValue (value);
+        EXPECT_EQ (knob.getReadoutText(), juce::String (text));
+    }
+}
+
+TEST_F (KnobTest, LookAndFeelRoutesTheBipolarPropertyToTheFace)
+{
+    kittest::TestProcessor processor;
+    voq::LookAndFeel lf;
+    voq::Knob knob (processor.state, "depth", "DEPTH", 200, nullptr);
+    knob.setLookAndFeel (&lf);
+    knob.slider.setValue (20.0); // proportion 0.5
+
+    const auto arcAt = [&knob] (float angle)
+    {
+        juce::Image image (juce::Image::ARGB, 200, 200, true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        knob.slider.paintEntireComponent (g, false);
+        const auto Ra = 97.0f * 0.78f;
+        return kittest::isRed (image.getPixelAt ((int) (100.0f + Ra * std::sin (angle)), (int) (100.0f - Ra * std::cos (angle))));
+    };
+
+    EXPECT_TRUE (arcAt (-0.8f));
+    knob.slider.getProperties().set ("bipolar", false); // presence counts, not the value
+    EXPECT_FALSE (arcAt (-0.8f));
+    knob.setLookAndFeel (nullptr);
+}

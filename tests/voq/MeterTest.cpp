@@ -1,0 +1,148 @@
+#include "KitTestSupport.h"
+#include "voq/Meter.h"
+
+using kittest::KitFixture;
+
+namespace
+{
+class MeterTest : public KitFixture
+{
+protected:
+    void SetUp() override
+    {
+        KitFixture::SetUp();
+        voq::setLightTheme (false);
+        voq::accents().accent = juce::Colour (0xff00ff00);
+        voq::accents().accent2 = juce::Colour (0xff0000ff);
+    }
+
+    // 40 x 148: bar height 126, 25 segments at x 12..28.
+    static constexpr int segments = 25;
+
+    static juce::Colour levelSegment (const juce::Image& image, int i) { return image.getPixelAt (20, 123 - 5 * i); }
+    static juce::Colour reductionSegment (const juce::Image& image, int i) { return image.getPixelAt (20, 5 * i + 2); }
+
+    static juce::Image draw (voq::Meter& meter, float level, float peak)
+    {
+        meter.setLevels (level, peak);
+        return kittest::render (meter);
+    }
+};
+
+const juce::Colour unlitDark (0xff161d29);
+const juce::Colour red (0xffff4d6d);
+const juce::Colour amber (0xffffb547);
+
+bool near (juce::Colour a, juce::Colour b)
+{
+    return kittest::channelDistance (a, b) <= 3;
+}
+} // namespace
+
+TEST_F (MeterTest, AtTheThresholdNothingIsLit)
+{
+    voq::Meter meter (0, "IN");
+    meter.setSize (40, 148);
+    const auto image = draw (meter, 0.001f, -1.0f);
+
+    for (int i = 0; i < segments; ++i)
+        EXPECT_TRUE (near (levelSegment (image, i), unlitDark)) << i;
+
+    // Just above it, the bottom segment lights in the accent colour.
+    const auto above = draw (meter, 0.006f, -1.0f);
+    EXPECT_TRUE (near (levelSegment (above, 0), juce::Colour (0xff00ff00)));
+    EXPECT_TRUE (near (levelSegment (above, 1), unlitDark));
+}
+
+TEST_F (MeterTest, FullLevelLightsAllWithTheTopTwelvePercentRed)
+{
+    voq::Meter meter (0, "IN");
+    meter.setSize (40, 148);
+    const auto image = draw (meter, 1.0f, -1.0f);
+
+    for (int i = 0; i < segments; ++i)
+    {
+        const auto d = (float) i / (float) (segments - 1);
+        const auto expected = d > 0.88f ? red : juce::Colour (0xff00ff00).interpolatedWith (juce::Colour (0xff0000ff), d);
+        EXPECT_TRUE (near (levelSegment (image, i), expected)) << i;
+    }
+
+    EXPECT_TRUE (near (levelSegment (image, 21), juce::Colour (0xff00ff00).interpolatedWith (juce::Colour (0xff0000ff), 21.0f / 24.0f)));
+    EXPECT_TRUE (near (levelSegment (image, 22), red));
+}
+
+TEST_F (MeterTest, PeakMarkerSitsOverItsSegment)
+{
+    voq::Meter meter (0, "OUT");
+    meter.setSize (40, 148);
+    const auto image = draw (meter, 0.0f, 0.5f); // k = 12
+
+    EXPECT_GT (levelSegment (image, 12).getBrightness(), 0.85f);
+    EXPECT_TRUE (near (levelSegment (image, 11), unlitDark));
+    EXPECT_TRUE (near (levelSegment (image, 13), unlitDark));
+
+    voq::setLightTheme (true);
+    const auto light = kittest::render (meter);
+    EXPECT_TRUE (near (levelSegment (light, 12), juce::Colour (0xffdfe4ed).overlaidWith (juce::Colour (0xcc121826))));
+}
+
+TEST_F (MeterTest, ReductionMeterGrowsDownInAmberAndIgnoresThePeak)
+{
+    voq::Meter meter (1, "GR");
+    meter.setSize (40, 148);
+    const auto image = draw (meter, 0.5f, 0.9f);
+
+    for (int i = 0; i < segments; ++i)
+        EXPECT_TRUE (near (reductionSegment (image, i), i <= 12 ? amber : unlitDark)) << i;
+}
+
+TEST_F (MeterTest, ShortMeterShowsOnlyItsCaption)
+{
+    voq::Meter meter (0, "IN");
+    meter.setSize (40, 26);
+    const auto image = draw (meter, 1.0f, 1.0f);
+    EXPECT_EQ (image.getPixelAt (20, 2), juce::Colours::black);
+
+    meter.setSize (40, 27); // one segment
+    const auto one = draw (meter, 1.0f, -1.0f);
+    EXPECT_TRUE (near (one.getPixelAt (20, 2), juce::Colour (0xff00ff00)));
+}
+
+TEST_F (MeterTest, SetLevelsClampsAndIgnoresTinyChanges)
+{
+    voq::Meter meter (0, "IN");
+    meter.setLevels (0.002f, -1.0f);
+    EXPECT_EQ (meter.getLevel(), 0.0f);
+    meter.setLevels (0.005f, -1.0f);
+    EXPECT_EQ (meter.getLevel(), 0.005f);
+    meter.setLevels (0.005f, -0.997f);
+    EXPECT_EQ (meter.getPeak(), -1.0f);
+    meter.setLevels (0.005f, 0.5f);
+    EXPECT_EQ (meter.getPeak(), 0.5f);
+
+    meter.setLevels (3.0f, 7.0f);
+    EXPECT_EQ (meter.getLevel(), 1.0f);
+    EXPECT_EQ (meter.getPeak(), 1.0f);
+    meter.setLevels (-3.0f, -7.0f);
+    EXPECT_EQ (meter.getLevel(), 0.0f);
+    EXPECT_EQ (meter.getPeak(), -1.0f);
+}
+
+TEST (MeterGain, GainToPositionIsLinearInDecibels)
+{
+    struct Case { float gain, expected; };
+    for (const auto& c : { Case { 1.0f, 1.0f }, Case { 2.0f, 1.0f }, Case { 0.001f, 0.0f }, Case { 0.0001f, 0.0f },
+                           Case { 0.0f, 0.0f }, Case { -0.5f, 0.0f }, Case { 0.0316f, 0.5f }, Case { 0.1f, 2.0f / 3.0f } })
+        EXPECT_NEAR (voq::Meter::gainToPosition (c.gain, -60.0f), c.expected, 1.0e-3f) << "gain " << c.gain;
+
+    EXPECT_NEAR (voq::Meter::gainToPosition (0.1f, -40.0f), 0.5f, 1.0e-5f);
+}
+
+TEST (MeterGain, MeterIgnoresTheMouse)
+{
+    voq::Meter meter (0, "IN");
+    bool self = true, children = true;
+    meter.getInterceptsMouseClicks (self, children);
+    EXPECT_FALSE (self);
+    EXPECT_FALSE (children);
+}
