@@ -42,6 +42,13 @@ public:
 
     void shutdown() override
     {
+        // Quitting by other means than the window's close button (Ctrl+C in a terminal, the
+        // session ending) must not lose the settings or the learned noise print either.
+        if (mainWindow != nullptr && mainWindow->pluginHolder != nullptr)
+            mainWindow->pluginHolder->savePluginState();
+        else if (pluginHolder != nullptr)
+            pluginHolder->savePluginState();
+
         pluginHolder = nullptr;
         mainWindow = nullptr;
         appProperties.saveIfNeeded();
