@@ -165,14 +165,15 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         }
         else if (name == "--preset")
         {
-            if (options.preset.isNotEmpty() || options.hasPresetFile())
+            if (options.preset.isNotEmpty())
                 return usageError ("--preset given twice");
 
-            // A name with a slash or the preset extension is a file; anything else a preset name.
+            // A factory name wins ("Fan / AC Hiss" has a slash); otherwise a name with a slash or
+            // the preset extension is a file.
+            options.preset = value;
+
             if (value.endsWithIgnoreCase (".voqp") || value.containsChar ('/'))
                 options.presetFile = resolve (value, workingDirectory);
-            else
-                options.preset = value;
         }
         else if (name == "--state")
         {

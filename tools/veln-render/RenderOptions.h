@@ -37,8 +37,8 @@ struct RenderOptions
 {
     juce::File input, output;
 
-    juce::String preset;                     // factory or user preset name, as typed
-    juce::File presetFile;                   // set instead when --preset names a file (".voqp" or a path)
+    juce::String preset;                     // --preset as typed: a factory or user preset name, or a file
+    juce::File presetFile;                   // also set when it looks like a file (".voqp" or a slash)
     juce::File stateFile;                    // --state; empty path when not given
     std::vector<ParameterSetting> settings;  // --set, in command-line order
     bool learn = false;                      // --learn: from the first two seconds of input

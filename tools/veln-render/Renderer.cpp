@@ -119,12 +119,6 @@ private:
     //==============================================================================
     bool resolvePreset()
     {
-        if (options.hasPresetFile())
-        {
-            presetFile = options.presetFile;
-            return true;
-        }
-
         if (options.preset.isEmpty())
             return true;
 
@@ -137,6 +131,12 @@ private:
 
         if (factoryIndex >= 0)
             return true;
+
+        if (options.hasPresetFile())
+        {
+            presetFile = options.presetFile;
+            return true;
+        }
 
         for (auto& file : listUserPresets())
         {
@@ -354,7 +354,7 @@ private:
 
     // Reads block by block from the start; missing samples past the end are silence.
     bool readBlock (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& block,
-                    juce::int64 position, int numSamples, int& samplesFromFile)
+                    juce::int64 position, int numSamples, int& samplesFromFile, bool countNonFinite)
     {
         block.clear();
         samplesFromFile = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples,
@@ -364,7 +364,11 @@ private:
             && ! reader.read (&block, 0, samplesFromFile, position, true, block.getNumChannels() > 1))
             return false;
 
-        report.nonFiniteSamples += silenceNonFinite (block, samplesFromFile);
+        const auto replaced = silenceNonFinite (block, samplesFromFile);
+
+        if (countNonFinite)
+            report.nonFiniteSamples += replaced;
+
         return true;
     }
 
@@ -398,7 +402,7 @@ private:
             juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), block.getNumChannels(), numSamples);
             int fromFile = 0;
 
-            if (! readBlock (source, view, position, numSamples, fromFile))
+            if (! readBlock (source, view, position, numSamples, fromFile, false))
                 return fail (exitFileError, "cannot read " + sourceFile.getFullPathName() + " (read error)");
 
             processor.processBlock (view, midi);
@@ -466,7 +470,7 @@ private:
             juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), numChannels, numSamples);
             int fromFile = 0;
 
-            if (! readBlock (*input, view, fed, numSamples, fromFile))
+            if (! readBlock (*input, view, fed, numSamples, fromFile, true))
                 return fail (exitFileError, "cannot read INPUT " + options.input.getFullPathName() + " (read error)");
 
             processor.processBlock (view, midi);
