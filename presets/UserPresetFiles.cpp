@@ -96,7 +96,11 @@ bool PresetManager::saveUserPreset (const juce::String& typedName)
         child->setAttribute ("v", (double) ranged->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, ranged->getValue())));
     }
 
-    if (! xml.writeTo (presetsFolder().getChildFile (name + presetExtension)))
+    // Joined by hand: getChildFile would read a leading "~" as another user's home folder and
+    // write the file outside the preset folder.
+    const juce::File file (presetsFolder().getFullPathName() + juce::File::getSeparatorString() + name + presetExtension);
+
+    if (! xml.writeTo (file))
         return false;
 
     currentName = name;

@@ -108,6 +108,10 @@ TEST_F (UserPresets, NamesAreTrimmedAndCleaned)
         { "  My: #Voice  ", "My Voice" },
         { "a\"b#c@d,e;f:g<h>i*j^k|l?m\\n/o", "abcdefghijklmno" },
         { "\tTabbed\t", "Tabbed" },
+        { "~Tilde", "~Tilde" },          // not another user's home folder
+        { "~", "~" },
+        { "..", ".." },
+        { ".hidden", ".hidden" },
         { juce::String::repeatedString ("x", 200), juce::String::repeatedString ("x", 128) },
         { juce::String::repeatedString ("y", 200) + ".abc", juce::String::repeatedString ("y", 124) + ".abc" },
     };
@@ -116,10 +120,18 @@ TEST_F (UserPresets, NamesAreTrimmedAndCleaned)
     {
         ASSERT_TRUE (p.presets.saveUserPreset (c.typed)) << c.typed;
         EXPECT_EQ (p.presets.currentName, c.cleaned);
-        EXPECT_TRUE (folder.getChildFile (c.cleaned + ".voqp").existsAsFile()) << c.cleaned;
+        EXPECT_TRUE (juce::File (folder.getFullPathName() + "/" + c.cleaned + ".voqp").existsAsFile()) << c.cleaned;
     }
 
-    EXPECT_EQ (listUserPresets().size(), (int) std::size (cases));
+    // Every one is listed and loads back under its name.
+    const auto files = listUserPresets();
+    EXPECT_EQ (files.size(), (int) std::size (cases));
+
+    for (const auto& file : files)
+    {
+        EXPECT_TRUE (p.presets.loadUserPreset (file)) << file.getFullPathName();
+        EXPECT_EQ (p.presets.currentName + ".voqp", file.getFileName());
+    }
 }
 
 TEST_F (UserPresets, EmptyNamesSaveNothing)
@@ -174,8 +186,10 @@ TEST_F (UserPresets, SaveAndLoadRoundTripLeavesListenAlone)
 
     for (auto* id : ParamIds::all)
     {
-        if (juce::String (id) != "listen")
-            EXPECT_NEAR (raw (q, id), raw (p, id), 1.0e-4f) << id;
+        if (juce::String (id) == "listen")
+            continue;
+
+        EXPECT_NEAR (raw (q, id), raw (p, id), 1.0e-4f) << id;
     }
 
     EXPECT_EQ (raw (q, "listen"), 0.0f);
