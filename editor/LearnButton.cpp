@@ -42,12 +42,25 @@ void LearnButton::refreshState()
     repaint();
 }
 
-juce::String LearnButton::currentText() const
+namespace
 {
-    if (processor.engine.learning.load())
+juce::String textFor (bool learning, int countdown)
+{
+    if (learning)
         return "LEARNING...";
 
-    return learnedCountdown > 0 ? "NOISE LEARNED" : "LEARN NOISE";
+    return countdown > 0 ? "NOISE LEARNED" : "LEARN NOISE";
+}
+} // namespace
+
+juce::String LearnButton::currentText() const
+{
+    return textFor (processor.engine.learning.load(), learnedCountdown);
+}
+
+juce::String LearnButton::stateText() const
+{
+    return textFor (wasLearning, learnedCountdown);
 }
 
 void LearnButton::paint (juce::Graphics& g)
@@ -77,8 +90,6 @@ void LearnButton::paint (juce::Graphics& g)
     g.drawEllipse (21.5f, cy - 6.5f, 13.0f, 13.0f, 1.6f);
     g.fillEllipse (25.0f, cy - 3.0f, 6.0f, 6.0f);
 
-    const auto text = l ? juce::String ("LEARNING...")
-                        : (learnedCountdown > 0 ? juce::String ("NOISE LEARNED") : juce::String ("LEARN NOISE"));
-    voq::drawTrackedText (g, text, juce::Rectangle<float> (42.0f, 2.0f, juce::jmax (d + 2.0f - 42.0f, 0.0f), e),
+    voq::drawTrackedText (g, textFor (l, learnedCountdown), juce::Rectangle<float> (42.0f, 2.0f, juce::jmax (d + 2.0f - 42.0f, 0.0f), e),
                           voq::makeFont (12.0f, 2), 2.5f, juce::Justification::centred);
 }

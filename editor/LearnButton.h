@@ -19,8 +19,11 @@ public:
     void paint (juce::Graphics& g) override;
     void mouseUp (const juce::MouseEvent& e) override;
 
-    /** The text the button shows now. */
+    /** The text a paint shows now (it reads the engine's flag afresh). */
     juce::String currentText() const;
+
+    /** The state as the last tick saw it: "LEARN NOISE", "LEARNING..." or "NOISE LEARNED". */
+    juce::String stateText() const;
 
     int getLearnedCountdown() const noexcept { return learnedCountdown; }
     float getProgress() const noexcept       { return progress; }

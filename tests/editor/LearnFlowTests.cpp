@@ -1,0 +1,156 @@
+// The learn button's states and the whole learn flow with audio fed through the processor.
+#include "EditorTestSupport.h"
+
+using namespace editortest;
+
+namespace
+{
+class LearnButtonTest : public EditorFixture {};
+
+TEST_F (LearnButtonTest, ReleaseInsideRequestsLearningAndOutsideDoesNot)
+{
+    auto& button = openEditor().getContent().learnButton;
+    auto& engine = processor->engine;
+
+    clickAt (button, 200.0f, 20.0f);   // released outside after pressing inside
+    clickAt (button, -1.0f, 20.0f);
+    clickAt (button, 90.0f, 44.0f);
+    EXPECT_FALSE (engine.learnRequested.load());
+
+    clickAt (button, 179.0f, 43.0f);
+    EXPECT_TRUE (engine.learnRequested.load());
+
+    // While the engine learns, a click does nothing.
+    engine.learnRequested = false;
+    engine.learning = true;
+    clickCentre (button);
+    EXPECT_FALSE (engine.learnRequested.load());
+    engine.learning = false;
+}
+
+TEST_F (LearnButtonTest, NoiseLearnedShowsFor59TicksAfterLearningEnds)
+{
+    auto& button = openEditor().getContent().learnButton;
+    auto& engine = processor->engine;
+
+    button.refreshState();
+    EXPECT_EQ (button.currentText(), "LEARN NOISE");
+
+    engine.learning = true;
+    engine.learnProgress = 0.25f;
+    EXPECT_EQ (button.currentText(), "LEARNING...");   // a repaint sees the flag before the tick
+    button.refreshState();
+    EXPECT_FLOAT_EQ (button.getProgress(), 0.25f);
+
+    engine.learning = false;
+    int learnedTicks = 0;
+
+    for (int tick = 0; tick < 100; ++tick)
+    {
+        button.refreshState();
+
+        if (button.currentText() == "NOISE LEARNED")
+            ++learnedTicks;
+        else
+            EXPECT_EQ (button.currentText(), "LEARN NOISE");
+    }
+
+    EXPECT_EQ (learnedTicks, 59);
+}
+
+TEST_F (LearnButtonTest, ASecondRunDuringNoiseLearnedRestartsTheCountdown)
+{
+    auto& button = openEditor().getContent().learnButton;
+    auto& engine = processor->engine;
+
+    engine.learning = true;
+    button.refreshState();
+    engine.learning = false;
+    button.refreshState();
+    button.refreshState();
+    EXPECT_EQ (button.getLearnedCountdown(), 58);
+
+    engine.learning = true;
+    EXPECT_EQ (button.currentText(), "LEARNING...");
+    button.refreshState();
+    engine.learning = false;
+    button.refreshState();
+    EXPECT_EQ (button.getLearnedCountdown(), 59);
+    EXPECT_EQ (button.currentText(), "NOISE LEARNED");
+}
+
+TEST_F (LearnButtonTest, UnlearnedPartIsShadedFromTheProgressOn)
+{
+    auto& button = openEditor().getContent().learnButton;
+    auto& engine = processor->engine;
+
+    auto brightnessRatio = [&button]
+    {
+        const auto image = button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f);
+        // Row 6 is inside the body and clear of the icon and the text; the shade starts at x = 90.
+        return image.getPixelAt (98, 6).getPerceivedBrightness() / image.getPixelAt (84, 6).getPerceivedBrightness();
+    };
+
+    engine.learnProgress = 0.5f;
+    EXPECT_GT (brightnessRatio(), 0.95f);   // not learning: no shade
+
+    engine.learning = true;
+    button.refreshState();
+    EXPECT_LT (brightnessRatio(), 0.85f);
+
+    engine.learnProgress = 1.0f;
+    button.refreshState();
+    EXPECT_GT (brightnessRatio(), 0.95f);   // fully learned: the bright part covers the button
+    engine.learning = false;
+}
+
+//==============================================================================
+class LearnFlowTest : public EditorFixture {};
+
+TEST_F (LearnFlowTest, ClickingLearnRunsThroughLearningAndNoiseLearnedBackToLearnNoise)
+{
+    auto& e = openEditor();
+    auto& button = e.getContent().learnButton;
+    auto& spectrum = e.getContent().spectrum;
+
+    startAudio (4.0, false);   // steady noise, four times real time
+    ASSERT_TRUE (runUntil ([&] { return feeder->secondsFed() > 0.5; }));
+    EXPECT_FALSE (processor->engine.printAvailable.load());
+
+    juce::StringArray seen;
+    const auto noteText = [&]
+    {
+        const auto text = button.stateText();
+
+        if (seen.isEmpty() || seen[seen.size() - 1] != text)
+            seen.add (text);
+    };
+
+    noteText();
+    clickCentre (button);
+    EXPECT_TRUE (processor->engine.learnRequested.load());
+
+    float progressWhileLearning = 0.0f;
+    bool overlayWhileLearning = false;
+
+    ASSERT_TRUE (runUntil ([&]
+    {
+        noteText();
+
+        if (processor->engine.learning.load())
+        {
+            progressWhileLearning = juce::jmax (progressWhileLearning, button.getProgress());
+            overlayWhileLearning = true;
+        }
+
+        return seen.size() >= 4;
+    }, 20000)) << seen.joinIntoString (" | ").toStdString();
+
+    EXPECT_EQ (seen.joinIntoString (" | "), "LEARN NOISE | LEARNING... | NOISE LEARNED | LEARN NOISE");
+    EXPECT_TRUE (overlayWhileLearning);
+    EXPECT_GT (progressWhileLearning, 0.3f);
+    EXPECT_TRUE (processor->engine.printAvailable.load());
+    EXPECT_TRUE (spectrum.hasNoise());
+    EXPECT_TRUE (spectrum.isAnalysed());
+}
+} // namespace
