@@ -140,6 +140,24 @@ TEST (RenderErrorsMore, UnreadableInput)
     ::chmod (in.getFullPathName().toRawUTF8(), 0644);
 }
 
+TEST (RenderErrorsMore, OutputFolderNotWritable)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+
+    ScratchFolder scratch;
+    writeAudio (scratch.file ("in.wav"), noisyVoice (48000.0, 0.5, 1, 0.01f, 1.0), 48000.0);
+    const auto locked = scratch.file ("locked");
+    locked.createDirectory();
+    ::chmod (locked.getFullPathName().toRawUTF8(), 0555);
+
+    juce::String log;
+    EXPECT_EQ (runRenderer ({ scratch.file ("in.wav").getFullPathName(), locked.getChildFile ("out.wav").getFullPathName() }, log), 1);
+    EXPECT_TRUE (log.contains ("cannot write OUTPUT")) << log;
+    EXPECT_EQ (locked.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    ::chmod (locked.getFullPathName().toRawUTF8(), 0755);
+}
+
 // A run that fails after OUTPUT was opened leaves an existing OUTPUT exactly as it was.
 TEST (RenderErrorsMore, FailureKeepsAnExistingOutputIntact)
 {

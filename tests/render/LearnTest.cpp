@@ -162,3 +162,29 @@ TEST_F (RenderLearn, NonFiniteInputSamplesCountAsSilence)
 
     EXPECT_EQ (maxDifference (fromPoisoned, fromZeroed), 0.0f);
 }
+
+TEST_F (RenderLearn, TwoSecondsAreEnoughToLearnAndOneSampleLessIsNot)
+{
+    struct Case { double sampleRate; int quality; int samples; int exitCode; };
+    const Case cases[] = {
+        { 48000.0, 0, 96000, 0 }, { 48000.0, 0, 95999, 1 },     // 750 frames of 128
+        { 48000.0, 1, 96000, 0 }, { 48000.0, 1, 95999, 1 },     // 375 frames of 256
+        { 44100.0, 0, 88192, 0 }, { 44100.0, 0, 88191, 1 },     // 689 frames of 128
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto in = scratch.file ("room.wav"), out = scratch.file ("out.wav");
+        writeAudio (in, noisyVoice (c.sampleRate, c.samples / c.sampleRate + 0.001, 1, sigma, 10.0), c.sampleRate);
+        juce::AudioBuffer<float> trimmed (1, c.samples);
+        trimmed.copyFrom (0, 0, readAudio (in).buffer, 0, 0, c.samples);
+        writeAudio (in, trimmed, c.sampleRate);
+        out.deleteFile();
+
+        juce::String log;
+        EXPECT_EQ (runRenderer ({ "--learn", "--set", "quality=" + juce::String (c.quality), in.getFullPathName(),
+                                  out.getFullPathName() }, log), c.exitCode)
+            << c.samples << " samples at " << c.sampleRate << ": " << log;
+        EXPECT_EQ (out.existsAsFile(), c.exitCode == 0);
+    }
+}
