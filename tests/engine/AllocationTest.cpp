@@ -1,0 +1,173 @@
+// Counts heap allocations made on the audio thread while the engine processes. Global operator
+// new and delete are replaced for this test binary; only the thread that enables counting counts.
+#include "engine/EngineProbe.h"
+#include "engine/SuppressionEngine.h"
+
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+    thread_local bool countingThisThread = false;
+    std::atomic<int> allocations { 0 }, deallocations { 0 };
+
+    void* allocate (std::size_t size)
+    {
+        if (countingThisThread)
+            ++allocations;
+
+        if (void* p = std::malloc (size == 0 ? 1 : size))
+            return p;
+
+        throw std::bad_alloc();
+    }
+
+    void* allocateAligned (std::size_t size, std::align_val_t alignment)
+    {
+        if (countingThisThread)
+            ++allocations;
+
+        const auto a = (std::size_t) alignment;
+
+        if (void* p = std::aligned_alloc (a, ((size == 0 ? 1 : size) + a - 1) / a * a))
+            return p;
+
+        throw std::bad_alloc();
+    }
+
+    void release (void* p) noexcept
+    {
+        if (p != nullptr && countingThisThread)
+            ++deallocations;
+
+        std::free (p);
+    }
+
+    struct Counting
+    {
+        Counting()  { countingThisThread = true; }
+        ~Counting() { countingThisThread = false; }
+    };
+}
+
+void* operator new (std::size_t size)                                   { return allocate (size); }
+void* operator new[] (std::size_t size)                                 { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept   { try { return allocate (size); } catch (...) { return nullptr; } }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
+void* operator new (std::size_t size, std::align_val_t a)               { return allocateAligned (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a)             { return allocateAligned (size, a); }
+void operator delete (void* p) noexcept                                 { release (p); }
+void operator delete[] (void* p) noexcept                               { release (p); }
+void operator delete (void* p, std::size_t) noexcept                    { release (p); }
+void operator delete[] (void* p, std::size_t) noexcept                  { release (p); }
+void operator delete (void* p, std::align_val_t) noexcept               { release (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept             { release (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept  { release (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+
+namespace
+{
+    using namespace enginetest;
+
+    TEST (Allocations, CounterSeesAllocations)
+    {
+        allocations = 0;
+
+        {
+            const Counting counting;
+            std::vector<float> v (100);
+            v.resize (1000);
+        }
+
+        EXPECT_EQ (allocations.load(), 2);
+    }
+
+    TEST (Allocations, NoneWhileProcessingLearningLoadingAndSwitching)
+    {
+        SuppressionEngine engine;
+        engine.prepare (48000.0, 2, QualityMode::Live);
+        EngineProbe probe (engine);
+
+        const int blockSizes[] = { 1, 37, 128, 512, 1000, 4096, 256, 3 };
+        const auto noise = whiteNoise (4096, 0.05f, 77);
+        const auto tone = sine (4096, 0.3f, 440.0, 48000.0);
+        juce::AudioBuffer<float> buffer (2, 4096);
+        const std::vector<float> storedPrint (128, 3.0e-6f);
+        int learnsCompleted = 0, loads = 0, switches = 0;
+        bool wasLearning = false;
+
+        allocations = 0;
+        deallocations = 0;
+
+        for (int b = 0; b < 6000; ++b)
+        {
+            // Message-thread side of the protocol, outside the counted region.
+            if (b % 1500 == 100)
+                engine.learnRequested = true;
+
+            if (b % 1500 == 1200)
+            {
+                const juce::SpinLock::ScopedLockType l (engine.printLock);
+                engine.publishedPrint = storedPrint;
+                engine.loadPrintRequested = true;
+            }
+
+            if (b == 2800)
+            {
+                // Storage given away by the state code: the next publish must not allocate either.
+                const juce::SpinLock::ScopedLockType l (engine.printLock);
+                engine.publishedPrint = std::vector<float>();
+            }
+
+            if (b % 1500 == 1400)
+                engine.clearPrintRequested = true;
+
+            engine.params.autoMode = (b / 700) % 2 == 0;
+            engine.params.listen = (b / 900) % 3 == 2;
+            engine.params.humCut = (b / 1100) % 2 == 0;
+            engine.params.reductionDb = (float) (b % 41);
+
+            const int len = blockSizes[b % 8];
+            buffer.setSize (2, len, false, false, true);
+            const auto& source = (b / 50) % 2 == 0 ? noise : tone;
+
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, source.data(), len);
+
+            const bool loadPending = engine.loadPrintRequested.load();
+
+            {
+                const Counting counting;
+
+                if (b % 1000 == 500)
+                {
+                    engine.setQualityMode (engine.qualityMode() == QualityMode::Live ? QualityMode::Studio : QualityMode::Live, false);
+                    ++switches;
+                }
+
+                engine.process (buffer, 2);
+            }
+
+            if (loadPending && ! engine.loadPrintRequested.load())
+                ++loads;
+
+            if (wasLearning && ! engine.learning.load() && engine.printAvailable.load())
+                ++learnsCompleted;
+
+            wasLearning = engine.learning.load();
+        }
+
+        EXPECT_EQ (allocations.load(), 0);
+        EXPECT_EQ (deallocations.load(), 0);
+
+        // The run went through every path it claims to cover.
+        EXPECT_GE (learnsCompleted, 3);
+        EXPECT_GE (loads, 3);
+        EXPECT_EQ (switches, 6);
+    }
+}
