@@ -126,3 +126,29 @@ TEST (RenderCommandLine, ParsesOptionsInEitherForm)
     EXPECT_EQ (parseCommandLine ({ "--set", "=3", "a.wav", "b.wav" }, cwd).exitCode, exitUsageError);
     EXPECT_EQ (parseCommandLine ({ "--state", "a", "--state", "b", "a.wav", "b.wav" }, cwd).exitCode, exitUsageError);
 }
+
+// The same samples give the same result from every container, learning included (the learn
+// pass reads the start, then processing reads the file again from its start).
+TEST (RenderFormatsSameSamples, EveryContainerGivesTheSameOutput)
+{
+    ScratchFolder scratch;
+    const auto voice = noisyVoice (48000.0, 3.0, 2, 0.01f, 2.0);
+    juce::AudioBuffer<float> reference;
+
+    for (auto* name : { "in.wav", "in.flac", "in.aiff" })
+    {
+        writeAudio (scratch.file (name), voice, 48000.0, 24);
+        const auto out = scratch.file (juce::String ("out-") + name + ".wav");
+
+        juce::String log;
+        ASSERT_EQ (runRenderer ({ "--learn", "--bits", "32f", scratch.file (name).getFullPathName(), out.getFullPathName() }, log), 0) << log;
+        const auto result = readAudio (out);
+
+        if (reference.getNumSamples() == 0)
+            reference.makeCopyOf (result.buffer);
+        else
+            EXPECT_EQ (maxDifference (result.buffer, reference), 0.0f) << name;
+    }
+
+    EXPECT_EQ (reference.getNumSamples(), voice.getNumSamples());
+}
