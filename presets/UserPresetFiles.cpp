@@ -2,6 +2,7 @@
 #include "presets/UserPresetFiles.h"
 
 #include "processor/PresetManager.h"
+#include "processor/XmlDepth.h"
 
 #include <cmath>
 
@@ -50,7 +51,12 @@ juce::Array<juce::File> listUserPresets()
 
 bool PresetManager::loadUserPreset (const juce::File& file)
 {
-    const auto xml = juce::XmlDocument::parse (file);
+    const auto text = file.loadFileAsString();
+
+    if (! xmlNestingWithin (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        return false;
+
+    const auto xml = juce::XmlDocument::parse (text);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (presetRootTag))
         return false;

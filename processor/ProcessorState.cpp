@@ -3,6 +3,7 @@
 #include "processor/VelnProcessor.h"
 
 #include "processor/NoisePrintText.h"
+#include "processor/XmlDepth.h"
 
 #include <array>
 #include <cmath>
@@ -44,6 +45,17 @@ void VelnProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VelnProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // The framework's block reader takes the text as the stored length or the rest of the block,
+    // whichever is shorter; measure the same bytes before its parser recurses through them.
+    if (data != nullptr && sizeInBytes > 8)
+    {
+        const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+        if (storedLength > 0
+            && ! xmlNestingWithin (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, storedLength)))
+            return;
+    }
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
