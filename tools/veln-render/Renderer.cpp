@@ -491,8 +491,14 @@ private:
 
         writer.reset();   // flushes and finishes the header
 
-        if (! outputTemp->getFile().existsAsFile())
-            return fail (exitFileError, "cannot write OUTPUT " + options.output.getFullPathName());
+        // The last flush happens in the writer's destructor, which cannot report a failure, so
+        // the file is read back: a full disk must not pass for a finished OUTPUT.
+        juce::String error;
+        const auto check = files.openForReading (outputTemp->getFile(), error);
+
+        if (check == nullptr || check->lengthInSamples != length || (int) check->numChannels != numChannels)
+            return fail (exitFileError, "cannot write OUTPUT " + options.output.getFullPathName()
+                                            + " (the written file is incomplete; disk full?)");
 
         report.meanNoiseRemovedDb = length > 0 ? (float) (noiseRemovedSum / (double) length) : 0.0f;
 
