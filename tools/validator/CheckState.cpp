@@ -1,0 +1,139 @@
+#include "tools/validator/Check.h"
+#include "tools/validator/Expected.h"
+#include "tools/validator/StateAccess.h"
+
+namespace validator
+{
+namespace
+{
+/** A noise print as the engine publishes it: 128 powers (a hiss falling 30 dB over the band,
+    in the engine's power unit), as the state's 512 little-endian bytes. */
+juce::MemoryBlock makePrintBytes()
+{
+    juce::MemoryBlock bytes;
+    juce::MemoryOutputStream out (bytes, false);
+
+    for (int i = 0; i < 128; ++i)
+        out.writeFloat (1.0e-6f * std::pow (10.0f, -3.0f * (float) i / 127.0f) * (1.0f + 0.01f * (float) (i % 7)));
+
+    out.flush();
+    return bytes;
+}
+
+std::unique_ptr<juce::XmlElement> pluginXml (const juce::MemoryBlock& hostState, PluginHost::Format format)
+{
+    const auto inner = pluginStateIn (hostState, format);
+    return inner ? juce::AudioProcessor::getXmlFromBinary (inner->getData(), (int) inner->getSize()) : nullptr;
+}
+
+juce::String describe (const juce::AudioPluginInstance& instance, const juce::Array<juce::AudioProcessorParameter*>& params)
+{
+    juce::StringArray texts;
+    for (auto* p : params)
+        texts.add (p->getName (32) + " " + p->getText (p->getValue(), 32));
+    return instance.getName() + ": " + texts.joinIntoString (", ");
+}
+}
+
+CheckResult checkState (PluginHost& host)
+{
+    CheckResult result;
+    const auto format = host.format();
+    auto a = makeInstance (host, 48000.0, 512, result);
+
+    if (a == nullptr)
+        return result;
+
+    auto paramsA = pluginParameters (*a);
+
+    if (! result.expect (paramsA.size() == (int) expectedParameters.size(), "the parameters are not the expected ten"))
+        return result;
+
+    // Values away from every default, on the plug-in's own grid, set as a host's automation would.
+    juce::Random random (11);
+    std::array<float, expectedParameters.size()> chosen {};
+
+    for (size_t i = 0; i < expectedParameters.size(); ++i)
+    {
+        const auto& p = expectedParameters[i];
+        const auto real = p.isFloat ? p.start + 0.1f * (float) random.nextInt ((int) std::lround ((p.end - p.start) * 10.0f) + 1)
+                                    : 1.0f - p.defaultValue;
+        chosen[i] = normalised (p, real);
+        paramsA[(int) i]->beginChangeGesture();
+        paramsA[(int) i]->setValueNotifyingHost (chosen[i]);
+        paramsA[(int) i]->endChangeGesture();
+    }
+
+    processUntil (*a, 512, 200, [] { return false; });
+
+    // The plug-in learns its print only through its own editor, so the print arrives the way a
+    // host restores it: in a state block, here the instance's own with a print added.
+    const auto printBytes = makePrintBytes();
+    const auto printText = printBytes.toBase64Encoding();
+    juce::MemoryBlock first;
+    a->getStateInformation (first);
+    auto xml = pluginXml (first, format);
+
+    if (! result.expect (xml != nullptr && xml->hasTagName ("VOQVELN"),
+                         "the saved state holds no VOQVELN document"))
+        return result;
+
+    result.expect (xml->getStringAttribute ("noiseprint").isEmpty(), "an instance that never learned saves a noise print");
+    xml->setAttribute ("noiseprint", printText);
+    juce::MemoryBlock innerWithPrint;
+    juce::AudioProcessor::copyXmlToBinary (*xml, innerWithPrint);
+    const auto withPrint = withPluginState (first, innerWithPrint, format);
+
+    if (! result.expect (withPrint.has_value(), "cannot place a plug-in state into the host's state"))
+        return result;
+
+    a->setStateInformation (withPrint->getData(), (int) withPrint->getSize());
+    processUntil (*a, 512, 200, [] { return false; });
+
+    juce::MemoryBlock savedA;
+    a->getStateInformation (savedA);
+    const auto xmlA = pluginXml (savedA, format);
+
+    if (! result.expect (xmlA != nullptr, "the state saved after loading one holds no VOQVELN document"))
+        return result;
+
+    result.expect (xmlA->getStringAttribute ("noiseprint") == printText,
+                   "the noise print loaded into the instance is not the one it saves");
+    result.expect (xmlA->getStringAttribute ("version") == "1.0.1", "state version is \"" + xmlA->getStringAttribute ("version") + "\"");
+
+    for (size_t i = 0; i < expectedParameters.size(); ++i)
+        result.expect (std::abs (paramsA[(int) i]->getValue() - chosen[i]) < 1.0e-4f,
+                       juce::String (expectedParameters[i].name) + " of the first instance is "
+                       + juce::String (paramsA[(int) i]->getValue()) + " after its state was loaded, not " + juce::String (chosen[i]));
+
+    result.note ("saved " + juce::String (savedA.getSize()) + " bytes from " + describe (*a, paramsA));
+
+    // A fresh instance takes the saved state.
+    auto b = makeInstance (host, 48000.0, 512, result);
+
+    if (b == nullptr)
+        return result;
+
+    auto paramsB = pluginParameters (*b);
+    b->setStateInformation (savedA.getData(), (int) savedA.getSize());
+    processUntil (*b, 512, 200, [] { return false; });
+
+    for (size_t i = 0; i < expectedParameters.size(); ++i)
+        result.expect (std::abs (paramsB[(int) i]->getValue() - paramsA[(int) i]->getValue()) < 1.0e-4f,
+                       juce::String (expectedParameters[i].name) + " of the fresh instance is " + juce::String (paramsB[(int) i]->getValue())
+                       + ", not " + juce::String (paramsA[(int) i]->getValue()) + " as in the saved state");
+
+    juce::MemoryBlock savedB;
+    b->getStateInformation (savedB);
+    const auto xmlB = pluginXml (savedB, format);
+    result.expect (xmlB != nullptr && xmlB->getStringAttribute ("noiseprint") == printText,
+                   "the fresh instance does not save the noise print it was given");
+    result.expect (xmlB != nullptr && xmlA->isEquivalentTo (xmlB.get(), false),
+                   "the fresh instance's plug-in state differs from the one it loaded");
+    result.expect (savedB == savedA, "saving the fresh instance gives other bytes (" + juce::String (savedB.getSize())
+                                     + " instead of " + juce::String (savedA.getSize()) + " bytes)");
+    result.note ("fresh instance saved " + juce::String (savedB.getSize()) + " bytes, "
+                 + (savedB == savedA ? "identical" : "different") + "; " + describe (*b, paramsB));
+    return result;
+}
+}
