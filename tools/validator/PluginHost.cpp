@@ -48,6 +48,10 @@ PluginHost::PluginHost (const juce::File& bundleToLoad)
     if (found.size() != 1)
     {
         loadError = "expected one plug-in in the bundle, found " + juce::String (found.size());
+
+        // The LV2 host reads its search path first and ignores a second bundle with the same URI.
+        if (bundleFormat == Format::lv2 && found.isEmpty())
+            loadError << " (is another copy installed on the LV2 search path, e.g. in ~/.lv2?)";
         return;
     }
 
