@@ -2,9 +2,10 @@
 #include "presets/UserPresetFiles.h"
 
 #include "processor/PresetManager.h"
-#include "processor/XmlDepth.h"
+#include "processor/XmlGuard.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -51,9 +52,12 @@ juce::Array<juce::File> listUserPresets()
 
 bool PresetManager::loadUserPreset (const juce::File& file)
 {
+    // Read as the framework reads text files (UTF-16 with a byte order mark is converted, a
+    // UTF-8 mark is dropped); UTF-8 is kept byte for byte, so check it before parsing.
     const auto text = file.loadFileAsString();
+    const auto* utf8 = text.toRawUTF8();
 
-    if (! xmlNestingWithin (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    if (! isSafeXmlText (utf8, std::strlen (utf8)))
         return false;
 
     const auto xml = juce::XmlDocument::parse (text);

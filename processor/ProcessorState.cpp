@@ -3,7 +3,7 @@
 #include "processor/VelnProcessor.h"
 
 #include "processor/NoisePrintText.h"
-#include "processor/XmlDepth.h"
+#include "processor/XmlGuard.h"
 
 #include <array>
 #include <cmath>
@@ -46,13 +46,13 @@ void VelnProcessor::getStateInformation (juce::MemoryBlock& destData)
 void VelnProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // The framework's block reader takes the text as the stored length or the rest of the block,
-    // whichever is shorter; measure the same bytes before its parser recurses through them.
+    // whichever is shorter; check the same bytes before its parser walks through them.
     if (data != nullptr && sizeInBytes > 8)
     {
         const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
         if (storedLength > 0
-            && ! xmlNestingWithin (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, storedLength)))
+            && ! isSafeXmlText (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, storedLength)))
             return;
     }
 

@@ -1,5 +1,8 @@
-#include "processor/XmlDepth.h"
+#include "processor/XmlGuard.h"
 
+#include <juce_core/juce_core.h>
+
+#include <climits>
 #include <cstring>
 
 namespace
@@ -80,4 +83,16 @@ bool xmlNestingWithin (const char* text, size_t numBytes, int maxDepth) noexcept
     }
 
     return true;
+}
+
+bool isSafeXmlText (const char* text, size_t numBytes) noexcept
+{
+    if (numBytes > (size_t) INT_MAX)
+        return false;
+
+    // The validity check walks the text sequence by sequence exactly as the parser does, so the
+    // parser never steps over the end. A zero byte inside a sequence does not end the text for
+    // either of them, so the nesting is measured over the whole range.
+    return juce::CharPointer_UTF8::isValidString (text, (int) numBytes)
+        && xmlNestingWithin (text, numBytes);
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+// Checks made on outside XML text (saved states, preset files) before the framework parses it:
+// its parser walks the text one UTF-8 sequence at a time and recurses once per element level,
+// so malformed UTF-8 can make it read past the end of its buffer and deep nesting can overflow
+// the stack.
+
 #include <cstddef>
 
-/** The deepest element nesting that saved states and preset files may have. Ours have two
-    levels; the framework's XML parser recurses once per level, so a document nested thousands
-    deep would overflow the stack before anything else could reject it. */
+/** The deepest element nesting that saved states and preset files may have; ours have two. */
 inline constexpr int maxXmlNesting = 64;
 
 /** True when the XML text (UTF-8) nests elements no deeper than maxDepth. Comments, CDATA
@@ -12,3 +15,7 @@ inline constexpr int maxXmlNesting = 64;
     their contents cannot hide or fake a level. Malformed text is measured as far as it goes; the
     parser rejects it later. */
 bool xmlNestingWithin (const char* text, size_t numBytes, int maxDepth = maxXmlNesting) noexcept;
+
+/** True when the framework's UTF-8 check passes the text (up to numBytes or a zero byte that
+    starts a sequence) and it nests no deeper than maxXmlNesting: safe to hand to the parser. */
+bool isSafeXmlText (const char* text, size_t numBytes) noexcept;

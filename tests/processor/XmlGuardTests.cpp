@@ -1,7 +1,7 @@
 #include "ProcessorHelpers.h"
 
 #include "presets/UserPresetFiles.h"
-#include "processor/XmlDepth.h"
+#include "processor/XmlGuard.h"
 
 using namespace testing_processor;
 
@@ -31,7 +31,7 @@ juce::String deepState (int depth)
 }
 }
 
-TEST (XmlDepth, CountsElementLevels)
+TEST (XmlGuard, CountsElementLevels)
 {
     struct Case { std::string text; int maxDepth; bool within; };
     const Case cases[] = {
@@ -60,7 +60,7 @@ TEST (XmlDepth, CountsElementLevels)
     EXPECT_FALSE (within (nested (maxXmlNesting + 1), maxXmlNesting));
 }
 
-TEST (XmlDepth, DeeplyNestedStatesAreIgnoredWithoutCrashing)
+TEST (XmlGuard, DeeplyNestedStatesAreIgnoredWithoutCrashing)
 {
     VelnProcessor p;
     p.presets.currentName = "Mine";
@@ -83,7 +83,7 @@ TEST (XmlDepth, DeeplyNestedStatesAreIgnoredWithoutCrashing)
     EXPECT_EQ (p.presets.currentName, "Deep");
 }
 
-TEST (XmlDepth, DeeplyNestedPresetFilesAreNotLoaded)
+TEST (XmlGuard, DeeplyNestedPresetFilesAreNotLoaded)
 {
     VelnProcessor p;
     const auto file = presetsFolder().getChildFile ("Deep.voqp");
@@ -95,5 +95,82 @@ TEST (XmlDepth, DeeplyNestedPresetFilesAreNotLoaded)
     ASSERT_TRUE (file.replaceWithText ("<VOQPRESET>" + juce::String (nested (10)) + "<P id=\"reduction\" v=\"3\"/></VOQPRESET>"));
     EXPECT_TRUE (p.presets.loadUserPreset (file));
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 3.0f);
+    file.deleteFile();
+}
+
+namespace
+{
+juce::MemoryBlock rawBlock (const std::string& text)
+{
+    juce::MemoryBlock block;
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+    block.append ("VC2!", 4);
+    block.append (&length, 4);
+    block.append (text.data(), text.size());
+    block.append ("", 1);
+    return block;
+}
+}
+
+TEST (XmlGuard, SafeTextNeedsValidUtf8BeforeTheFirstZeroByte)
+{
+    struct Case { std::string text; bool safe; };
+    const Case cases[] = {
+        { "<a b=\"x\"/>", true },
+        { "<a b=\"\xc3\xa4\xe2\x9c\x93\"/>", true },         // two- and three-byte sequences
+        { "<a b=\"x\"/>\xef", false },                       // a lead byte with nothing after it
+        { "<a b=\"\xef\xef\xef\"/>", false },
+        { "<a b=\"\x80\"/>", false },                        // a lone continuation byte
+        { "<a b=\"\xed\xa0\x80\"/>", false },                // an encoded surrogate
+        { std::string ("<a/>\0\xef", 6), true },             // past the zero byte nothing is read
+        { std::string ("<a/>\xe4\0\0", 7) + nested (maxXmlNesting + 1), false },   // a zero inside a sequence hides nothing
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (isSafeXmlText (c.text.data(), c.text.size()), c.safe) << c.text;
+}
+
+TEST (XmlGuard, StatesWithMalformedUtf8AreIgnored)
+{
+    VelnProcessor p;
+    p.presets.currentName = "Mine";
+
+    for (const auto* text : { "<VOQVELN preset=\"Bad\"/>\xef", "<VOQVELN preset=\"Bad\xef\xef\"/>", "<VOQVELN preset=\"\xff\"/>" })
+    {
+        restore (p, rawBlock (text));
+        EXPECT_EQ (p.presets.currentName, "Mine") << text;
+    }
+
+    // Valid multi-byte text is kept as it is, through a save and a restore.
+    const auto name = juce::String (juce::CharPointer_UTF8 ("Stimme \xc3\x84\xc3\x96 \xe2\x9c\x93 \xf0\x9f\x8e\xa4"));
+    p.presets.currentName = name;
+    const auto saved = stateOf (p);
+    p.presets.currentName = "Other";
+    restore (p, saved);
+    EXPECT_EQ (p.presets.currentName, name);
+}
+
+TEST (XmlGuard, PresetFilesInOtherEncodingsAreReadAsTheFrameworkReadsText)
+{
+    VelnProcessor p;
+    const auto file = presetsFolder().getChildFile ("Latin.voqp");
+
+    // Not UTF-8: the framework reads such files as Windows-1252, which is safe to parse.
+    const std::string latin1 = "<VOQPRESET product=\"20\xb0\"><P id=\"reduction\" v=\"4\"/></VOQPRESET>";
+    ASSERT_TRUE (file.replaceWithData (latin1.data(), latin1.size()));
+    EXPECT_TRUE (p.presets.loadUserPreset (file));
+    EXPECT_FLOAT_EQ (raw (p, "reduction"), 4.0f);
+
+    // UTF-16 with a byte order mark.
+    juce::MemoryOutputStream utf16;
+    utf16.writeByte ((char) 0xff);
+    utf16.writeByte ((char) 0xfe);
+
+    for (auto c : juce::String ("<VOQPRESET><P id=\"reduction\" v=\"6\"/></VOQPRESET>"))
+        utf16.writeShort ((short) c);
+
+    ASSERT_TRUE (file.replaceWithData (utf16.getData(), utf16.getDataSize()));
+    EXPECT_TRUE (p.presets.loadUserPreset (file));
+    EXPECT_FLOAT_EQ (raw (p, "reduction"), 6.0f);
     file.deleteFile();
 }
