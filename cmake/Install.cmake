@@ -1,0 +1,69 @@
+# `cmake --install <build> [--prefix <p>]` lays the program out for a Linux desktop:
+#   <p>/bin/voq-veln                        the application
+#   <p>/bin/veln-render                     the command-line renderer
+#   <p>/lib/vst3/VOQ-VELN.vst3              the VST3 bundle
+#   <p>/lib/lv2/VOQ-VELN.lv2                the LV2 bundle
+#   <p>/share/applications/voq-veln.desktop the menu entry, starting <p>/bin/voq-veln
+#   <p>/share/icons/hicolor/NxN/apps/voq-veln.png
+# The prefix defaults to ~/.local, the user's own tree: no root needed, and the desktop finds
+# the menu entry and icons there.
+
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT AND DEFINED ENV{HOME})
+    set(CMAKE_INSTALL_PREFIX "$ENV{HOME}/.local" CACHE PATH "Install prefix" FORCE)
+endif()
+
+set(VELN_INSTALL_VST3_DIR "lib/vst3" CACHE STRING "Where the VST3 bundle goes (relative to the prefix, or absolute)")
+set(VELN_INSTALL_LV2_DIR "lib/lv2" CACHE STRING "Where the LV2 bundle goes (relative to the prefix, or absolute)")
+
+install(PROGRAMS "$<TARGET_FILE:VOQVELN_Standalone>" DESTINATION bin RENAME voq-veln COMPONENT application)
+
+if(TARGET veln-render)
+    install(TARGETS veln-render RUNTIME DESTINATION bin COMPONENT application)
+endif()
+
+foreach(_format VST3 LV2)
+    if(TARGET VOQVELN_${_format})
+        get_target_property(_bundle VOQVELN_${_format} JUCE_PLUGIN_ARTEFACT_FILE)
+        install(DIRECTORY "${_bundle}" DESTINATION "${VELN_INSTALL_${_format}_DIR}"
+            USE_SOURCE_PERMISSIONS COMPONENT plugins)
+    endif()
+endforeach()
+
+# Square icons made from the maker's logo at build time by a small tool of our own, so no
+# image converter is needed.
+set(VELN_ICON_SIZES 16 22 24 32 48 64 128)
+set(_logo "${PROJECT_SOURCE_DIR}/resources/logo.png")
+if(EXISTS "${_logo}")
+    add_executable(veln-icons "${PROJECT_SOURCE_DIR}/app/desktop/MakeIcons.cpp")
+    target_link_libraries(veln-icons PRIVATE veln_juce veln_warnings)
+
+    set(_icons_dir "${CMAKE_BINARY_DIR}/icons/hicolor")
+    set(_icons)
+    foreach(_size IN LISTS VELN_ICON_SIZES)
+        list(APPEND _icons "${_icons_dir}/${_size}x${_size}/apps/voq-veln.png")
+    endforeach()
+    add_custom_command(OUTPUT ${_icons}
+        COMMAND veln-icons "${_logo}" "${_icons_dir}" ${VELN_ICON_SIZES}
+        DEPENDS veln-icons "${_logo}"
+        COMMENT "Making the desktop icons from the logo"
+        VERBATIM)
+    add_custom_target(veln_desktop_icons ALL DEPENDS ${_icons})
+    install(DIRECTORY "${_icons_dir}" DESTINATION share/icons COMPONENT application)
+endif()
+
+# The desktop entry names the installed application by its absolute path, so it starts even
+# when <prefix>/bin is not on the desktop session's PATH. Written at install time, when the
+# prefix is known.
+install(CODE "
+    set(_exec \"\${CMAKE_INSTALL_PREFIX}/bin/voq-veln\")
+    if(_exec MATCHES \"[^-A-Za-z0-9_./+,:@]\")
+        foreach(_c \"\\\\\\\\\" \"\\\"\" \"`\" \"$\")
+            string(REPLACE \"\${_c}\" \"\\\\\\\\\${_c}\" _exec \"\${_exec}\")
+        endforeach()
+        set(_exec \"\\\"\${_exec}\\\"\")
+    endif()
+    string(REPLACE \"%\" \"%%\" VELN_DESKTOP_EXEC \"\${_exec}\")
+    configure_file(\"${PROJECT_SOURCE_DIR}/app/desktop/voq-veln.desktop.in\"
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/voq-veln.desktop\" @ONLY)
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/voq-veln.desktop\")
+" COMPONENT application)
