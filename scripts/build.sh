@@ -4,6 +4,7 @@
 #   BUILD_DIR   build folder (default: build/release)
 #   JOBS        parallel compile jobs (default: the number of cores)
 #   CMAKE_ARGS  extra configure arguments, e.g. "-DVELN_JUCE_DIR=$HOME/JUCE"
+#   PREFIX      when set, also installs there after building (cmake --install), e.g. ~/.local
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 bash "$ROOT/scripts/bootstrap.sh"
@@ -15,3 +16,8 @@ cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release ${CMAKE_ARGS:-} >/de
     || die "configuring the build in $BUILD_DIR failed"
 cmake --build "$BUILD_DIR" --parallel "$JOBS" -- --no-print-directory \
     || die "the build failed"
+
+if [ -n "${PREFIX:-}" ]; then
+    cmake --install "$BUILD_DIR" --prefix "$PREFIX" >/dev/null || die "installing into $PREFIX failed"
+    note "installed into $PREFIX (application: $PREFIX/bin/voq-veln)"
+fi
