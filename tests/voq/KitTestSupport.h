@@ -109,6 +109,47 @@ inline bool isRed (juce::Colour c)
     return c.getRed() > 150 && c.getGreen() < 90 && c.getBlue() < 90;
 }
 
+/** Records every repaint request of the component it is attached to, without a peer:
+    a component with a cached image hands each of its own repaints to that image first.
+    The component owns the recorder; `log` must outlive the component.
+*/
+class RepaintRecorder final : public juce::CachedComponentImage
+{
+public:
+    static RepaintRecorder& attach (juce::Component& c, std::vector<juce::String>& log)
+    {
+        auto* recorder = new RepaintRecorder (c, log);
+        c.setCachedComponentImage (recorder);
+        recorder->count = 0; // attaching repaints once
+        log.clear();
+        return *recorder;
+    }
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return record(); }
+    bool invalidate (const juce::Rectangle<int>&) override { return record(); }
+    void releaseResources() override {}
+
+    int count = 0;
+
+private:
+    RepaintRecorder (juce::Component& c, std::vector<juce::String>& sharedLog)
+        : component (c), log (sharedLog)
+    {
+    }
+
+    // false: don't pass the request on to the parent, so each entry is the component's own.
+    bool record()
+    {
+        ++count;
+        log.push_back (component.getName());
+        return false;
+    }
+
+    juce::Component& component;
+    std::vector<juce::String>& log;
+};
+
 inline int channelDistance (juce::Colour a, juce::Colour b)
 {
     return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),

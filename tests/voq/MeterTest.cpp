@@ -110,15 +110,24 @@ TEST_F (MeterTest, ShortMeterShowsOnlyItsCaption)
 
 TEST_F (MeterTest, SetLevelsClampsAndIgnoresTinyChanges)
 {
+    std::vector<juce::String> log;
     voq::Meter meter (0, "IN");
+    meter.setSize (40, 148);
+    meter.setVisible (true);
+    auto& repaints = kittest::RepaintRecorder::attach (meter, log);
+
     meter.setLevels (0.002f, -1.0f);
     EXPECT_EQ (meter.getLevel(), 0.0f);
+    EXPECT_EQ (repaints.count, 0);
     meter.setLevels (0.005f, -1.0f);
     EXPECT_EQ (meter.getLevel(), 0.005f);
+    EXPECT_EQ (repaints.count, 1);
     meter.setLevels (0.005f, -0.997f);
     EXPECT_EQ (meter.getPeak(), -1.0f);
+    EXPECT_EQ (repaints.count, 1);
     meter.setLevels (0.005f, 0.5f);
     EXPECT_EQ (meter.getPeak(), 0.5f);
+    EXPECT_EQ (repaints.count, 2);
 
     meter.setLevels (3.0f, 7.0f);
     EXPECT_EQ (meter.getLevel(), 1.0f);

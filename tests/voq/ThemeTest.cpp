@@ -143,40 +143,31 @@ TEST_F (ThemeTest, ColourTableInBothThemes)
 
 TEST_F (ThemeTest, RepaintTreeVisitsEveryDescendantInChildOrder)
 {
-    struct Probe final : juce::Component
-    {
-        explicit Probe (std::vector<juce::String>& log) : visits (log) {}
-        void paint (juce::Graphics&) override { visits.push_back (getName()); }
-        std::vector<juce::String>& visits;
-    };
+    std::vector<juce::String> log;
 
-    std::vector<juce::String> visits;
-    Probe root (visits), a (visits), a1 (visits), b (visits);
-    root.setName ("root");
-    a.setName ("a");
-    a1.setName ("a1");
-    b.setName ("b");
+    // root
+    //   a
+    //     a1
+    //     a2
+    //   b
+    //     b1
+    juce::Component root ("root"), a ("a"), a1 ("a1"), a2 ("a2"), b ("b"), b1 ("b1");
     a.addAndMakeVisible (a1);
+    a.addAndMakeVisible (a2);
+    b.addAndMakeVisible (b1);
     root.addAndMakeVisible (a);
     root.addAndMakeVisible (b);
-
-    // Repaints only become visible through a peer, so put the tree on the desktop briefly.
-    root.setBounds (0, 0, 40, 40);
-    a.setBounds (0, 0, 20, 20);
-    a1.setBounds (0, 0, 10, 10);
-    b.setBounds (20, 20, 20, 20);
-    root.addToDesktop (0);
     root.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    visits.clear();
+
+    for (auto* c : { &root, &a, &a1, &a2, &b, &b1 })
+    {
+        c->setBounds (0, 0, 10, 10);
+        kittest::RepaintRecorder::attach (*c, log);
+    }
 
     voq::repaintTree (root);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-    root.removeFromDesktop();
 
-    EXPECT_NE (std::find (visits.begin(), visits.end(), "root"), visits.end());
-    EXPECT_NE (std::find (visits.begin(), visits.end(), "a1"), visits.end());
-    EXPECT_NE (std::find (visits.begin(), visits.end(), "b"), visits.end());
+    EXPECT_EQ (log, (std::vector<juce::String> { "root", "a", "a1", "a2", "b", "b1" }));
 }
 
 TEST (SettingsFolder, IsKestramVoqInsideTheDocumentsFolderAndIsCreated)
