@@ -3,6 +3,9 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 DEPS="$ROOT/.deps"
+# Downloads are kept outside the work tree too, so a fresh clone on the same machine sets up
+# again without the network.
+DOWNLOADS="${VELN_DOWNLOAD_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/voq-veln/downloads}"
 
 die() { printf 'error: %s\n' "$*" >&2; exit 1; }
 note() { printf '==> %s\n' "$*" >&2; }

@@ -11,7 +11,7 @@ STAMP="$DEST/.complete-0.4.1"
 [ -f "$STAMP" ] && exit 0
 
 command -v npm >/dev/null || die "npm is needed to fetch the Poppins typefaces (apt-get install npm)"
-DL="$DEPS/downloads"
+DL="$DOWNLOADS"
 mkdir -p "$DL"
 tarball="$DL/expo-google-fonts-poppins-0.4.1.tgz"
 if [ ! -f "$tarball" ] || [ "$(sha256_of "$tarball")" != "$SUM" ]; then

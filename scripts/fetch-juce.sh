@@ -16,7 +16,7 @@ STAMP="$DEST/.complete-$VERSION"
 [ -f "$STAMP" ] && exit 0
 
 APT="$DEPS/apt"
-DEBS="$DEPS/downloads"
+DEBS="$DOWNLOADS"
 mkdir -p "$APT/lists/partial" "$APT/cache/archives/partial" "$APT/sources" "$DEBS"
 
 have_all_debs() {
