@@ -1,4 +1,5 @@
 #include "engine/GainLaw.h"
+#include "engine/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ namespace
     // Triangular smoothing of half-width D over bins [begin, end) of a gain array padded by
     // three replicated edge values on both sides.
     template <int D>
-    inline void smoothBand (const float* padded, float* out, int begin, int end, float amount) noexcept
+    inline void smoothBand (const float* __restrict padded, float* __restrict out, int begin, int end, float amount) noexcept
     {
         constexpr float weightSum = (float) ((D + 1) * (D + 1));
 
@@ -51,6 +52,43 @@ namespace
             s = s / weightSum;
             const float r = p[0];
             out[k] = r + amount * (s - r);
+        }
+    }
+
+    // Decision-directed a-priori SNR and Wiener gain for bins 0..K-1.
+    void wienerGains (const float* __restrict power, const float* __restrict noise, float* __restrict raw,
+                      float* __restrict pg, float* __restrict ps, int K, float u2, float alpha) noexcept
+    {
+        const float oneMinusAlpha = 1.0f - alpha;
+        int k = 0;
+
+       #if VELN_SIMD
+        using namespace simd;
+        const V vu2 = splat (u2), divisorFloor = splat (1.0e-14f), va = splat (alpha), vb = splat (oneMinusAlpha);
+        const V one = splat (1.0f), zero = splat (0.0f), xiFloor = splat (0.003f), snrCap = splat (1.0e6f);
+
+        for (; k + 4 <= K; k += 4)
+        {
+            const V gamma = div (load (power + k), maxOf (mul (vu2, load (noise + k)), divisorFloor));
+            const V p = load (pg + k);
+            V xi = add (mul (mul (mul (va, p), p), load (ps + k)), mul (vb, maxOf (sub (gamma, one), zero)));
+            xi = maxOf (xi, xiFloor);
+            const V g = div (xi, add (xi, one));
+            store (raw + k, g);
+            store (pg + k, g);
+            store (ps + k, minOf (gamma, snrCap));
+        }
+       #endif
+
+        for (; k < K; ++k)
+        {
+            const float gamma = power[k] / std::max (u2 * noise[k], 1.0e-14f);
+            float xi = alpha * pg[k] * pg[k] * ps[k] + oneMinusAlpha * std::max (gamma - 1.0f, 0.0f);
+            xi = std::max (xi, 0.003f);
+            const float g = xi / (xi + 1.0f);
+            raw[k] = g;
+            pg[k] = g;
+            ps[k] = std::min (gamma, 1.0e6f);
         }
     }
 }
@@ -106,7 +144,6 @@ void GainLaw::process (const float* power, const float* noise, float hopEnergy,
     const float noiseScale = dbToGain (9.0f * params.sensitivity - 3.0f);
     const float u2 = noiseScale * noiseScale;
     const float alpha = 0.9f + 0.08f * s;
-    const float oneMinusAlpha = 1.0f - alpha;
     const float release = std::exp (-hopSeconds / (0.008f + 0.045f * s));
     const float amount = 0.35f + 0.5f * s;
 
@@ -116,16 +153,7 @@ void GainLaw::process (const float* power, const float* noise, float hopEnergy,
     float* pg = prevGain.data();
     float* ps = prevSnr.data();
 
-    for (int k = 0; k < K; ++k)
-    {
-        const float gamma = power[k] / std::max (u2 * noise[k], 1.0e-14f);
-        float xi = alpha * pg[k] * pg[k] * ps[k] + oneMinusAlpha * std::max (gamma - 1.0f, 0.0f);
-        xi = std::max (xi, 0.003f);
-        const float g = xi / (xi + 1.0f);
-        raw[k] = g;
-        pg[k] = g;
-        ps[k] = std::min (gamma, 1.0e6f);
-    }
+    wienerGains (power, noise, raw, pg, ps, K, u2, alpha);
 
     for (int d = 1; d <= 3; ++d)
     {
@@ -207,12 +235,21 @@ void GainLaw::process (const float* power, const float* noise, float hopEnergy,
         const float gate = gateGain;
         const float range = 1.0f - floorGain;
 
-        for (int k = 0; k < K; ++k)
+        int k = 0;
+
+       #if VELN_SIMD
+        const simd::V vGate = simd::splat (gate), vFloor = simd::splat (floorGain), vRange = simd::splat (range), one = simd::splat (1.0f);
+
+        for (; k + 4 <= K; k += 4)
+            simd::store (m + k, simd::minOf (vGate, simd::add (vFloor, simd::mul (vRange, simd::minOf (simd::load (sg + k), one)))));
+       #endif
+
+        for (; k < K; ++k)
             m[k] = std::min (gate, floorGain + range * std::min (sg[k], 1.0f));
 
         float sumMP = 0.0f, sumMN = 0.0f;
 
-        for (int k = meterBandStart; k < meterBandEnd; ++k)
+        for (k = meterBandStart; k < meterBandEnd; ++k)
         {
             const float m2 = m[k] * m[k];
             sumP += power[k];

@@ -1,4 +1,5 @@
 #include "engine/NoiseTracker.h"
+#include "engine/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,24 +47,41 @@ void NoiseTracker::reset (int numBins) noexcept
 
 void NoiseTracker::trackMinima (const float* power, int numBins) noexcept
 {
-    float* s = smoothed.data();
-    float* runMin = runningMin.data();
+    float* __restrict s = smoothed.data();
+    float* __restrict runMin = runningMin.data();
+    const float* __restrict p = power;
 
     if (framesSinceReset != 0)
     {
         const float b = beta;
         const float oneMinusB = 1.0f - beta;
+        int k = 0;
 
-        for (int k = 0; k < numBins; ++k)
-            s[k] = oneMinusB * power[k] + b * s[k];
+       #if VELN_SIMD
+        const simd::V vb = simd::splat (b), va = simd::splat (oneMinusB);
+
+        for (; k + 4 <= numBins; k += 4)
+        {
+            const auto v = simd::add (simd::mul (va, simd::load (p + k)), simd::mul (vb, simd::load (s + k)));
+            simd::store (s + k, v);
+            simd::store (runMin + k, simd::minOf (v, simd::load (runMin + k)));
+        }
+       #endif
+
+        for (; k < numBins; ++k)
+        {
+            s[k] = oneMinusB * p[k] + b * s[k];
+            runMin[k] = std::min (s[k], runMin[k]);
+        }
     }
     else
     {
-        std::copy_n (power, numBins, s);
+        for (int k = 0; k < numBins; ++k)
+        {
+            s[k] = p[k];
+            runMin[k] = std::min (s[k], runMin[k]);
+        }
     }
-
-    for (int k = 0; k < numBins; ++k)
-        runMin[k] = std::min (s[k], runMin[k]);
 
     if (++framesInSubWindow >= subWindowFrames)
     {
@@ -72,14 +90,20 @@ void NoiseTracker::trackMinima (const float* power, int numBins) noexcept
         subWindowIndex = (subWindowIndex + 1) % numSubWindows;
         std::copy_n (s, numBins, runMin);
 
-        float* all = subMinAll.data();
+        float* __restrict all = subMinAll.data();
         std::copy_n (subMin[0].data(), numBins, all);
 
         for (int w = 1; w < numSubWindows; ++w)
         {
-            const float* m = subMin[w].data();
+            const float* __restrict m = subMin[w].data();
+            int k = 0;
 
-            for (int k = 0; k < numBins; ++k)
+           #if VELN_SIMD
+            for (; k + 4 <= numBins; k += 4)
+                simd::store (all + k, simd::minOf (simd::load (all + k), simd::load (m + k)));
+           #endif
+
+            for (; k < numBins; ++k)
                 all[k] = std::min (all[k], m[k]);
         }
     }
@@ -90,25 +114,36 @@ void NoiseTracker::trackMinima (const float* power, int numBins) noexcept
 void NoiseTracker::updateEstimate (int numBins, float bias, float previousFrameSnrDb) noexcept
 {
     const bool rateLimited = framesSinceReset > numSubWindows * subWindowFrames && previousFrameSnrDb > 8.0f;
-    const float* runMin = runningMin.data();
-    const float* all = subMinAll.data();
-    float* estimate = autoNoise.data();
+    const float* __restrict runMin = runningMin.data();
+    const float* __restrict all = subMinAll.data();
+    float* __restrict estimate = autoNoise.data();
+    const float r = riseFactor;
+    int k = 0;
 
-    if (rateLimited)
+   #if VELN_SIMD
+    const simd::V vbias = simd::splat (bias), vr = simd::splat (r);
+
+    for (; k + 4 <= numBins; k += 4)
     {
-        const float r = riseFactor;
+        const auto m = simd::mul (vbias, simd::minOf (simd::load (runMin + k), simd::load (all + k)));
 
-        for (int k = 0; k < numBins; ++k)
+        if (rateLimited)
         {
-            const float m = bias * std::min (runMin[k], all[k]);
-            const float current = estimate[k];
-            estimate[k] = current <= m ? std::min (current * r, m) : m;
+            const auto current = simd::load (estimate + k);
+            simd::store (estimate + k, simd::selectLessEqual (current, m, simd::minOf (simd::mul (current, vr), m), m));
+        }
+        else
+        {
+            simd::store (estimate + k, m);
         }
     }
-    else
+   #endif
+
+    for (; k < numBins; ++k)
     {
-        for (int k = 0; k < numBins; ++k)
-            estimate[k] = bias * std::min (runMin[k], all[k]);
+        const float m = bias * std::min (runMin[k], all[k]);
+        const float current = estimate[k];
+        estimate[k] = (rateLimited && current <= m) ? std::min (current * r, m) : m;
     }
 }
 

@@ -1,10 +1,96 @@
 #include "engine/SuppressionEngine.h"
 #include "engine/BiasCalibration.h"
+#include "engine/Simd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
+
+namespace
+{
+    // x[i] = ring[(start + i) mod n] * w[i]: the frame, oldest sample first.
+    void windowFrame (const float* __restrict ring, int start, int n, const float* __restrict w, float* __restrict x) noexcept
+    {
+        const int tail = n - start;
+
+        for (int i = 0; i < tail; ++i)
+            x[i] = ring[start + i] * w[i];
+
+        for (int i = tail; i < n; ++i)
+            x[i] = ring[i - tail] * w[i];
+    }
+
+    // ring[(start + i) mod n] += x[i] * w[i] * 0.5 (the two windows of a quarter-frame overlap sum to 2).
+    void overlapAdd (float* __restrict ring, int start, int n, const float* __restrict x, const float* __restrict w) noexcept
+    {
+        const int tail = n - start;
+
+        for (int i = 0; i < tail; ++i)
+            ring[start + i] += x[i] * w[i] * 0.5f;
+
+        for (int i = tail; i < n; ++i)
+            ring[i - tail] += x[i] * w[i] * 0.5f;
+    }
+
+    void monoPower (const float* __restrict x, float* __restrict p, int numBins, float invN) noexcept
+    {
+        int k = 0;
+
+       #if VELN_SIMD
+        for (const auto vInvN = simd::splat (invN); k + 4 <= numBins; k += 4)
+            simd::store (p + k, simd::mul (simd::binPower (x + 2 * k), vInvN));
+       #endif
+
+        for (; k < numBins; ++k)
+            p[k] = (x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1]) * invN;
+    }
+
+    void stereoPower (const float* __restrict x0, const float* __restrict x1, float* __restrict p, int numBins, float invN) noexcept
+    {
+        int k = 0;
+
+       #if VELN_SIMD
+        const auto vInvN = simd::splat (invN), half = simd::splat (2.0f);
+
+        for (; k + 4 <= numBins; k += 4)
+        {
+            const auto sum = simd::add (simd::binPower (x0 + 2 * k), simd::binPower (x1 + 2 * k));
+            simd::store (p + k, simd::div (simd::mul (sum, vInvN), half));
+        }
+       #endif
+
+        for (; k < numBins; ++k)
+        {
+            const float sum = (x0[2 * k] * x0[2 * k] + x0[2 * k + 1] * x0[2 * k + 1])
+                            + (x1[2 * k] * x1[2 * k] + x1[2 * k + 1] * x1[2 * k + 1]);
+            p[k] = sum * invN / 2.0f;
+        }
+    }
+
+    // Bin k times mask[k], or times 1 - mask[k] for the removed part.
+    void applyMask (float* __restrict x, const float* __restrict mask, int numBins, bool complement) noexcept
+    {
+        int k = 0;
+
+       #if VELN_SIMD
+        const auto one = simd::splat (1.0f);
+
+        for (; k + 4 <= numBins; k += 4)
+        {
+            const auto m = simd::load (mask + k);
+            simd::scaleBins (x + 2 * k, complement ? simd::sub (one, m) : m);
+        }
+       #endif
+
+        for (; k < numBins; ++k)
+        {
+            const float g = complement ? 1.0f - mask[k] : mask[k];
+            x[2 * k] *= g;
+            x[2 * k + 1] *= g;
+        }
+    }
+}
 
 SuppressionEngine::SuppressionEngine()
     : displayInput ((size_t) displayCapacity, 0.0f),
@@ -119,6 +205,70 @@ void SuppressionEngine::reset()
 }
 
 //==============================================================================
+// The per-sample work of a run that crosses no frame or display chunk boundary, all channels in
+// one pass: peaks, hum cut, input ring, output ring and the hop energy. The filter state lives in
+// locals for the run so the recursion stays in registers.
+template <int numChannels, bool filter>
+void SuppressionEngine::runSamples (float* const* io, float* const* ring, float* const* out, int run,
+                                    float& inPeak, float& outPeak) noexcept
+{
+    struct Section { float b0, b1, b2, a1, a2, s1, s2; };
+    Section sec[2 * numChannels];
+
+    for (int s = 0; s < 2 * numChannels; ++s)
+    {
+        const auto& h = humCut.sections[s];
+        sec[s] = { h.b0, h.b1, h.b2, h.a1, h.a2, h.s1, h.s2 };
+    }
+
+    float inPk = inPeak, outPk = outPeak, energy = hopEnergy;
+
+    for (int i = 0; i < run; ++i)
+    {
+        float x[numChannels];
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float v = io[c][i];
+            inPk = std::max (inPk, std::abs (v));
+
+            if (filter)
+            {
+                auto& s1 = sec[2 * c];
+                auto& s2 = sec[2 * c + 1];
+                v = humCutTick (v, s1.b0, s1.b1, s1.b2, s1.a1, s1.a2, s1.s1, s1.s2);
+                v = humCutTick (v, s2.b0, s2.b1, s2.b2, s2.a1, s2.a2, s2.s1, s2.s2);
+            }
+
+            x[c] = v;
+            ring[c][i] = v;
+            const float y = out[c][i];
+            out[c][i] = 0.0f;
+            io[c][i] = y;
+            outPk = std::max (outPk, std::abs (y));
+        }
+
+        if (numChannels == 1)
+            energy += x[0] * x[0];
+        else
+            energy += (x[0] * x[0] + x[numChannels - 1] * x[numChannels - 1]) / 2.0f;
+    }
+
+    if (filter)
+    {
+        for (int s = 0; s < 2 * numChannels; ++s)
+        {
+            humCut.sections[s].s1 = sec[s].s1;
+            humCut.sections[s].s2 = sec[s].s2;
+        }
+    }
+
+    inPeak = inPk;
+    outPeak = outPk;
+    hopEnergy = energy;
+}
+
+//==============================================================================
 void SuppressionEngine::process (juce::AudioBuffer<float>& buffer, int numChannels)
 {
     const int ch = std::min ({ numChannels, preparedChannels, buffer.getNumChannels() });
@@ -145,55 +295,14 @@ void SuppressionEngine::process (juce::AudioBuffer<float>& buffer, int numChanne
     {
         const int run = std::min ({ numSamples - j, hopSize - hopCounter, displayChunk - stageCount });
 
-        for (int c = 0; c < ch; ++c)
-        {
-            float* io = data[c] + j;
-            float* in = inputRing[c].data() + ringPos;
-            float* out = outputRing[c].data() + ringPos;
+        float* rings[maxChannels] = { inputRing[0].data() + ringPos, inputRing[1].data() + ringPos };
+        float* outs[maxChannels] = { outputRing[0].data() + ringPos, outputRing[1].data() + ringPos };
+        float* ios[maxChannels] = { data[0] + j, ch > 1 ? data[1] + j : nullptr };
 
-            for (int i = 0; i < run; ++i)
-                inPeak = std::max (inPeak, std::abs (io[i]));
-
-            if (filter)
-            {
-                auto& s1 = humCut.sections[2 * c];
-                auto& s2 = humCut.sections[2 * c + 1];
-
-                for (int i = 0; i < run; ++i)
-                    in[i] = s2.process (s1.process (io[i]));
-            }
-            else
-            {
-                std::memcpy (in, io, sizeof (float) * (size_t) run);
-            }
-
-            std::memcpy (io, out, sizeof (float) * (size_t) run);
-            std::memset (out, 0, sizeof (float) * (size_t) run);
-
-            for (int i = 0; i < run; ++i)
-                outPeak = std::max (outPeak, std::abs (io[i]));
-        }
-
-        // Channel-mean energy of the filtered input, accumulated sample by sample.
-        {
-            const float* x0 = inputRing[0].data() + ringPos;
-            float e = hopEnergy;
-
-            if (ch == 1)
-            {
-                for (int i = 0; i < run; ++i)
-                    e += x0[i] * x0[i];
-            }
-            else
-            {
-                const float* x1 = inputRing[1].data() + ringPos;
-
-                for (int i = 0; i < run; ++i)
-                    e += (x0[i] * x0[i] + x1[i] * x1[i]) / 2.0f;
-            }
-
-            hopEnergy = e;
-        }
+        if (ch == 1 && filter)       runSamples<1, true>  (ios, rings, outs, run, inPeak, outPeak);
+        else if (ch == 1)            runSamples<1, false> (ios, rings, outs, run, inPeak, outPeak);
+        else if (filter)             runSamples<2, true>  (ios, rings, outs, run, inPeak, outPeak);
+        else                         runSamples<2, false> (ios, rings, outs, run, inPeak, outPeak);
 
         std::memcpy (stageInput + stageCount, inputRing[0].data() + ringPos, sizeof (float) * (size_t) run);
         std::memcpy (stageOutput + stageCount, data[0] + j, sizeof (float) * (size_t) run);
@@ -222,48 +331,22 @@ void SuppressionEngine::process (juce::AudioBuffer<float>& buffer, int numChanne
 void SuppressionEngine::processFrame (int ch)
 {
     const int K = numBins;
-    const int tail = n - ringPos;   // samples from the oldest one to the end of the ring
     const float* w = window.data();
 
-    // 1. Analysis: oldest sample first.
+    // 1. Analysis: oldest sample first (the ring position now points at the oldest sample).
     for (int c = 0; c < ch; ++c)
     {
         float* x = work[c].data();
-        const float* ring = inputRing[c].data();
-
-        for (int i = 0; i < tail; ++i)
-            x[i] = ring[ringPos + i] * w[i];
-
-        for (int i = tail; i < n; ++i)
-            x[i] = ring[i - tail] * w[i];
-
+        windowFrame (inputRing[c].data(), ringPos, n, w, x);
         std::memset (x + n, 0, sizeof (float) * (size_t) n);
         fft->performRealOnlyForwardTransform (x, true);
     }
 
     // 2. Channel-mean power per bin.
-    {
-        const float invN = 1.0f / (float) n;
-        float* p = power.data();
-        const float* x0 = work[0].data();
-
-        if (ch == 1)
-        {
-            for (int k = 0; k < K; ++k)
-                p[k] = (x0[2 * k] * x0[2 * k] + x0[2 * k + 1] * x0[2 * k + 1]) * invN;
-        }
-        else
-        {
-            const float* x1 = work[1].data();
-
-            for (int k = 0; k < K; ++k)
-            {
-                const float s = (x0[2 * k] * x0[2 * k] + x0[2 * k + 1] * x0[2 * k + 1])
-                              + (x1[2 * k] * x1[2 * k] + x1[2 * k + 1] * x1[2 * k + 1]);
-                p[k] = s * invN / 2.0f;
-            }
-        }
-    }
+    if (ch == 1)
+        monoPower (work[0].data(), power.data(), K, 1.0f / (float) n);
+    else
+        stereoPower (work[0].data(), work[1].data(), power.data(), K, 1.0f / (float) n);
 
     // 3. Adaptive tracker.
     const bool useAuto = params.autoMode || ! printValid;
@@ -286,39 +369,13 @@ void SuppressionEngine::processFrame (int ch)
 
     // 7. Apply the mask (or its complement when listening to the removed part) and resynthesise.
     const bool complement = params.listen && GainLaw::isActive (params);
-    const float* m = gain.mask.data();
 
     for (int c = 0; c < ch; ++c)
     {
         float* x = work[c].data();
-
-        if (complement)
-        {
-            for (int k = 0; k < K; ++k)
-            {
-                const float g = 1.0f - m[k];
-                x[2 * k] *= g;
-                x[2 * k + 1] *= g;
-            }
-        }
-        else
-        {
-            for (int k = 0; k < K; ++k)
-            {
-                x[2 * k] *= m[k];
-                x[2 * k + 1] *= m[k];
-            }
-        }
-
+        applyMask (x, gain.mask.data(), K, complement);
         fft->performRealOnlyInverseTransform (x);
-
-        float* ring = outputRing[c].data();
-
-        for (int i = 0; i < tail; ++i)
-            ring[ringPos + i] += x[i] * w[i] * 0.5f;
-
-        for (int i = tail; i < n; ++i)
-            ring[i - tail] += x[i] * w[i] * 0.5f;
+        overlapAdd (outputRing[c].data(), ringPos, n, x, w);
     }
 
     // 8. Feeds.

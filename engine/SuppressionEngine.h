@@ -80,6 +80,9 @@ public:
 private:
     friend class EngineProbe;
 
+    template <int numChannels, bool filter>
+    void runSamples (float* const* io, float* const* ring, float* const* out, int run,
+                     float& inPeak, float& outPeak) noexcept;
     void handleRequests();
     void processFrame (int numChannels);
     void learnStep();
