@@ -1,8 +1,5 @@
 #include "processor/XmlGuard.h"
 
-#include <juce_core/juce_core.h>
-
-#include <climits>
 #include <cstring>
 
 namespace
@@ -85,14 +82,50 @@ bool xmlNestingWithin (const char* text, size_t numBytes, int maxDepth) noexcept
     return true;
 }
 
+bool isStrictUtf8 (const char* text, size_t numBytes) noexcept
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+    size_t pos = 0;
+
+    while (pos < numBytes)
+    {
+        const auto lead = bytes[pos];
+
+        if (lead < 0x80)
+        {
+            ++pos;
+            continue;
+        }
+
+        int extra = 0;
+        unsigned char low = 0x80, high = 0xbf;   // allowed range of the first continuation byte
+
+        if (lead >= 0xc2 && lead <= 0xdf)       extra = 1;
+        else if (lead == 0xe0)                  { extra = 2; low = 0xa0; }
+        else if (lead == 0xed)                  { extra = 2; high = 0x9f; }   // no surrogates
+        else if (lead >= 0xe1 && lead <= 0xef)  extra = 2;
+        else if (lead == 0xf0)                  { extra = 3; low = 0x90; }
+        else if (lead >= 0xf1 && lead <= 0xf3)  extra = 3;
+        else if (lead == 0xf4)                  { extra = 3; high = 0x8f; }
+        else                                    return false;
+
+        if (pos + (size_t) extra >= numBytes)
+            return false;
+
+        if (bytes[pos + 1] < low || bytes[pos + 1] > high)
+            return false;
+
+        for (int i = 2; i <= extra; ++i)
+            if ((bytes[pos + (size_t) i] & 0xc0) != 0x80)
+                return false;
+
+        pos += (size_t) extra + 1;
+    }
+
+    return true;
+}
+
 bool isSafeXmlText (const char* text, size_t numBytes) noexcept
 {
-    if (numBytes > (size_t) INT_MAX)
-        return false;
-
-    // The validity check walks the text sequence by sequence exactly as the parser does, so the
-    // parser never steps over the end. A zero byte inside a sequence does not end the text for
-    // either of them, so the nesting is measured over the whole range.
-    return juce::CharPointer_UTF8::isValidString (text, (int) numBytes)
-        && xmlNestingWithin (text, numBytes);
+    return isStrictUtf8 (text, numBytes) && xmlNestingWithin (text, numBytes);
 }

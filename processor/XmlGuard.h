@@ -16,6 +16,11 @@ inline constexpr int maxXmlNesting = 64;
     parser rejects it later. */
 bool xmlNestingWithin (const char* text, size_t numBytes, int maxDepth = maxXmlNesting) noexcept;
 
-/** True when the framework's UTF-8 check passes the text (up to numBytes or a zero byte that
-    starts a sequence) and it nests no deeper than maxXmlNesting: safe to hand to the parser. */
+/** True when all numBytes are well-formed UTF-8 (the framework's own check lets through lead
+    bytes without their continuation bytes, on which its text walkers disagree and step over the
+    terminator). */
+bool isStrictUtf8 (const char* text, size_t numBytes) noexcept;
+
+/** True when the text is strict UTF-8 and nests no deeper than maxXmlNesting: safe to hand to
+    the framework's XML parser. */
 bool isSafeXmlText (const char* text, size_t numBytes) noexcept;

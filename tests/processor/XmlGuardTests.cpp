@@ -112,7 +112,7 @@ juce::MemoryBlock rawBlock (const std::string& text)
 }
 }
 
-TEST (XmlGuard, SafeTextNeedsValidUtf8BeforeTheFirstZeroByte)
+TEST (XmlGuard, SafeTextNeedsStrictUtf8)
 {
     struct Case { std::string text; bool safe; };
     const Case cases[] = {
@@ -122,8 +122,14 @@ TEST (XmlGuard, SafeTextNeedsValidUtf8BeforeTheFirstZeroByte)
         { "<a b=\"\xef\xef\xef\"/>", false },
         { "<a b=\"\x80\"/>", false },                        // a lone continuation byte
         { "<a b=\"\xed\xa0\x80\"/>", false },                // an encoded surrogate
-        { std::string ("<a/>\0\xef", 6), true },             // past the zero byte nothing is read
-        { std::string ("<a/>\xe4\0\0", 7) + nested (maxXmlNesting + 1), false },   // a zero inside a sequence hides nothing
+        { "<a b=\"\xf0\x9f\x8e\xa4\"/>", true },              // four bytes
+        { "<a b=\"\xe5\xe5\xe5\xe5\"/>", false },              // leads without continuations
+        { "<a b=\"\xe4\xf6\"/>", false },
+        { "<a b=\"\xc0\xaf\"/>", false },                    // overlong
+        { "<a b=\"\xf4\x90\x80\x80\"/>", false },              // beyond U+10FFFF
+        { std::string ("<a/>\0<b/>", 9), true },             // zero bytes as such are fine
+        { std::string ("<a/>\0\xef", 6), false },            // but everything is checked
+        { std::string ("<a/>\0", 5) + nested (maxXmlNesting + 1), false },
     };
 
     for (const auto& c : cases)
