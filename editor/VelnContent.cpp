@@ -118,6 +118,35 @@ void VelnContent::resized()
 
 void VelnContent::paint (juce::Graphics& g)
 {
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto pw = juce::roundToInt ((float) getWidth() * scale);
+    const auto ph = juce::roundToInt ((float) getHeight() * scale);
+
+    if (pw <= 0 || ph <= 0)
+        return;
+
+    const bool light = voq::isLightTheme();
+    const auto& a = voq::accents();
+
+    if (! backgroundCache.isValid() || backgroundCache.getWidth() != pw || backgroundCache.getHeight() != ph
+        || cachedLight != light || cachedAccent != a.accent || cachedAccent2 != a.accent2)
+    {
+        backgroundCache = juce::Image (juce::Image::ARGB, pw, ph, true, juce::SoftwareImageType());
+        juce::Graphics cacheGraphics (backgroundCache);
+        cacheGraphics.addTransform (juce::AffineTransform::scale ((float) pw / (float) getWidth(),
+                                                                  (float) ph / (float) getHeight()));
+        paintBackground (cacheGraphics);
+        cachedLight = light;
+        cachedAccent = a.accent;
+        cachedAccent2 = a.accent2;
+    }
+
+    g.drawImageTransformed (backgroundCache, juce::AffineTransform::scale ((float) getWidth() / (float) pw,
+                                                                          (float) getHeight() / (float) ph));
+}
+
+void VelnContent::paintBackground (juce::Graphics& g) const
+{
     const auto& pal = voq::palette();
     const auto& a = voq::accents();
     const bool light = voq::isLightTheme();

@@ -58,6 +58,14 @@ public:
 
 private:
     void refreshPresetName();
+    void paintBackground (juce::Graphics& g) const;
+
+    // The content's own painting never changes between theme or size changes, and its two
+    // full-window glows are the most expensive fills of a repaint, so it is kept as an image at
+    // the physical resolution it was last drawn at.
+    juce::Image backgroundCache;
+    bool cachedLight = false;
+    juce::Colour cachedAccent, cachedAccent2;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelnContent)
 };

@@ -242,11 +242,7 @@ void VelnSpectrum::paint (juce::Graphics& g)
     g.fillRoundedRectangle (area, 12.0f);
 
     if (! light)
-    {
-        g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, W / 2.0f, H / 2.0f,
-                                                 juce::Colours::black.withAlpha (0.55f), 0.0f, 0.0f, true));
-        g.fillRoundedRectangle (area, 12.0f);
-    }
+        paintVignette (g, W, H);
 
     g.setColour (p.border);
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (W - 1.0f, 0.0f), juce::jmax (H - 1.0f, 0.0f), 12.0f, 1.0f);
@@ -261,6 +257,28 @@ void VelnSpectrum::paint (juce::Graphics& g)
 
     if (processor.engine.learning.load())
         paintOverlay (g, W, H, light);
+}
+
+void VelnSpectrum::paintVignette (juce::Graphics& g, float W, float H)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto pw = juce::roundToInt (W * scale);
+    const auto ph = juce::roundToInt (H * scale);
+
+    if (pw <= 0 || ph <= 0)
+        return;
+
+    if (! vignetteCache.isValid() || vignetteCache.getWidth() != pw || vignetteCache.getHeight() != ph)
+    {
+        vignetteCache = juce::Image (juce::Image::ARGB, pw, ph, true, juce::SoftwareImageType());
+        juce::Graphics cacheGraphics (vignetteCache);
+        cacheGraphics.addTransform (juce::AffineTransform::scale ((float) pw / W, (float) ph / H));
+        cacheGraphics.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, W / 2.0f, H / 2.0f,
+                                                             juce::Colours::black.withAlpha (0.55f), 0.0f, 0.0f, true));
+        cacheGraphics.fillRoundedRectangle (0.0f, 0.0f, W, H, 12.0f);
+    }
+
+    g.drawImageTransformed (vignetteCache, juce::AffineTransform::scale (W / (float) pw, H / (float) ph));
 }
 
 void VelnSpectrum::paintGrid (juce::Graphics& g, float W, float H) const
@@ -309,12 +327,18 @@ void VelnSpectrum::paintCurves (juce::Graphics& g, float W, float H, bool light)
 
     if (hasNoiseCurve)
     {
+        const auto area = curvePath (noiseColumns, true);
+
+        // Above the top of the clip every line is invisible, so each one stops just past it
+        // (clear of its end cap); the pixels are the same and far fewer rows are filled.
+        const auto top = juce::jlimit (0.0f, H, area.getBounds().getY() - 2.0f);
+
         juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (curvePath (noiseColumns, true));
+        g.reduceClipRegion (area);
         g.setColour (removal.withAlpha (0.3f));
 
         for (auto x = -H; x < W; x += 6.0f)
-            g.drawLine (x, H, x + H, 0.0f, 1.6f);
+            g.drawLine (x, H, x + H - top, top, 1.6f);
     }
 
     g.setColour (juce::Colour (light ? 0xff9ea6b8u : 0xff4c5568u).withAlpha ((juce::uint8) 140));

@@ -50,6 +50,7 @@ private:
     static void smoothColumns (std::vector<float>& columns, std::vector<float>& scratch);
 
     juce::Path curvePath (const std::vector<float>& columns, bool closed) const;
+    void paintVignette (juce::Graphics& g, float W, float H);
     void paintGrid (juce::Graphics& g, float W, float H) const;
     void paintCurves (juce::Graphics& g, float W, float H, bool light) const;
     void paintLegend (juce::Graphics& g, bool light) const;
@@ -68,6 +69,10 @@ private:
     std::vector<float> window, fftBuffer, pullInput, pullOutput;
     std::vector<float> inputDb, outputDb;
     std::vector<float> voiceColumns, inputColumns, noiseColumns, smoothScratch;
+
+    // The dark theme's vignette is a full-area radial gradient that never changes between size
+    // changes; it is kept as an image at the physical resolution it was last drawn at.
+    juce::Image vignetteCache;
 
     int writeIndex = 0;
     float heldReductionDb = 0.0f;
