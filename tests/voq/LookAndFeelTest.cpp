@@ -257,8 +257,64 @@ TEST_F (LookAndFeelTest, ButtonOutlineAndGlowFollowHoverAndPress)
     button.setToggleState (true, juce::dontSendNotification);
     EXPECT_EQ (drawButton (lf, button, false, false).getPixelAt (50, 20).getRed(), 255);
     EXPECT_EQ (drawButton (lf, button, false, true).getPixelAt (50, 20).getRed(), 212);
-    EXPECT_GT (drawButton (lf, button, true, false).getPixelAt (50, 0).getAlpha(),
-               drawButton (lf, button, false, false).getPixelAt (50, 0).getAlpha());
+    // Row 0 lies above the body, so only the glow covers it: alpha 0.45 (115) hovered, else 0.3 (76).
+    EXPECT_EQ (drawButton (lf, button, true, false).getPixelAt (50, 0).getAlpha(), 115);
+    EXPECT_EQ (drawButton (lf, button, false, false).getPixelAt (50, 0).getAlpha(), 76);
+}
+
+namespace
+{
+// The colour of the most opaque pixel: the text colour, whatever the glyph coverage.
+juce::Colour inkColour (const juce::Image& image)
+{
+    juce::Colour best;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > best.getAlpha())
+                best = image.getPixelAt (x, y);
+
+    return best;
+}
+} // namespace
+
+TEST_F (LookAndFeelTest, ButtonTextIsWhiteOnPrimaryAndDarkButtonsElseTheTextColour)
+{
+    voq::LookAndFeel lf;
+
+    struct Case
+    {
+        const char* name;
+        bool light;
+        std::function<void (juce::TextButton&)> setUp;
+        juce::Colour colour;
+    };
+
+    const Case cases[] {
+        { "plain light", true, [] (juce::TextButton&) {}, juce::Colour (0xff121826) },
+        { "plain dark", false, [] (juce::TextButton&) {}, juce::Colour (0xffe9eef8) },
+        { "primary", true, [] (juce::TextButton& b) { b.getProperties().set ("primary", true); }, juce::Colours::white },
+        { "toggle on", true, [] (juce::TextButton& b) { b.setToggleState (true, juce::dontSendNotification); }, juce::Colours::white },
+        { "dark", true, [] (juce::TextButton& b) { b.getProperties().set ("dark", false); }, juce::Colours::white },
+    };
+
+    for (const auto& c : cases)
+    {
+        voq::setLightTheme (c.light);
+        juce::TextButton button ("SAVE");
+        button.setSize (160, 44);
+        c.setUp (button);
+
+        juce::Image image (juce::Image::ARGB, 160, 44, true);
+        {
+            juce::Graphics g (image);
+            lf.drawButtonText (g, button, false, false);
+        }
+
+        const auto ink = inkColour (image);
+        EXPECT_GT (ink.getAlpha(), 200) << c.name;
+        EXPECT_LE (kittest::channelDistance (ink.withAlpha ((juce::uint8) 255), c.colour), 3) << c.name;
+    }
 }
 
 TEST_F (LookAndFeelTest, PanelDrawsShadowGradientOutlineAndHighlight)
@@ -282,6 +338,12 @@ TEST_F (LookAndFeelTest, PanelDrawsShadowGradientOutlineAndHighlight)
         EXPECT_EQ (shadow.getRed(), 0);
         EXPECT_NEAR (shadow.getAlpha(), light ? 15 : 71, 1);
         EXPECT_EQ (image.getPixelAt (100, 8).getAlpha(), 0);
+
+        // The top highlight on y + 1, between the corners: faint white over the dark body.
+        if (! light)
+        {
+            EXPECT_GE (image.getPixelAt (100, 11).getGreen(), image.getPixelAt (100, 12).getGreen() + 3);
+        }
     }
 }
 
