@@ -112,6 +112,7 @@ void GainLaw::configure (int bins, int hopLength, double sampleRate) noexcept
     binHz = (float) sampleRate / (float) ((bins - 1) * 2);
     holdLength = 1 + (int) (0.06f / hopSeconds);
     energyCoeff = std::exp (-hopSeconds / 0.012f);
+    derived.valid = false;
     midBandStart = firstBinAtOrAbove (1500.0f, binHz, bins);
     highBandStart = firstBinAtOrAbove (5000.0f, binHz, bins);
     snrBandStart = firstBinAtOrAbove (100.0f, binHz, bins);
@@ -134,18 +135,43 @@ void GainLaw::reset (int bins) noexcept
     smoothedEnergy = 0.0f;
 }
 
+void GainLaw::updateDerived (const EngineParams& params) noexcept
+{
+    // The exponentials depend only on the parameters and the hop, so they are recomputed only
+    // when one of those changed.
+    auto& d = derived;
+
+    if (d.valid && d.reductionDb == params.reductionDb && d.sensitivity == params.sensitivity
+         && d.smoothing == params.smoothing && d.breathLevel == params.breathLevel)
+        return;
+
+    const float s = params.smoothing;
+    d.floorGain = dbToGain (-std::clamp (params.reductionDb, 0.0f, 60.0f));
+    const float noiseScale = dbToGain (9.0f * params.sensitivity - 3.0f);
+    d.noiseScaleSquared = noiseScale * noiseScale;
+    d.alpha = 0.9f + 0.08f * s;
+    d.release = std::exp (-hopSeconds / (0.008f + 0.045f * s));
+    d.amount = 0.35f + 0.5f * s;
+    d.gateRelease = std::exp (-hopSeconds / (0.05f + 0.2f * s));
+    d.breathGain = dbToGain (-(1.0f - params.breathLevel) * params.reductionDb);
+
+    d.reductionDb = params.reductionDb;
+    d.sensitivity = params.sensitivity;
+    d.smoothing = params.smoothing;
+    d.breathLevel = params.breathLevel;
+    d.valid = true;
+}
+
 void GainLaw::process (const float* power, const float* noise, float hopEnergy,
                        const EngineParams& params, MeterSums& sums) noexcept
 {
     const int K = numBins;
-    const float s = params.smoothing;
-    const float reduction = std::clamp (params.reductionDb, 0.0f, 60.0f);
-    const float floorGain = dbToGain (-reduction);
-    const float noiseScale = dbToGain (9.0f * params.sensitivity - 3.0f);
-    const float u2 = noiseScale * noiseScale;
-    const float alpha = 0.9f + 0.08f * s;
-    const float release = std::exp (-hopSeconds / (0.008f + 0.045f * s));
-    const float amount = 0.35f + 0.5f * s;
+    updateDerived (params);
+    const float floorGain = derived.floorGain;
+    const float u2 = derived.noiseScaleSquared;
+    const float alpha = derived.alpha;
+    const float release = derived.release;
+    const float amount = derived.amount;
 
     // 1. Decision-directed a-priori SNR and Wiener gain per bin. rawGain is stored with three
     //    replicated values at each end so the smoothing kernel needs no index clamping.
@@ -214,7 +240,7 @@ void GainLaw::process (const float* power, const float* noise, float hopEnergy,
         if (! gateOpen)
         {
             if (params.keepBreaths && frameSnrDb > 6.0f)
-                target = dbToGain (-(1.0f - params.breathLevel) * params.reductionDb);
+                target = derived.breathGain;
             else
                 target = floorGain;
         }
@@ -224,7 +250,7 @@ void GainLaw::process (const float* power, const float* noise, float hopEnergy,
     if (target > gateGain)
         gateGain = target;
     else
-        gateGain = target + std::exp (-hopSeconds / (0.05f + 0.2f * s)) * (gateGain - target);
+        gateGain = target + derived.gateRelease * (gateGain - target);
 
     // 7. Mask and the meter sums over 60..16000 Hz.
     float* m = mask.data();

@@ -38,6 +38,18 @@ public:
     float frameLevelDb = -120.0f, frameSnrDb = 0.0f;
 
 private:
+    // Per-frame constants derived from the parameters, kept until a parameter or the hop changes.
+    struct Derived
+    {
+        bool valid = false;
+        float reductionDb = 0.0f, sensitivity = 0.0f, smoothing = 0.0f, breathLevel = 0.0f;
+        float floorGain = 1.0f, noiseScaleSquared = 1.0f, alpha = 0.9f, release = 0.0f, amount = 0.35f;
+        float gateRelease = 0.0f, breathGain = 1.0f;
+    };
+
+    void updateDerived (const EngineParams& params) noexcept;
+
+    Derived derived;
     std::vector<float> blended;
     int numBins = 0, hop = 1;
     float hopSeconds = 0.0f, binHz = 0.0f;
