@@ -141,8 +141,8 @@ TEST_F (OptionsMenuTest, TheGearButtonOpensTheMenuAndStudioCanBeChosenFromIt)
     e.setVisible (true);
 
     clickCentre (e.getContent().header.menuButton);
-    ASSERT_TRUE (runUntil ([] { return topModal() != nullptr; }, 3000));
-    auto* menu = topModal();
+    auto* menu = topModal();   // shown at once; the keys reach it before the loop runs again
+    ASSERT_NE (menu, nullptr);
 
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));   // LIVE
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));   // STUDIO

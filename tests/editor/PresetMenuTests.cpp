@@ -154,9 +154,11 @@ TEST_F (PresetMenuTest, ClickingTheBoxOpensTheMenuAndChoosingAnItemUpdatesTheBox
     processor->presets.applyFactoryPreset (4);
     EXPECT_EQ (box.getDisplayedName(), "Default");   // refreshed only by the editor's own actions
 
+    // The menu opens synchronously; the keys go to it before the message loop runs again, so
+    // nothing on the display (focus moving to another program) can close it in between.
     clickCentre (box);
-    ASSERT_TRUE (runUntil ([] { return topModal() != nullptr; }, 3000));
     auto* menu = topModal();
+    ASSERT_NE (menu, nullptr);
 
     // Down twice from the top: "Default", then "Home Studio Clean"; Return chooses it.
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
@@ -176,7 +178,7 @@ TEST_F (PresetMenuTest, DismissingTheMenuChangesNothing)
     auto& box = e.getContent().header.presetBox;
 
     clickCentre (box);
-    ASSERT_TRUE (runUntil ([] { return topModal() != nullptr; }, 3000));
+    ASSERT_NE (topModal(), nullptr);
     topModal()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     ASSERT_TRUE (runUntil ([] { return topModal() == nullptr; }, 3000));
 
