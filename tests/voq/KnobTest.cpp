@@ -244,3 +244,56 @@ TEST_F (KnobTest, LookAndFeelRoutesTheBipolarPropertyToTheFace)
     EXPECT_FALSE (arcAt (-0.8f));
     knob.setLookAndFeel (nullptr);
 }
+
+namespace
+{
+// The colour of the most opaque pixel in rows [top, bottom): the text colour, whatever the coverage.
+juce::Colour inkInRows (const juce::Image& image, int top, int bottom)
+{
+    juce::Colour best;
+
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > best.getAlpha())
+                best = image.getPixelAt (x, y);
+
+    return best;
+}
+} // namespace
+
+TEST_F (KnobTest, CaptionAndReadoutColoursFollowTheSizeClass)
+{
+    kittest::TestProcessor processor;
+    voq::LookAndFeel lf;
+    const auto& p = voq::darkPalette();
+
+    // size, caption rows, read-out rows, read-out colour
+    struct Case { int size, captionTop, captionBottom, readoutTop, readoutBottom; juce::Colour readout; };
+    const Case cases[] {
+        { 200, 202, 220, 222, 246, p.text },
+        { 118, 120, 136, 137, 153, p.textMuted },
+    };
+
+    for (const auto& c : cases)
+    {
+        voq::Knob knob (processor.state, "depth", "DEPTH", c.size, [] (float) { return juce::String ("88.8 dB"); });
+        knob.setLookAndFeel (&lf);
+        juce::Image image (juce::Image::ARGB, knob.getWidth(), knob.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            knob.paintEntireComponent (g, false);
+        }
+        knob.setLookAndFeel (nullptr);
+
+        const auto caption = inkInRows (image, c.captionTop, c.captionBottom);
+        const auto readout = inkInRows (image, c.readoutTop, c.readoutBottom);
+        EXPECT_GT (caption.getAlpha(), 150) << "size " << c.size;
+        EXPECT_GT (readout.getAlpha(), 150) << "size " << c.size;
+        EXPECT_LE (kittest::channelDistance (caption.withAlpha ((juce::uint8) 255), p.text), 3) << "size " << c.size;
+        EXPECT_LE (kittest::channelDistance (readout.withAlpha ((juce::uint8) 255), c.readout), 3) << "size " << c.size;
+
+        // Nothing between the caption band and the read-out band, nothing below the read-out.
+        EXPECT_EQ (inkInRows (image, c.captionBottom, c.readoutTop).getAlpha(), 0) << "size " << c.size;
+        EXPECT_EQ (inkInRows (image, c.readoutBottom, image.getHeight()).getAlpha(), 0) << "size " << c.size;
+    }
+}

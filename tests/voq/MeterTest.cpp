@@ -155,3 +155,29 @@ TEST (MeterGain, MeterIgnoresTheMouse)
     EXPECT_FALSE (self);
     EXPECT_FALSE (children);
 }
+
+TEST_F (MeterTest, CaptionIsMutedUnderTheBar)
+{
+    voq::Meter meter (0, "IN");
+    meter.setSize (40, 148); // bar height 126: caption in rows 132 to 146
+    juce::Image image (juce::Image::ARGB, 40, 148, true);
+    {
+        juce::Graphics g (image);
+        meter.paintEntireComponent (g, false);
+    }
+
+    juce::Colour ink;
+    for (int y = 127; y < 148; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (image.getPixelAt (x, y).getAlpha() > ink.getAlpha())
+                ink = image.getPixelAt (x, y);
+
+    EXPECT_GT (ink.getAlpha(), 150);
+    EXPECT_TRUE (near (ink.withAlpha ((juce::uint8) 255), voq::darkPalette().textMuted)) << ink.toString();
+
+    for (int x = 0; x < 40; ++x)
+    {
+        EXPECT_EQ (image.getPixelAt (x, 131).getAlpha(), 0) << x;
+        EXPECT_EQ (image.getPixelAt (x, 147).getAlpha(), 0) << x;
+    }
+}

@@ -221,3 +221,83 @@ TEST_F (SwitchesTest, ClickableWidgetsShowTheHandCursorAndTakeNoFocus)
         EXPECT_FALSE (c->getWantsKeyboardFocus());
     }
 }
+
+namespace
+{
+// The colour of the most opaque pixel in an area of a component painted on a transparent image.
+juce::Colour inkIn (juce::Component& c, juce::Rectangle<int> area)
+{
+    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        c.paintEntireComponent (g, false);
+    }
+
+    juce::Colour best;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > best.getAlpha())
+                best = image.getPixelAt (x, y);
+
+    return best.withAlpha ((juce::uint8) 255);
+}
+
+// The pixel in an area farthest from a background colour: fully covered text or icon ink.
+juce::Colour farthestFrom (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+{
+    juce::Colour best = background;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (kittest::channelDistance (image.getPixelAt (x, y), background) > kittest::channelDistance (best, background))
+                best = image.getPixelAt (x, y);
+
+    return best;
+}
+} // namespace
+
+TEST_F (SwitchesTest, CaptionsAreInTheTextColour)
+{
+    voq::Toggle toggle (processor.state, "sw", "KEEP BREATHS");
+    toggle.setSize (190, 22);
+    EXPECT_TRUE (sameColour (inkIn (toggle, { 43, 0, 147, 22 }), voq::darkPalette().text));
+}
+
+TEST_F (SwitchesTest, SegmentTextIsWhiteWhenSelectedElseMuted)
+{
+    const auto& p = voq::darkPalette();
+    voq::Segmented selector (processor.state, "mode", { "M", "M", "M" }, false);
+    selector.setSize (150, 30); // segments 45.7 wide from x 3.5, 52.2 and 100.8
+    ASSERT_EQ (selector.getIndex(), 0);
+    const auto image = kittest::render (selector);
+
+    const auto selected = farthestFrom (image, { 8, 6, 36, 18 }, juce::Colour (0xffff0000));
+    EXPECT_TRUE (sameColour (selected, juce::Colours::white)) << selected.toString();
+
+    for (const int x : { 56, 105 })
+    {
+        const auto unselected = farthestFrom (image, { x, 6, 36, 18 }, p.control);
+        EXPECT_TRUE (sameColour (unselected, p.textMuted)) << "x " << x << " " << unselected.toString();
+    }
+}
+
+TEST_F (SwitchesTest, ThemeToggleMoonAndSunColoursFollowTheTheme)
+{
+    voq::ThemeToggle toggle;
+    toggle.setSize (62, 34); // moon centred at (17.25, 17), sun at (44.75, 17)
+
+    struct Case { bool light; juce::Colour moon, sun; };
+    for (const auto& c : { Case { true, juce::Colour (0xff8a93a6), juce::Colours::white },
+                           Case { false, juce::Colours::white, juce::Colour (0xff6b7487) } })
+    {
+        voq::setLightTheme (c.light);
+        const auto image = kittest::render (toggle);
+        EXPECT_TRUE (sameColour (image.getPixelAt (14, 19), c.moon)) << "light " << c.light; // inside the crescent
+        EXPECT_TRUE (sameColour (image.getPixelAt (44, 16), c.sun)) << "light " << c.light;  // the sun's disc
+
+        // The cut-out of the crescent shows what lies under the moon: the thumb (dark) or the control (light).
+        const auto cutOut = image.getPixelAt (20, 14);
+        EXPECT_TRUE (c.light ? sameColour (cutOut, voq::lightPalette().control) : kittest::isRed (cutOut)) << "light " << c.light;
+    }
+}
