@@ -34,7 +34,7 @@ public:
     float frameLevelDb() const noexcept                   { return engine.gain.frameLevelDb; }
     float frameSnrDb() const noexcept                     { return engine.gain.frameSnrDb; }
     const HumCut& humCut() const noexcept                 { return engine.humCut; }
-    int frameCounter() const noexcept                     { return engine.frameCounter; }
+    unsigned int frameCounter() const noexcept            { return engine.frameCounter; }
 
 private:
     SuppressionEngine& engine;

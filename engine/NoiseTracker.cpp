@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -108,7 +109,9 @@ void NoiseTracker::trackMinima (const float* power, int numBins) noexcept
         }
     }
 
-    ++framesSinceReset;
+    // Only "not zero" and "more than 6 V" are asked of this count, so it stops short of overflowing.
+    if (framesSinceReset < std::numeric_limits<int>::max())
+        ++framesSinceReset;
 }
 
 void NoiseTracker::updateEstimate (int numBins, float bias, float previousFrameSnrDb) noexcept

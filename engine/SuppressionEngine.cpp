@@ -108,6 +108,9 @@ SuppressionEngine::~SuppressionEngine() = default;
 //==============================================================================
 void SuppressionEngine::prepare (double newSampleRate, int numChannels, QualityMode mode)
 {
+    if (! (newSampleRate > 0.0 && std::isfinite (newSampleRate)))
+        return;
+
     fs = newSampleRate;
     currentSampleRate = newSampleRate;
     preparedChannels = std::clamp (numChannels, 1, maxChannels);
@@ -273,6 +276,9 @@ void SuppressionEngine::process (juce::AudioBuffer<float>& buffer, int numChanne
 {
     const int ch = std::min ({ numChannels, preparedChannels, buffer.getNumChannels() });
     const int numSamples = buffer.getNumSamples();
+
+    if (fft == nullptr)   // not prepared yet
+        return;
 
     handleRequests();
 

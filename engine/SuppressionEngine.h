@@ -137,5 +137,5 @@ private:
     float inputPeakAcc = 0.0f, outputPeakAcc = 0.0f;
     float stageInput[displayChunk] {}, stageOutput[displayChunk] {};
     int stageCount = 0;
-    int frameCounter = 0;
+    unsigned int frameCounter = 0;   // only its parity matters; wraps harmlessly
 };

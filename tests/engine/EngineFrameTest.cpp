@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace
@@ -238,5 +239,38 @@ namespace
         auto second = run (engine, { silence, silence }, 256)[0];
 
         EXPECT_NEAR (second[700 + 512 - 1024], 1.0f, 1.0e-5f);
+    }
+}
+
+namespace
+{
+    using namespace enginetest;
+
+    TEST (EngineFrame, InvalidSampleRateIsIgnored)
+    {
+        SuppressionEngine engine;
+        engine.prepare (44100.0, 2, QualityMode::Live);
+
+        for (double rate : { 0.0, -48000.0, std::nan (""), std::numeric_limits<double>::infinity() })
+        {
+            engine.prepare (rate, 1, QualityMode::Studio);
+            EXPECT_EQ (engine.sampleRate(), 44100.0);
+            EXPECT_EQ (engine.frameSize(), 512);
+            EXPECT_EQ (engine.qualityMode(), QualityMode::Live);
+        }
+
+        engine.params = transparentParams();
+        std::vector<float> x (2048, 0.0f);
+        x[5] = 1.0f;
+        EXPECT_NEAR (runMono (engine, x, 128)[517], 1.0f, 1.0e-5f);
+    }
+
+    TEST (EngineFrame, ProcessBeforePrepareChangesNothing)
+    {
+        SuppressionEngine engine;
+        const auto x = whiteNoise (1000, 0.5f, 1);
+        EXPECT_EQ (run (engine, { x, x }, 500), (std::vector<std::vector<float>> { x, x }));
+        EXPECT_EQ (engine.frameSize(), 512);
+        EXPECT_EQ (engine.sampleRate(), 48000.0);
     }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -153,5 +154,19 @@ namespace
             frame (1.0e-6f, 0.0f);
 
         EXPECT_EQ (tracker.subWindowIndex, 0);
+    }
+}
+
+namespace
+{
+    TEST_F (TrackerFixture, FrameCountStopsShortOfOverflow)
+    {
+        tracker.framesSinceReset = std::numeric_limits<int>::max() - 1;
+
+        for (int f = 0; f < 3; ++f)
+            frame (1.0e-6f, 20.0f);
+
+        EXPECT_EQ (tracker.framesSinceReset, std::numeric_limits<int>::max());
+        EXPECT_GT (tracker.autoNoise[0], 0.0f);
     }
 }
