@@ -58,7 +58,8 @@ void VelnProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString())
+        || ! hasOnlyPlainAttributes (*xml))
         return;
 
     // Keep the tree's own type, so a block written with a differently cased root saves as ours.

@@ -129,3 +129,29 @@ bool isSafeXmlText (const char* text, size_t numBytes) noexcept
 {
     return isStrictUtf8 (text, numBytes) && xmlNestingWithin (text, numBytes);
 }
+
+bool hasOnlyPlainAttributes (const juce::XmlElement& element)
+{
+    const auto numAttributes = element.getNumAttributes();
+
+    if (numAttributes > maxXmlAttributes)
+        return false;
+
+    juce::StringArray names;
+
+    for (int i = 0; i < numAttributes; ++i)
+    {
+        const auto name = element.getAttributeName (i);
+
+        if (name.startsWith ("base64:") || names.contains (name))
+            return false;
+
+        names.add (name);
+    }
+
+    for (const auto* child : element.getChildIterator())
+        if (! hasOnlyPlainAttributes (*child))
+            return false;
+
+    return true;
+}

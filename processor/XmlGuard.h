@@ -5,6 +5,8 @@
 // so malformed UTF-8 can make it read past the end of its buffer and deep nesting can overflow
 // the stack.
 
+#include <juce_core/juce_core.h>
+
 #include <cstddef>
 
 /** The deepest element nesting that saved states and preset files may have; ours have two. */
@@ -24,3 +26,12 @@ bool isStrictUtf8 (const char* text, size_t numBytes) noexcept;
 /** True when the text is strict UTF-8 and nests no deeper than maxXmlNesting: safe to hand to
     the framework's XML parser. */
 bool isSafeXmlText (const char* text, size_t numBytes) noexcept;
+
+/** The most attributes one element of a saved state may carry; ours carry at most three. */
+inline constexpr int maxXmlAttributes = 64;
+
+/** True when no element of the parsed tree repeats an attribute name (which is not XML, and
+    which the framework's tree keeps twice but saves once), has more than maxXmlAttributes, or
+    has one named "base64:..." (which the framework's tree decodes into a block of whatever size
+    the text claims). */
+bool hasOnlyPlainAttributes (const juce::XmlElement& element);

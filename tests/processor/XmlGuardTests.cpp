@@ -180,3 +180,40 @@ TEST (XmlGuard, PresetFilesInOtherEncodingsAreReadAsTheFrameworkReadsText)
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 6.0f);
     file.deleteFile();
 }
+
+TEST (XmlGuard, StatesWithDuplicateManyOrEncodedAttributesAreIgnored)
+{
+    juce::String manyAttributes;
+
+    for (int i = 0; i <= maxXmlAttributes; ++i)
+        manyAttributes << " a" << i << "=\"1\"";
+
+    const juce::String texts[] = {
+        "<VOQVELN preset=\"Bad\" preset=\"Worse\"/>",
+        "<VOQVELN preset=\"Bad\"><PARAM id=\"reduction\" value=\"12.5\" value=\"1.0\"/></VOQVELN>",
+        "<VOQVELN preset=\"Bad\" base64:blob=\"-1.\"/>",                         // would be a block of SIZE_MAX bytes
+        "<VOQVELN preset=\"Bad\"><x base64:blob=\"2000000000.\"/></VOQVELN>",    // or of two gigabytes
+        "<VOQVELN preset=\"Bad\"" + manyAttributes + "/>",
+    };
+
+    for (const auto& text : texts)
+    {
+        VelnProcessor p;
+        p.presets.currentName = "Mine";
+        setReal (p, "reduction", 3.0f);
+        restore (p, rawBlock (text.toStdString()));
+        EXPECT_EQ (p.presets.currentName, "Mine") << text.substring (0, 80);
+        EXPECT_FLOAT_EQ (raw (p, "reduction"), 3.0f);
+    }
+
+    // Distinct attributes, up to the limit, are fine.
+    juce::String enough;
+
+    for (int i = 0; i < maxXmlAttributes - 1; ++i)
+        enough << " a" << i << "=\"1\"";
+
+    VelnProcessor p;
+    restore (p, rawBlock (("<VOQVELN preset=\"Good\"" + enough + "><PARAM id=\"reduction\" value=\"12.5\"/></VOQVELN>").toStdString()));
+    EXPECT_EQ (p.presets.currentName, "Good");
+    EXPECT_FLOAT_EQ (raw (p, "reduction"), 12.5f);
+}
