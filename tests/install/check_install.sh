@@ -1,35 +1,42 @@
 #!/usr/bin/env bash
-# check_install.sh <build dir> <LV2 URI> <renderer expected: 0|1> <icon sizes ;-separated> [validator]
-# Installs the build into a temporary prefix and checks what a desktop user gets.
+# check_install.sh <build dir> <LV2 URI> <renderer expected: 0|1> <icon sizes ;-separated>
+#                  <VST3 dir> <LV2 dir> [validator]
+# Installs the build into a temporary prefix and checks what a desktop user gets. The install
+# is staged with DESTDIR, so bundle folders configured as absolute paths (~/.vst3, ~/.lv2)
+# land in the temporary folder too.
 set -euo pipefail
-build="$1"; uri="$2"; expect_render="$3"; sizes="${4//;/ }"; validator="${5:-}"
+build="$1"; uri="$2"; expect_render="$3"; sizes="${4//;/ }"; vst3_dir="$5"; lv2_dir="$6"; validator="${7:-}"
 
 work=$(mktemp -d)
 pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$pid" ] && wait "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 prefix="$work/prefix"
+stage="$work/stage"
+staged="$stage$prefix"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-need_file() { [ -f "$prefix/$1" ] || fail "$1 is missing"; }
+need_file() { [ -f "$1" ] || fail "${1#"$stage"} is missing"; }
+in_stage() { case "$1" in /*) echo "$stage$1" ;; *) echo "$staged/$1" ;; esac; }
 
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 \
+DESTDIR="$stage" cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 \
     || { cat "$work/install.log"; echo "FAIL: cmake --install failed"; exit 1; }
 
 # The programs.
-[ -x "$prefix/bin/voq-veln" ] || fail "bin/voq-veln is missing or not executable"
+[ -x "$staged/bin/voq-veln" ] || fail "bin/voq-veln is missing or not executable"
 if [ "$expect_render" = 1 ]; then
-    [ -x "$prefix/bin/veln-render" ] || fail "bin/veln-render is missing or not executable"
+    [ -x "$staged/bin/veln-render" ] || fail "bin/veln-render is missing or not executable"
 fi
 
 # The plug-in bundles.
-need_file lib/vst3/VOQ-VELN.vst3/Contents/x86_64-linux/VOQ-VELN.so
-need_file lib/vst3/VOQ-VELN.vst3/Contents/Resources/moduleinfo.json
-for f in manifest.ttl dsp.ttl ui.ttl libVOQ-VELN.so; do need_file "lib/lv2/VOQ-VELN.lv2/$f"; done
-grep -qF "<$uri>" "$prefix/lib/lv2/VOQ-VELN.lv2/manifest.ttl" 2>/dev/null \
-    || fail "the LV2 manifest does not name <$uri>"
+vst3="$(in_stage "$vst3_dir")/VOQ-VELN.vst3"
+lv2="$(in_stage "$lv2_dir")/VOQ-VELN.lv2"
+need_file "$vst3/Contents/x86_64-linux/VOQ-VELN.so"
+need_file "$vst3/Contents/Resources/moduleinfo.json"
+for f in manifest.ttl dsp.ttl ui.ttl libVOQ-VELN.so; do need_file "$lv2/$f"; done
+grep -qF "<$uri>" "$lv2/manifest.ttl" 2>/dev/null || fail "the LV2 manifest does not name <$uri>"
 
 # The desktop entry.
-entry="$prefix/share/applications/voq-veln.desktop"
+entry="$staged/share/applications/voq-veln.desktop"
 if [ -f "$entry" ]; then
     [ "$(head -n 1 "$entry")" = "[Desktop Entry]" ] || fail "the desktop entry does not start with [Desktop Entry]"
     for line in "Type=Application" "Name=VOQ-VELN" "Categories=AudioVideo;Audio;" "Icon=voq-veln" "Terminal=false"; do
@@ -44,18 +51,19 @@ fi
 
 # The icons: PNG files of the size their folder names.
 for size in $sizes; do
-    icon="$prefix/share/icons/hicolor/${size}x${size}/apps/voq-veln.png"
+    icon="$staged/share/icons/hicolor/${size}x${size}/apps/voq-veln.png"
     if [ ! -f "$icon" ]; then fail "icon ${size}x${size} is missing"; continue; fi
     [ "$(od -An -tx1 -N8 "$icon" | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "icon ${size}x${size} is not a PNG"
     dims=$(od -An -tu1 -j16 -N8 "$icon" | awk '{ print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8 }')
     [ "$dims" = "${size}x${size}" ] || fail "icon ${size}x${size} is $dims"
 done
 
-# Exec starts the installed application: its window appears, and it quits politely.
+# Exec starts the installed application (here its staged copy): its window appears, and it
+# quits politely.
 if [ -n "$exec_line" ] && [ "$failures" -eq 0 ]; then
     [ -n "${DISPLAY:-}" ] || { echo "FAIL: no DISPLAY to start the application on (run under xvfb-run)"; exit 1; }
     home="$work/home"; mkdir -p "$home"
-    HOME="$home" XDG_CONFIG_HOME="$home/.config" $exec_line >"$work/app.log" 2>&1 &
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" "$stage$exec_line" >"$work/app.log" 2>&1 &
     pid=$!
     found=""
     for _ in $(seq 1 150); do
@@ -75,11 +83,11 @@ fi
 
 # The installed bundles load in the validation host.
 if [ -n "$validator" ]; then
-    for bundle in "$prefix/lib/vst3/VOQ-VELN.vst3" "$prefix/lib/lv2/VOQ-VELN.lv2"; do
+    for bundle in "$vst3" "$lv2"; do
         HOME="$work/home" "$validator" "$bundle" --check parameters >"$work/validate.log" 2>&1 \
             || { fail "the installed $(basename "$bundle") does not load"; cat "$work/validate.log"; }
     done
 fi
 
 if [ "$failures" -gt 0 ]; then echo "$failures problem(s) in the installed tree"; exit 1; fi
-echo "installed into $prefix: application, renderer=$expect_render, VST3, LV2, desktop entry, icons ($sizes)"
+echo "installed into $prefix (staged in $stage): application, renderer=$expect_render, VST3, LV2, desktop entry, icons ($sizes)"
