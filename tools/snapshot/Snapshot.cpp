@@ -49,6 +49,19 @@ void runFor (double seconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::roundToInt (seconds * 1000.0));
 }
 
+// The user's way in: a left-button release in the middle of the learn button.
+void clickLearnButton (VelnEditor& editor)
+{
+    auto& button = editor.getContent().learnButton;
+    const juce::Point<float> centre ((float) button.getWidth() / 2.0f, (float) button.getHeight() / 2.0f);
+    const auto now = juce::Time::getCurrentTime();
+    button.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre,
+                                      juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
+                                      juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                                      juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
+                                      &button, &button, now, centre, now, 1, false));
+}
+
 bool writePng (const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();
@@ -97,7 +110,7 @@ int main (int argc, char** argv)
         {
             runFor (juce::jmax (0.5, options.seconds - 1.6));
             feeder.voiceOn = false;
-            processor.engine.learnRequested = true;
+            clickLearnButton (dynamic_cast<VelnEditor&> (*editor));
             runFor (1.0);   // half of the two-second learning run
         }
         else
