@@ -49,16 +49,14 @@ CheckResult checkState (PluginHost& host)
     if (! result.expect (paramsA.size() == (int) expectedParameters.size(), "the parameters are not the expected ten"))
         return result;
 
-    // Values away from every default, on the plug-in's own grid, set as a host's automation would.
-    juce::Random random (11);
+    // Values away from every default, on the plug-in's own grid, set as a host's automation
+    // would. AUTO off, so that the engine suppresses against the noise print.
+    const std::array<float, expectedParameters.size()> realValues { 24.3f, -61.7f, 42.5f, 57.1f, 33.3f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f };
     std::array<float, expectedParameters.size()> chosen {};
 
     for (size_t i = 0; i < expectedParameters.size(); ++i)
     {
-        const auto& p = expectedParameters[i];
-        const auto real = p.isFloat ? p.start + 0.1f * (float) random.nextInt ((int) std::lround ((p.end - p.start) * 10.0f) + 1)
-                                    : 1.0f - p.defaultValue;
-        chosen[i] = normalised (p, real);
+        chosen[i] = normalised (expectedParameters[i], realValues[i]);
         paramsA[(int) i]->beginChangeGesture();
         paramsA[(int) i]->setValueNotifyingHost (chosen[i]);
         paramsA[(int) i]->endChangeGesture();
@@ -134,6 +132,39 @@ CheckResult checkState (PluginHost& host)
                                      + " instead of " + juce::String (savedA.getSize()) + " bytes)");
     result.note ("fresh instance saved " + juce::String (savedB.getSize()) + " bytes, "
                  + (savedB == savedA ? "identical" : "different") + "; " + describe (*b, paramsB));
+
+    // The restored print is the one the engine works with: against the same input, the fresh
+    // instance sounds different from one with the same parameters and no print (which follows
+    // the hiss itself).
+    auto c = makeInstance (host, 48000.0, 512, result);
+
+    if (c == nullptr)
+        return result;
+
+    c->setStateInformation (first.getData(), (int) first.getSize());
+    processUntil (*c, 512, 200, [] { return false; });
+
+    juce::AudioBuffer<float> outB (2, 512), outC (2, 512);
+    TestSignal signalB (48000.0, 3), signalC (48000.0, 3);
+    juce::MidiBuffer midi;
+    float difference = 0.0f;
+
+    for (int block = 0; block < 200; ++block)
+    {
+        outB.clear();
+        outC.clear();
+        signalB.fill (outB, 2, 0, 512);
+        signalC.fill (outC, 2, 0, 512);
+        b->processBlock (outB, midi);
+        c->processBlock (outC, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                difference = juce::jmax (difference, std::abs (outB.getSample (ch, i) - outC.getSample (ch, i)));
+    }
+
+    result.note ("with and without the restored print the output differs by up to " + juce::String (difference));
+    result.expect (difference > 1.0e-3f, "the restored noise print changes nothing in the sound");
     return result;
 }
 }
