@@ -235,6 +235,51 @@ TEST_F (DisplayTest, ThemeSwitchWritesThemeFileAndRepaintsEveryControlInTheNewPa
     EXPECT_EQ (voq::themeFile().loadFileAsString(), "dark");
 }
 
+/** Stands in for a component's image cache to see the component's own repaint requests. */
+struct RepaintSpy final : public juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override                       { ++requests; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++requests; return true; }
+    void releaseResources() override {}
+
+    int requests = 0;
+};
+
+void collect (juce::Component& c, std::vector<juce::Component*>& all)
+{
+    all.push_back (&c);
+
+    for (auto* child : c.getChildren())
+        collect (*child, all);
+}
+
+TEST_F (DisplayTest, ThemeSwitchAsksTheEditorAndEveryComponentInsideToRepaint)
+{
+    auto& e = openEditor();
+    e.setVisible (true);   // as the host shows it; hidden components ignore repaints
+    std::vector<juce::Component*> all;
+    collect (e, all);
+    ASSERT_GT (all.size(), 20u);
+
+    std::vector<RepaintSpy*> spies;
+
+    for (auto* c : all)
+    {
+        spies.push_back (new RepaintSpy());
+        c->setCachedComponentImage (spies.back());
+    }
+
+    clickCentre (e.getContent().header.themeToggle);
+
+    for (size_t i = 0; i < all.size(); ++i)
+        EXPECT_GT (spies[i]->requests, 0) << all[i]->getBounds().toString() << " child of "
+                                          << (all[i]->getParentComponent() != nullptr ? all[i]->getParentComponent()->getBounds().toString() : "none");
+
+    for (auto* c : all)
+        c->setCachedComponentImage (nullptr);
+}
+
 TEST_F (DisplayTest, EditorOpensInTheStoredTheme)
 {
     voq::themeFile().replaceWithText ("light");
