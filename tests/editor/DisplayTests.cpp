@@ -189,6 +189,17 @@ TEST_F (DisplayTest, NoiseCurveAppearsOnceTheEngineHandsOverItsEstimate)
     ASSERT_EQ (noise.size(), 350u);
     const auto audible = std::count_if (noise.begin(), noise.end(), [] (float v) { return v > -92.0f; });
     EXPECT_GT (audible, 300);
+
+    // A hand-over without values keeps the curve that is shown.
+    feeder->stop();
+    s.refresh();
+    const auto before = s.getNoiseColumns();
+    processor->engine.noiseSpectrumBins = 0;
+    processor->engine.noiseSpectrumReady = true;
+    s.refresh();
+    EXPECT_FALSE (processor->engine.noiseSpectrumReady);
+    EXPECT_TRUE (s.hasNoise());
+    EXPECT_EQ (s.getNoiseColumns(), before);
 }
 
 //==============================================================================
