@@ -6,6 +6,8 @@
 # land in the temporary folder too.
 set -euo pipefail
 build="$1"; uri="$2"; expect_render="$3"; sizes="${4//;/ }"; vst3_dir="$5"; lv2_dir="$6"; validator="${7:-}"
+[ -n "$uri" ] && [ -n "$sizes" ] && [ -n "$vst3_dir" ] && [ -n "$lv2_dir" ] \
+    || { echo "FAIL: the test was configured without the LV2 URI, icon sizes or bundle folders"; exit 1; }
 
 work=$(mktemp -d)
 pid=""
