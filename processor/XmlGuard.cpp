@@ -23,7 +23,7 @@ bool startsWith (const char* text, size_t pos, size_t end, const char* prefix) n
 }
 }
 
-bool xmlNestingWithin (const char* text, size_t numBytes, int maxDepth) noexcept
+bool isSafeXmlStructure (const char* text, size_t numBytes, int maxDepth) noexcept
 {
     int depth = 0;
     size_t pos = 0;
@@ -38,8 +38,21 @@ bool xmlNestingWithin (const char* text, size_t numBytes, int maxDepth) noexcept
 
         if (startsWith (text, pos, numBytes, "<!--"))      { pos = skipPast (text, pos + 4, numBytes, "-->"); continue; }
         if (startsWith (text, pos, numBytes, "<![CDATA[")) { pos = skipPast (text, pos + 9, numBytes, "]]>"); continue; }
-        if (startsWith (text, pos, numBytes, "<?"))        { pos = skipPast (text, pos + 2, numBytes, "?>"); continue; }
-        if (startsWith (text, pos, numBytes, "<!"))        { pos = skipPast (text, pos + 2, numBytes, ">"); continue; }
+
+        // Any other declaration is a document type, whose entities the parser would expand.
+        if (startsWith (text, pos, numBytes, "<!"))
+            return false;
+
+        // Inside an element, a processing instruction followed by text sends the parser into an
+        // endless loop; outside one (the XML declaration) it is harmless.
+        if (startsWith (text, pos, numBytes, "<?"))
+        {
+            if (depth > 0)
+                return false;
+
+            pos = skipPast (text, pos + 2, numBytes, "?>");
+            continue;
+        }
 
         if (startsWith (text, pos, numBytes, "</"))
         {
@@ -127,7 +140,7 @@ bool isStrictUtf8 (const char* text, size_t numBytes) noexcept
 
 bool isSafeXmlText (const char* text, size_t numBytes) noexcept
 {
-    return isStrictUtf8 (text, numBytes) && xmlNestingWithin (text, numBytes);
+    return isStrictUtf8 (text, numBytes) && isSafeXmlStructure (text, numBytes);
 }
 
 bool hasOnlyPlainAttributes (const juce::XmlElement& element)

@@ -1,9 +1,8 @@
 #pragma once
 
 // Checks made on outside XML text (saved states, preset files) before the framework parses it:
-// its parser walks the text one UTF-8 sequence at a time and recurses once per element level,
-// so malformed UTF-8 can make it read past the end of its buffer and deep nesting can overflow
-// the stack.
+// its parser can read past the end of malformed UTF-8, recurses once per element level, expands
+// entities declared in a document type and can loop forever on some processing instructions.
 
 #include <juce_core/juce_core.h>
 
@@ -12,11 +11,12 @@
 /** The deepest element nesting that saved states and preset files may have; ours have two. */
 inline constexpr int maxXmlNesting = 64;
 
-/** True when the XML text (UTF-8) nests elements no deeper than maxDepth. Comments, CDATA
-    sections, processing instructions, declarations and quoted attribute values are skipped, so
-    their contents cannot hide or fake a level. Malformed text is measured as far as it goes; the
-    parser rejects it later. */
-bool xmlNestingWithin (const char* text, size_t numBytes, int maxDepth = maxXmlNesting) noexcept;
+/** True when the XML text (UTF-8) nests elements no deeper than maxDepth, has no document type
+    declaration (the parser expands the entities it declares) and no processing instruction
+    inside an element (the parser loops forever on one that text follows). Comments, CDATA
+    sections and quoted attribute values are skipped, so their contents cannot hide or fake a
+    level. Malformed text is measured as far as it goes; the parser rejects it later. */
+bool isSafeXmlStructure (const char* text, size_t numBytes, int maxDepth = maxXmlNesting) noexcept;
 
 /** True when all numBytes are well-formed UTF-8 (the framework's own check lets through lead
     bytes without their continuation bytes, on which its text walkers disagree and step over the

@@ -9,7 +9,7 @@ namespace
 {
 bool within (const std::string& text, int maxDepth)
 {
-    return xmlNestingWithin (text.data(), text.size(), maxDepth);
+    return isSafeXmlStructure (text.data(), text.size(), maxDepth);
 }
 
 std::string nested (int depth)
@@ -31,7 +31,7 @@ juce::String deepState (int depth)
 }
 }
 
-TEST (XmlGuard, CountsElementLevels)
+TEST (XmlGuard, CountsElementLevelsAndRefusesWhatTheParserMishandles)
 {
     struct Case { std::string text; int maxDepth; bool within; };
     const Case cases[] = {
@@ -46,7 +46,10 @@ TEST (XmlGuard, CountsElementLevels)
         { "<?xml version=\"1.0\"?><a><b/></a>", 1, true },
         { "<a><!-- <b><c><d> --></a>", 1, true },
         { "<a><![CDATA[<b><c><d>]]></a>", 1, true },
-        { "<!DOCTYPE a><a></a>", 1, true },
+        { "<!DOCTYPE a><a></a>", 1, false },                     // no document types
+        { "<!DOCTYPE a [<!ENTITY e \"<b/>\">]><a>&e;</a>", 1, false },
+        { "<a>x<?pi?>y</a>", 1, false },                          // no instructions inside elements
+        { "<a/><?pi?>", 1, true },
         { "<a v=\"/>\"><b></b></a>", 1, false },   // a quoted "/>" does not close the tag
         { "<a v='<b><c>'></a>", 1, true },          // nor does a quoted "<" open one
         { "<a><b><c>", 2, false },                  // unclosed levels still count
@@ -216,4 +219,18 @@ TEST (XmlGuard, StatesWithDuplicateManyOrEncodedAttributesAreIgnored)
     restore (p, rawBlock (("<VOQVELN preset=\"Good\"" + enough + "><PARAM id=\"reduction\" value=\"12.5\"/></VOQVELN>").toStdString()));
     EXPECT_EQ (p.presets.currentName, "Good");
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 12.5f);
+}
+
+TEST (XmlGuard, InstructionsInsideElementsDoNotHangTheRestore)
+{
+    // The framework's parser never returns from this document.
+    VelnProcessor p;
+    restore (p, rawBlock ("<VOQVELN preset=\"Hang\"><PARAM id=\"reduction\" value=\"5\"/>x<?pi?>y</VOQVELN>"));
+    EXPECT_EQ (p.presets.currentName, "Default");
+
+    const auto file = presetsFolder().getChildFile ("Hang.voqp");
+    ASSERT_TRUE (file.replaceWithText ("<VOQPRESET>x<?pi?>y<P id=\"reduction\" v=\"5\"/></VOQPRESET>"));
+    EXPECT_FALSE (p.presets.loadUserPreset (file));
+    EXPECT_FLOAT_EQ (raw (p, "reduction"), 18.0f);
+    file.deleteFile();
 }
