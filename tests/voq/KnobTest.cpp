@@ -184,6 +184,9 @@ TEST_F (KnobTest, BoundKnobFollowsItsParameter)
     EXPECT_NEAR (knob.slider.getRotaryParameters().startAngleRadians, 3.926991f, 1.0e-6f);
     EXPECT_NEAR (knob.slider.getRotaryParameters().endAngleRadians, 8.63938f, 1.0e-6f);
     EXPECT_TRUE (knob.slider.getRotaryParameters().stopAtEnd);
+    EXPECT_EQ (knob.slider.getMouseDragSensitivity(), 240);
+    EXPECT_FALSE (knob.slider.getVelocityBasedMode());
+    EXPECT_EQ (voq::Knob (processor.state, "depth", "DEPTH", 150, nullptr).slider.getMouseDragSensitivity(), 320);
     EXPECT_DOUBLE_EQ (knob.slider.getMinimum(), 0.0);
     EXPECT_DOUBLE_EQ (knob.slider.getMaximum(), 40.0);
     EXPECT_NEAR (knob.slider.getValue(), 18.0, 1.0e-4);
@@ -292,8 +295,63 @@ TEST_F (KnobTest, CaptionAndReadoutColoursFollowTheSizeClass)
         EXPECT_LE (kittest::channelDistance (caption.withAlpha ((juce::uint8) 255), p.text), 3) << "size " << c.size;
         EXPECT_LE (kittest::channelDistance (readout.withAlpha ((juce::uint8) 255), c.readout), 3) << "size " << c.size;
 
+        // The caption is centred and tracked: 3 px between letters on a large knob, 2 on a small one.
+        const auto large = c.size >= 150;
+        const auto width = voq::trackedTextWidth ("DEPTH", voq::makeFont (large ? 13.0f : 11.0f, 2), large ? 3.0f : 2.0f);
+        int first = -1, last = -1;
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = c.captionTop; y < c.captionBottom; ++y)
+                if (image.getPixelAt (x, y).getAlpha() > 40)
+                {
+                    if (first < 0)
+                        first = x;
+                    last = x + 1;
+                    break;
+                }
+        EXPECT_NEAR ((float) first, ((float) knob.getWidth() - width) / 2.0f, 2.0f) << "size " << c.size;
+        EXPECT_NEAR ((float) last, ((float) knob.getWidth() + width) / 2.0f, 2.0f) << "size " << c.size;
+
         // Nothing between the caption band and the read-out band, nothing below the read-out.
         EXPECT_EQ (inkInRows (image, c.captionBottom, c.readoutTop).getAlpha(), 0) << "size " << c.size;
         EXPECT_EQ (inkInRows (image, c.readoutBottom, image.getHeight()).getAlpha(), 0) << "size " << c.size;
     }
+}
+
+TEST_F (KnobTest, RadialProfileAtTwelveOClockAndAtTheStartMarker)
+{
+    // Size 200: R = 97, centre (100, 100). Pixel row y on column 100 spans radii 99 - y to 100 - y.
+    const auto& p = voq::darkPalette();
+    const auto black = juce::Colours::black;
+    const auto near = [] (juce::Colour a, juce::Colour b) { return kittest::channelDistance (a, b) <= 3; };
+
+    const auto zero = face (200, 0.0f, false);
+    EXPECT_TRUE (near (zero.getPixelAt (100, 10), p.tick));  // long tick (i = 20) from 0.86 R ...
+    EXPECT_TRUE (near (zero.getPixelAt (100, 15), p.tick));
+    EXPECT_TRUE (near (zero.getPixelAt (100, 18), black));   // ... not reaching the gap above the track
+    EXPECT_TRUE (near (zero.getPixelAt (100, 19), black));
+    EXPECT_TRUE (near (zero.getPixelAt (100, 21), p.arcTrack)); // track: 0.78 R +- 4 (s * 0.04 / 2)
+    EXPECT_TRUE (near (zero.getPixelAt (100, 27), p.arcTrack));
+    EXPECT_TRUE (near (zero.getPixelAt (100, 29), black));
+    EXPECT_TRUE (near (zero.getPixelAt (100, 52), juce::Colour (0xff262f42))); // top of the cap (0.52 R)
+
+    // End marker at -135 degrees, P = (46.5, 153.5): 8.5 px inwards only the halo (radius 2.1 d = 10.9)
+    // covers the black: accent2 at alpha 0.45 gives red 115.
+    const auto halo = zero.getPixelAt (52, 147);
+    EXPECT_NEAR (halo.getRed(), 115, 8);
+    EXPECT_LT (halo.getGreen(), 10);
+
+    // At 0.5 the pointer points up from 0.2 R to 0.5 R.
+    const auto half = face (200, 0.5f, false);
+    EXPECT_TRUE (near (half.getPixelAt (100, 55), juce::Colours::white));
+    EXPECT_TRUE (near (half.getPixelAt (100, 78), juce::Colours::white));
+    EXPECT_LT (half.getPixelAt (100, 49).getBrightness(), 0.5f);
+    EXPECT_LT (half.getPixelAt (100, 82).getBrightness(), 0.5f);
+
+    // At 1 the lit tick has a glow three ticks wide (alpha 0.28: red 71) and the arc a glow 2.6
+    // track widths wide (alpha 0.3 of 255 = 76) that reaches past the track.
+    const auto full = face (200, 1.0f, false);
+    EXPECT_NEAR (full.getPixelAt (97, 10).getRed(), 71, 6);
+    EXPECT_LT (full.getPixelAt (97, 10).getGreen(), 10);
+    EXPECT_NEAR (full.getPixelAt (100, 17).getRed(), 76, 6);
+    EXPECT_LT (full.getPixelAt (100, 17).getGreen(), 10);
 }
