@@ -25,6 +25,31 @@ bool startsWith (const char* text, size_t pos, size_t end, const char* prefix) n
 
 bool isSafeXmlStructure (const char* text, size_t numBytes, int maxDepth) noexcept
 {
+    // Raw searches first, blind to context on purpose: nothing quoted or commented can hide from
+    // them, and none of these sequences occurs in a document this program writes.
+    size_t firstElement = numBytes;
+
+    for (size_t pos = 0; pos + 1 < numBytes; ++pos)
+    {
+        if (text[pos] != '<')
+            continue;
+
+        const auto next = text[pos + 1];
+
+        // Any declaration but a comment or CDATA is a document type, whose entities the parser
+        // would expand.
+        if (next == '!' && ! startsWith (text, pos, numBytes, "<!--") && ! startsWith (text, pos, numBytes, "<![CDATA["))
+            return false;
+
+        // After the XML declaration, a processing instruction followed by text sends the parser
+        // into an endless loop.
+        if (next == '?' && pos > firstElement)
+            return false;
+
+        if (next != '?' && next != '!' && firstElement == numBytes)
+            firstElement = pos;
+    }
+
     int depth = 0;
     size_t pos = 0;
 
@@ -38,21 +63,7 @@ bool isSafeXmlStructure (const char* text, size_t numBytes, int maxDepth) noexce
 
         if (startsWith (text, pos, numBytes, "<!--"))      { pos = skipPast (text, pos + 4, numBytes, "-->"); continue; }
         if (startsWith (text, pos, numBytes, "<![CDATA[")) { pos = skipPast (text, pos + 9, numBytes, "]]>"); continue; }
-
-        // Any other declaration is a document type, whose entities the parser would expand.
-        if (startsWith (text, pos, numBytes, "<!"))
-            return false;
-
-        // Inside an element, a processing instruction followed by text sends the parser into an
-        // endless loop; outside one (the XML declaration) it is harmless.
-        if (startsWith (text, pos, numBytes, "<?"))
-        {
-            if (depth > 0)
-                return false;
-
-            pos = skipPast (text, pos + 2, numBytes, "?>");
-            continue;
-        }
+        if (startsWith (text, pos, numBytes, "<?"))        { pos = skipPast (text, pos + 2, numBytes, "?>"); continue; }
 
         if (startsWith (text, pos, numBytes, "</"))
         {

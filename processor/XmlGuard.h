@@ -13,9 +13,10 @@ inline constexpr int maxXmlNesting = 64;
 
 /** True when the XML text (UTF-8) nests elements no deeper than maxDepth, has no document type
     declaration (the parser expands the entities it declares) and no processing instruction
-    inside an element (the parser loops forever on one that text follows). Comments, CDATA
-    sections and quoted attribute values are skipped, so their contents cannot hide or fake a
-    level. Malformed text is measured as far as it goes; the parser rejects it later. */
+    after the first element starts (the parser loops forever on one that text follows).
+    Comments, CDATA sections and quoted attribute values are skipped when counting levels, so
+    their contents cannot hide or fake one. Malformed text is measured as far as it goes; the
+    parser rejects it later. */
 bool isSafeXmlStructure (const char* text, size_t numBytes, int maxDepth = maxXmlNesting) noexcept;
 
 /** True when all numBytes are well-formed UTF-8 (the framework's own check lets through lead

@@ -49,7 +49,10 @@ TEST (XmlGuard, CountsElementLevelsAndRefusesWhatTheParserMishandles)
         { "<!DOCTYPE a><a></a>", 1, false },                     // no document types
         { "<!DOCTYPE a [<!ENTITY e \"<b/>\">]><a>&e;</a>", 1, false },
         { "<a>x<?pi?>y</a>", 1, false },                          // no instructions inside elements
-        { "<a/><?pi?>", 1, true },
+        { "<a/><?pi?>", 1, false },
+        { "<a id=<?pi?>y/>", 1, false },                          // not even inside a tag
+        { "<a b=\"<?pi?>\"/>", 1, false },                        // nor quoted ('<' is not allowed there)
+        { "<!-- c --><?xml version=\"1.0\"?><a/>", 1, true },
         { "<a v=\"/>\"><b></b></a>", 1, false },   // a quoted "/>" does not close the tag
         { "<a v='<b><c>'></a>", 1, true },          // nor does a quoted "<" open one
         { "<a><b><c>", 2, false },                  // unclosed levels still count
