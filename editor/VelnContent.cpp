@@ -212,6 +212,10 @@ void VelnContent::updateDisplays()
 void VelnContent::showOptionsMenu()
 {
     auto& p = processor;
-    buildOptionsMenu (p).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&header.menuButton),
-                                        [&p] (int result) { handleOptionsMenuResult (p, result); });
+    auto menu = buildOptionsMenu (p);
+
+    // A menu draws with its own look-and-feel, not its target's: give it the editor's kit one.
+    menu.setLookAndFeel (&header.menuButton.getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&header.menuButton),
+                        [&p] (int result) { handleOptionsMenuResult (p, result); });
 }

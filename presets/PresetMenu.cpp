@@ -71,6 +71,10 @@ void showPresetMenu (PresetManager& presets, juce::Component* target, std::funct
     auto menu = buildPresetMenu (presets, files);
     juce::Component::SafePointer<juce::Component> safeTarget (target);
 
+    // A menu draws with its own look-and-feel, not its target's: give it the editor's kit one.
+    if (target != nullptr)
+        menu.setLookAndFeel (&target->getLookAndFeel());
+
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
                         [&presets, files, safeTarget, onChanged] (int result)
                         {

@@ -143,6 +143,7 @@ TEST_F (OptionsMenuTest, TheGearButtonOpensTheMenuAndStudioCanBeChosenFromIt)
     clickCentre (e.getContent().header.menuButton);
     auto* menu = topModal();   // shown at once; the keys reach it before the loop runs again
     ASSERT_NE (menu, nullptr);
+    EXPECT_EQ (&menu->getLookAndFeel(), &e.getLookAndFeel());   // the kit's fonts and theme colours
 
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));   // LIVE
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));   // STUDIO

@@ -117,10 +117,16 @@ TEST_F (PresetMenuTest, ResultsApplyPresetsAndRefreshThroughOnChanged)
 TEST_F (PresetMenuTest, SaveDialogProposesANameAndSavesOnlyOnSave)
 {
     FocusedWindow focus;
+    auto& box = openEditor().getContent().header.presetBox;
     int changed = 0;
 
-    auto* dialog = showSavePresetDialog (processor->presets, &focus, [&changed] { ++changed; });
+    auto* dialog = showSavePresetDialog (processor->presets, &box, [&changed] { ++changed; });
     ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getTitle(), "Save preset");
+    EXPECT_EQ (&dialog->getLookAndFeel(), &editor->getLookAndFeel());   // the kit's, as the editor's menus
+    EXPECT_EQ (dialog->getNumButtons(), 2);
+    EXPECT_EQ (dialog->getButton (0)->getButtonText(), "SAVE");
+    EXPECT_EQ (dialog->getButton (1)->getButtonText(), "CANCEL");
     EXPECT_EQ (dialog->getTextEditorContents ("name"), "My preset");
     EXPECT_EQ (topModal(), dialog);
 
@@ -129,7 +135,7 @@ TEST_F (PresetMenuTest, SaveDialogProposesANameAndSavesOnlyOnSave)
     EXPECT_EQ (changed, 0);
     EXPECT_TRUE (listUserPresets().isEmpty());
 
-    dialog = showSavePresetDialog (processor->presets, &focus, [&changed] { ++changed; });
+    dialog = showSavePresetDialog (processor->presets, &box, [&changed] { ++changed; });
     dialog->getTextEditor ("name")->setText ("  Take: #1  ");
     closeDialog (dialog, 1);   // SAVE
 
@@ -139,7 +145,7 @@ TEST_F (PresetMenuTest, SaveDialogProposesANameAndSavesOnlyOnSave)
 
     // Any name other than exactly "Default" is proposed as it stands.
     processor->presets.currentName = "default";
-    dialog = showSavePresetDialog (processor->presets, &focus, {});
+    dialog = showSavePresetDialog (processor->presets, &box, {});
     EXPECT_EQ (dialog->getTextEditorContents ("name"), "default");
     closeDialog (dialog, 0);
 }
@@ -159,6 +165,7 @@ TEST_F (PresetMenuTest, ClickingTheBoxOpensTheMenuAndChoosingAnItemUpdatesTheBox
     clickCentre (box);
     auto* menu = topModal();
     ASSERT_NE (menu, nullptr);
+    EXPECT_EQ (&menu->getLookAndFeel(), &e.getLookAndFeel());   // the kit's fonts and theme colours
 
     // Down twice from the top: "Default", then "Home Studio Clean"; Return chooses it.
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));

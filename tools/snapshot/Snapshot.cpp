@@ -3,20 +3,27 @@
 // a PNG of the editor.
 //
 //   veln-snapshot --out <file.png> [--width 1100] [--theme dark|light] [--seconds 4] [--learn]
+//                 [--menu presets|options]
 //
 // --learn silences the voice, asks the engine to learn and takes the picture half-way through
-// the learning run (overlay and button progress). The settings folder is a temporary one, so the
+// the learning run (overlay and button progress). --menu opens the preset menu or the options
+// menu as a click would and draws it over the editor where it opened. The settings folder is a temporary one, so the
 // user's own theme and window size are neither read nor changed.
 #include "editor/VelnEditor.h"
 #include "processor/VelnProcessor.h"
 #include "tools/snapshot/AudioFeeder.h"
 #include "voq/Theme.h"
 
+#include <X11/Xlib.h>
 #include <cstdio>
 #include <cstdlib>
 
 namespace
 {
+// Without a JUCEApplication, Xlib's default handler would end the process on harmless errors
+// that a bare X server without a window manager reports.
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
 struct Options
 {
     juce::File out;
@@ -24,6 +31,7 @@ struct Options
     bool light = false;
     double seconds = 4.0;
     bool learn = false;
+    juce::String menu;
 };
 
 bool parse (int argc, char** argv, Options& options)
@@ -38,8 +46,12 @@ bool parse (int argc, char** argv, Options& options)
         else if (arg == "--theme" && hasValue)     options.light = juce::String (argv[++i]).equalsIgnoreCase ("light");
         else if (arg == "--seconds" && hasValue)   options.seconds = juce::String (argv[++i]).getDoubleValue();
         else if (arg == "--learn")                 options.learn = true;
+        else if (arg == "--menu" && hasValue)      options.menu = argv[++i];
         else                                       return false;
     }
+
+    if (options.menu.isNotEmpty() && options.menu != "presets" && options.menu != "options")
+        return false;
 
     return options.out != juce::File() && options.width >= 660 && options.width <= 1760 && options.seconds >= 0.5;
 }
@@ -49,10 +61,9 @@ void runFor (double seconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::roundToInt (seconds * 1000.0));
 }
 
-// The user's way in: a left-button release in the middle of the learn button.
-void clickLearnButton (VelnEditor& editor)
+// The user's way in: a left-button release in the middle of a control.
+void clickCentre (juce::Component& button)
 {
-    auto& button = editor.getContent().learnButton;
     const juce::Point<float> centre ((float) button.getWidth() / 2.0f, (float) button.getHeight() / 2.0f);
     const auto now = juce::Time::getCurrentTime();
     button.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre,
@@ -60,6 +71,31 @@ void clickLearnButton (VelnEditor& editor)
                                       juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
                                       juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
                                       &button, &button, now, centre, now, 1, false));
+}
+
+// Opens a menu from its button and paints it over the editor's picture at the place it opened.
+// The menu is drawn at once, before the message loop runs again, and then dismissed.
+void drawMenuOver (juce::Image& image, VelnEditor& editor, bool presetMenu)
+{
+    auto& header = editor.getContent().header;
+    editor.addToDesktop (0);
+    editor.setTopLeftPosition (0, 0);
+    editor.setVisible (true);
+
+    clickCentre (presetMenu ? static_cast<juce::Component&> (header.presetBox) : header.menuButton);
+
+    if (auto* menu = juce::Component::getCurrentlyModalComponent())
+    {
+        const auto at = menu->getScreenPosition() - editor.getScreenPosition();
+        const auto picture = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
+        juce::Graphics g (image);
+        g.drawImageAt (picture, at.x, at.y);
+        menu->exitModalState (0);
+    }
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    runFor (0.05);
+    editor.removeFromDesktop();
 }
 
 bool writePng (const juce::Image& image, const juce::File& file)
@@ -82,10 +118,11 @@ int main (int argc, char** argv)
     if (! parse (argc, argv, options))
     {
         std::fprintf (stderr, "usage: veln-snapshot --out <file.png> [--width 660..1760] [--theme dark|light] "
-                              "[--seconds >=0.5] [--learn]\n");
+                              "[--seconds >=0.5] [--learn] [--menu presets|options]\n");
         return 2;
     }
 
+    XSetErrorHandler (ignoreXError);
     juce::ScopedJuceInitialiser_GUI juce;
 
     const auto settings = juce::File::createTempFile ("veln-snapshot");
@@ -110,7 +147,7 @@ int main (int argc, char** argv)
         {
             runFor (juce::jmax (0.5, options.seconds - 1.6));
             feeder.voiceOn = false;
-            clickLearnButton (dynamic_cast<VelnEditor&> (*editor));
+            clickCentre (dynamic_cast<VelnEditor&> (*editor).getContent().learnButton);
             runFor (1.0);   // half of the two-second learning run
         }
         else
@@ -118,7 +155,11 @@ int main (int argc, char** argv)
             runFor (juce::jmax (0.5, options.seconds - 0.6));
         }
 
-        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+        if (options.menu.isNotEmpty())
+            drawMenuOver (image, dynamic_cast<VelnEditor&> (*editor), options.menu == "presets");
+
         feeder.stop();
         runFor (0.05);
 
