@@ -1,13 +1,14 @@
-// Real-time factor of the suppression engine at 48 kHz, against the cost of only the FFTs that the
-// engine performs for the same audio, measured in the same run. Every iteration is one 512-sample
-// block; the table at the end gives the real-time factors and the engine/FFT ratio per case.
+// Real-time factor (seconds of audio per CPU second) of the suppression engine at 48 kHz, against
+// the cost of only the FFTs that the engine performs for the same audio, measured in the same run.
+// Cases: LIVE and STUDIO, mono and stereo, default parameters with AUTO on, and AUTO off with a
+// learned print. The table at the end gives both real-time factors and the engine/FFT ratio.
 #include "engine/SuppressionEngine.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <cstdio>
-#include <map>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -36,68 +37,32 @@ namespace
 
     enum Case { autoOn = 0, learnedPrint = 1 };
 
-    void engineBench (benchmark::State& state)
+    double threadCpuSeconds() noexcept
     {
-        const auto mode = (QualityMode) state.range (0);
-        const int channels = (int) state.range (1);
-        const auto which = (Case) state.range (2);
-
-        SuppressionEngine engine;
-        engine.prepare (sampleRate, channels, mode);
-        const std::vector<float> signal[2] = { makeSignal (0), makeSignal (1) };
-        juce::AudioBuffer<float> buffer (channels, blockSize);
-        int position = 0;
-
-        auto nextBlock = [&]
-        {
-            for (int c = 0; c < channels; ++c)
-                buffer.copyFrom (c, 0, signal[c].data() + position, blockSize);
-
-            position = (position + blockSize) % (signalLength - blockSize);
-            const juce::ScopedNoDenormals noDenormals;
-            engine.process (buffer, channels);
-        };
-
-        if (which == learnedPrint)
-        {
-            engine.learnRequested = true;
-
-            for (int b = 0; b < 2 * 48000 / blockSize + 10; ++b)
-                nextBlock();
-
-            engine.params.autoMode = false;
-        }
-
-        for (auto _ : state)
-        {
-            nextBlock();
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
-
-        state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                         benchmark::Counter::kIsRate);
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
     }
 
-    // The same number of forward and inverse transforms of the same size as the engine per block.
-    void fftBench (benchmark::State& state)
+    // The transforms the engine performs for one block: per frame, a forward and an inverse
+    // real transform per channel, of the mode's frame size.
+    struct FftOnly
     {
-        const auto mode = (QualityMode) state.range (0);
-        const int channels = (int) state.range (1);
-        const int order = mode == QualityMode::Live ? 9 : 10;
-        const int n = 1 << order;
-        const int framesPerBlock = blockSize / (n / 4);
-
-        juce::dsp::FFT fft (order);
-        std::vector<float> work[2];
-        const auto signal = makeSignal (0);
-
-        for (auto& w : work)
+        FftOnly (QualityMode mode, int numChannels)
+            : order (mode == QualityMode::Live ? 9 : 10), channels (numChannels), fft (order)
         {
-            w.assign ((size_t) (2 * n), 0.0f);
-            std::copy_n (signal.begin(), n, w.begin());
+            const int n = 1 << order;
+            framesPerBlock = blockSize / (n / 4);
+            const auto signal = makeSignal (0);
+
+            for (auto& w : work)
+            {
+                w.assign ((size_t) (2 * n), 0.0f);
+                std::copy_n (signal.begin(), n, w.begin());
+            }
         }
 
-        for (auto _ : state)
+        void block() noexcept
         {
             const juce::ScopedNoDenormals noDenormals;
 
@@ -113,8 +78,72 @@ namespace
             benchmark::DoNotOptimize (work[0].data());
         }
 
-        state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                         benchmark::Counter::kIsRate);
+        int order, channels, framesPerBlock = 0;
+        juce::dsp::FFT fft;
+        std::vector<float> work[2];
+    };
+
+    // Engine blocks and their FFTs alone alternate in short rounds, so both see the same machine
+    // conditions; the reported time is the engine's.
+    void engineBench (benchmark::State& state)
+    {
+        const auto mode = (QualityMode) state.range (0);
+        const int channels = (int) state.range (1);
+        const auto which = (Case) state.range (2);
+        constexpr int blocksPerRound = 16;
+
+        SuppressionEngine engine;
+        engine.prepare (sampleRate, channels, mode);
+        FftOnly reference (mode, channels);
+        const std::vector<float> signal[2] = { makeSignal (0), makeSignal (1) };
+        juce::AudioBuffer<float> buffer (channels, blockSize);
+        int position = 0;
+
+        auto nextBlock = [&]
+        {
+            for (int c = 0; c < channels; ++c)
+                buffer.copyFrom (c, 0, signal[c].data() + position, blockSize);
+
+            position = (position + blockSize) % (signalLength - blockSize);
+            const juce::ScopedNoDenormals noDenormals;
+            engine.process (buffer, channels);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        };
+
+        if (which == learnedPrint)
+        {
+            engine.learnRequested = true;
+
+            for (int b = 0; b < 2 * 48000 / blockSize + 10; ++b)
+                nextBlock();
+
+            engine.params.autoMode = false;
+        }
+
+        double engineSeconds = 0.0, fftSeconds = 0.0;
+
+        for (auto _ : state)
+        {
+            const double t0 = threadCpuSeconds();
+
+            for (int b = 0; b < blocksPerRound; ++b)
+                nextBlock();
+
+            const double t1 = threadCpuSeconds();
+
+            for (int b = 0; b < blocksPerRound; ++b)
+                reference.block();
+
+            const double t2 = threadCpuSeconds();
+            engineSeconds += t1 - t0;
+            fftSeconds += t2 - t1;
+            state.SetIterationTime (t1 - t0);
+        }
+
+        const double audioSeconds = (double) state.iterations() * blocksPerRound * blockSize / sampleRate;
+        state.counters["engine_xRT"] = audioSeconds / engineSeconds;
+        state.counters["ffts_xRT"] = audioSeconds / fftSeconds;
+        state.counters["engine/FFT"] = engineSeconds / fftSeconds;
     }
 
     std::string label (int mode, int channels)
@@ -122,7 +151,7 @@ namespace
         return std::string (mode == 0 ? "LIVE" : "STUDIO") + (channels == 1 ? " mono" : " stereo");
     }
 
-    // Collects CPU time per iteration so the ratios can be printed after the run.
+    // Prints the counters of every case as one table after the run.
     class RatioReporter : public benchmark::ConsoleReporter
     {
     public:
@@ -132,49 +161,34 @@ namespace
 
             for (const auto& run : runs)
                 if (run.run_type == Run::RT_Iteration && ! run.error_occurred)
-                {
-                    auto name = run.benchmark_name();
-                    name = name.substr (0, name.find ("/min_time"));
-                    cpuPerIteration[name] = run.GetAdjustedCPUTime();
-                }
+                    rows.push_back (run);
         }
 
-        void printRatios() const
+        void printTable() const
         {
-            std::printf ("\n%-16s %-14s %12s %12s %10s\n", "case", "estimate", "engine xRT", "FFTs xRT", "engine/FFT");
+            std::printf ("\n%-16s %-14s %12s %12s %10s\n", "48 kHz", "noise", "engine xRT", "FFTs xRT", "engine/FFT");
 
-            for (int mode : { 0, 1 })
-                for (int channels : { 1, 2 })
-                {
-                    const auto fftName = "fft/" + std::to_string (mode) + "/" + std::to_string (channels);
-                    const auto fftIt = cpuPerIteration.find (fftName);
+            for (const auto& run : rows)
+            {
+                const auto name = run.benchmark_name();
+                int mode = 0, channels = 0, which = 0;
 
-                    for (int which : { 0, 1 })
-                    {
-                        const auto engineName = "engine/" + std::to_string (mode) + "/" + std::to_string (channels) + "/" + std::to_string (which);
-                        const auto engineIt = cpuPerIteration.find (engineName);
+                if (std::sscanf (name.c_str(), "engine/%d/%d/%d", &mode, &channels, &which) != 3)
+                    continue;
 
-                        if (engineIt == cpuPerIteration.end() || fftIt == cpuPerIteration.end())
-                            continue;
-
-                        // Adjusted CPU time is in the run's time unit (ns); one iteration is one block.
-                        const double blockSeconds = blockSize / sampleRate;
-                        std::printf ("%-16s %-14s %12.1f %12.1f %10.2f\n", label (mode, channels).c_str(),
-                                     which == 0 ? "AUTO on" : "learned print",
-                                     blockSeconds / (engineIt->second * 1.0e-9),
-                                     blockSeconds / (fftIt->second * 1.0e-9),
-                                     engineIt->second / fftIt->second);
-                    }
-                }
+                std::printf ("%-16s %-14s %12.1f %12.1f %10.2f\n", label (mode, channels).c_str(),
+                             which == autoOn ? "AUTO on" : "learned print",
+                             (double) run.counters.at ("engine_xRT"), (double) run.counters.at ("ffts_xRT"),
+                             (double) run.counters.at ("engine/FFT"));
+            }
         }
 
     private:
-        std::map<std::string, double> cpuPerIteration;
+        std::vector<Run> rows;
     };
 }
 
-BENCHMARK (engineBench)->Name ("engine")->ArgsProduct ({ { 0, 1 }, { 1, 2 }, { 0, 1 } })->MinTime (1.0);
-BENCHMARK (fftBench)->Name ("fft")->ArgsProduct ({ { 0, 1 }, { 1, 2 } })->MinTime (1.0);
+BENCHMARK (engineBench)->Name ("engine")->ArgsProduct ({ { 0, 1 }, { 1, 2 }, { 0, 1 } })->UseManualTime()->MinTime (2.0);
 
 int main (int argc, char** argv)
 {
@@ -185,7 +199,7 @@ int main (int argc, char** argv)
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
-    reporter.printRatios();
+    reporter.printTable();
     benchmark::Shutdown();
     return 0;
 }

@@ -55,10 +55,14 @@ namespace
         }
     }
 
-    // Decision-directed a-priori SNR and Wiener gain for bins 0..K-1.
+    // Decision-directed a-priori SNR and Wiener gain for bins 0..K-1. The same pass sums the power
+    // and the noise over bins [sumBegin, sumEnd) in bin order, so those sums' latency hides behind
+    // the divisions.
     void wienerGains (const float* __restrict power, const float* __restrict noise, float* __restrict raw,
-                      float* __restrict pg, float* __restrict ps, int K, float u2, float alpha) noexcept
+                      float* __restrict pg, float* __restrict ps, int K, float u2, float alpha,
+                      int sumBegin, int sumEnd, float& powerSum, float& noiseSum) noexcept
     {
+        float sp = 0.0f, sn = 0.0f;
         const float oneMinusAlpha = 1.0f - alpha;
         int k = 0;
 
@@ -77,6 +81,15 @@ namespace
             store (raw + k, g);
             store (pg + k, g);
             store (ps + k, minOf (gamma, snrCap));
+
+            if (k + 4 > sumBegin && k < sumEnd)
+            {
+                for (int b = std::max (k, sumBegin); b < std::min (k + 4, sumEnd); ++b)
+                {
+                    sp += power[b];
+                    sn += noise[b];
+                }
+            }
         }
        #endif
 
@@ -89,7 +102,16 @@ namespace
             raw[k] = g;
             pg[k] = g;
             ps[k] = std::min (gamma, 1.0e6f);
+
+            if (k >= sumBegin && k < sumEnd)
+            {
+                sp += power[k];
+                sn += noise[k];
+            }
         }
+
+        powerSum = sp;
+        noiseSum = sn;
     }
 }
 
@@ -179,7 +201,8 @@ void GainLaw::process (const float* power, const float* noise, float hopEnergy,
     float* pg = prevGain.data();
     float* ps = prevSnr.data();
 
-    wienerGains (power, noise, raw, pg, ps, K, u2, alpha);
+    float sp = 0.0f, sn = 0.0f;   // for the frame SNR (step 4)
+    wienerGains (power, noise, raw, pg, ps, K, u2, alpha, snrBandStart, snrBandEnd, sp, sn);
 
     for (int d = 1; d <= 3; ++d)
     {
@@ -202,15 +225,7 @@ void GainLaw::process (const float* power, const float* noise, float hopEnergy,
     smoothedEnergy = (hopEnergy / (float) hop) * (1.0f - energyCoeff) + energyCoeff * smoothedEnergy;
     frameLevelDb = 10.0f * std::log10 (std::max (smoothedEnergy, 1.0e-12f));
 
-    // 4. Frame SNR over 100..8000 Hz against the unscaled noise estimate.
-    float sp = 0.0f, sn = 0.0f;
-
-    for (int k = snrBandStart; k < snrBandEnd; ++k)
-    {
-        sp += power[k];
-        sn += noise[k];
-    }
-
+    // 4. Frame SNR over 100..8000 Hz against the unscaled noise estimate (summed in step 1).
     frameSnrDb = 10.0f * std::log10 (std::max (sp, 1.0e-12f) / std::max (sn, 1.0e-12f));
 
     // 5. Broadband gate with 3 dB hysteresis and a hold time; off at the bottom of the threshold range.
