@@ -3,13 +3,14 @@
 // a PNG of the editor.
 //
 //   veln-snapshot --out <file.png> [--width 1100] [--theme dark|light] [--seconds 4] [--learn]
-//                 [--menu presets|options]
+//                 [--menu presets|options|save]
 //
 // --learn silences the voice, asks the engine to learn and takes the picture half-way through
 // the learning run (overlay and button progress). --menu opens the preset menu or the options
-// menu as a click would and draws it over the editor where it opened. The settings folder is a temporary one, so the
+// menu as a click would, or the "Save preset" dialog, and draws it over the editor where it opened. The settings folder is a temporary one, so the
 // user's own theme and window size are neither read nor changed.
 #include "editor/VelnEditor.h"
+#include "presets/PresetMenu.h"
 #include "processor/VelnProcessor.h"
 #include "tools/snapshot/AudioFeeder.h"
 #include "voq/Theme.h"
@@ -50,7 +51,7 @@ bool parse (int argc, char** argv, Options& options)
         else                                       return false;
     }
 
-    if (options.menu.isNotEmpty() && options.menu != "presets" && options.menu != "options")
+    if (options.menu.isNotEmpty() && options.menu != "presets" && options.menu != "options" && options.menu != "save")
         return false;
 
     return options.out != juce::File() && options.width >= 660 && options.width <= 1760 && options.seconds >= 0.5;
@@ -73,16 +74,19 @@ void clickCentre (juce::Component& button)
                                       &button, &button, now, centre, now, 1, false));
 }
 
-// Opens a menu from its button and paints it over the editor's picture at the place it opened.
-// The menu is drawn at once, before the message loop runs again, and then dismissed.
-void drawMenuOver (juce::Image& image, VelnEditor& editor, bool presetMenu)
+// Opens a menu from its button (or the save dialog) and paints it over the editor's picture at
+// the place it opened. It is drawn at once, before the message loop runs again, then dismissed.
+void drawMenuOver (juce::Image& image, VelnEditor& editor, VelnProcessor& processor, const juce::String& which)
 {
     auto& header = editor.getContent().header;
     editor.addToDesktop (0);
     editor.setTopLeftPosition (0, 0);
     editor.setVisible (true);
 
-    clickCentre (presetMenu ? static_cast<juce::Component&> (header.presetBox) : header.menuButton);
+    if (which == "save")
+        showSavePresetDialog (processor.presets, &header.presetBox, {});
+    else
+        clickCentre (which == "presets" ? static_cast<juce::Component&> (header.presetBox) : header.menuButton);
 
     if (auto* menu = juce::Component::getCurrentlyModalComponent())
     {
@@ -118,7 +122,7 @@ int main (int argc, char** argv)
     if (! parse (argc, argv, options))
     {
         std::fprintf (stderr, "usage: veln-snapshot --out <file.png> [--width 660..1760] [--theme dark|light] "
-                              "[--seconds >=0.5] [--learn] [--menu presets|options]\n");
+                              "[--seconds >=0.5] [--learn] [--menu presets|options|save]\n");
         return 2;
     }
 
@@ -158,7 +162,7 @@ int main (int argc, char** argv)
         auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
 
         if (options.menu.isNotEmpty())
-            drawMenuOver (image, dynamic_cast<VelnEditor&> (*editor), options.menu == "presets");
+            drawMenuOver (image, dynamic_cast<VelnEditor&> (*editor), processor, options.menu);
 
         feeder.stop();
         runFor (0.05);
