@@ -113,7 +113,7 @@ TEST_F (LearnFlowTest, ClickingLearnRunsThroughLearningAndNoiseLearnedBackToLear
     auto& button = e.getContent().learnButton;
     auto& spectrum = e.getContent().spectrum;
 
-    startAudio (4.0, false);   // steady noise, four times real time
+    startAudio (2.0, false);   // steady noise, twice real time
     ASSERT_TRUE (runUntil ([&] { return feeder->secondsFed() > 0.5; }));
     EXPECT_FALSE (processor->engine.printAvailable.load());
 
