@@ -1,4 +1,5 @@
 #include "KitTestSupport.h"
+#include "voq/LookAndFeel.h"
 #include "voq/Meter.h"
 
 using kittest::KitFixture;
@@ -84,6 +85,28 @@ TEST_F (MeterTest, PeakMarkerSitsOverItsSegment)
     voq::setLightTheme (true);
     const auto light = kittest::render (meter);
     EXPECT_TRUE (near (levelSegment (light, 12), juce::Colour (0xffdfe4ed).overlaidWith (juce::Colour (0xcc121826))));
+    EXPECT_TRUE (near (levelSegment (light, 11), juce::Colour (0xffdfe4ed)));
+
+    // k = (n - 1) * peak rounded to the nearest: 24 * 0.7 = 16.8 marks segment 17.
+    voq::setLightTheme (false);
+    const auto rounded = draw (meter, 0.0f, 0.7f);
+    EXPECT_GT (levelSegment (rounded, 17).getBrightness(), 0.85f);
+    EXPECT_TRUE (near (levelSegment (rounded, 16), unlitDark));
+}
+
+TEST_F (MeterTest, SegmentsAreSixteenByThreePointTwoOnAFivePixelPitch)
+{
+    voq::Meter meter (0, "IN");
+    meter.setSize (40, 148);
+    const auto image = draw (meter, 0.0f, -1.0f);
+
+    // Segment 0 covers rows 122 to 125.2 and columns 12 to 28; segment 1 rows 117 to 120.2.
+    EXPECT_TRUE (near (image.getPixelAt (12, 123), unlitDark));
+    EXPECT_TRUE (near (image.getPixelAt (27, 123), unlitDark));
+    EXPECT_EQ (image.getPixelAt (11, 123), juce::Colours::black);
+    EXPECT_EQ (image.getPixelAt (28, 123), juce::Colours::black);
+    EXPECT_TRUE (near (image.getPixelAt (20, 118), unlitDark));
+    EXPECT_EQ (image.getPixelAt (20, 121), juce::Colours::black); // the gap
 }
 
 TEST_F (MeterTest, ReductionMeterGrowsDownInAmberAndIgnoresThePeak)
@@ -174,6 +197,21 @@ TEST_F (MeterTest, CaptionIsMutedUnderTheBar)
 
     EXPECT_GT (ink.getAlpha(), 150);
     EXPECT_TRUE (near (ink.withAlpha ((juce::uint8) 255), voq::darkPalette().textMuted)) << ink.toString();
+
+    // Centred, 1.5 px between letters.
+    const auto width = voq::trackedTextWidth ("IN", voq::makeFont (10.0f, 2), 1.5f);
+    int first = -1, last = -1;
+    for (int x = 0; x < 40; ++x)
+        for (int y = 127; y < 148; ++y)
+            if (image.getPixelAt (x, y).getAlpha() > 40)
+            {
+                if (first < 0)
+                    first = x;
+                last = x + 1;
+                break;
+            }
+    EXPECT_NEAR ((float) first, (40.0f - width) / 2.0f, 1.5f);
+    EXPECT_NEAR ((float) last, (40.0f + width) / 2.0f, 1.5f);
 
     for (int x = 0; x < 40; ++x)
     {

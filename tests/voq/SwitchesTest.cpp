@@ -70,7 +70,10 @@ TEST_F (SwitchesTest, TogglePaintsTrackAndThumbByState)
     toggle.mouseUp (mouseAt (toggle, 5.0f, 5.0f));
     image = kittest::render (toggle);
     EXPECT_TRUE (kittest::isRed (image.getPixelAt (9, 11)));
+    EXPECT_TRUE (kittest::isRed (image.getPixelAt (18, 11)));
+    EXPECT_TRUE (sameColour (image.getPixelAt (20, 11), juce::Colours::white)); // thumb 19 to 31
     EXPECT_TRUE (sameColour (image.getPixelAt (25, 11), juce::Colours::white));
+    EXPECT_TRUE (sameColour (image.getPixelAt (29, 11), juce::Colours::white));
 
     // The caption starts at x 43, in the text colour.
     bool captionInk = false;
@@ -80,6 +83,26 @@ TEST_F (SwitchesTest, TogglePaintsTrackAndThumbByState)
     EXPECT_TRUE (captionInk);
     for (int y = 0; y < 22; ++y)
         EXPECT_EQ (image.getPixelAt (38, y), juce::Colours::black) << y;
+
+    // The caption's ink starts at x 43 (plus the first letter's side bearing).
+    int firstInk = -1;
+    for (int x = 35; x < 60 && firstInk < 0; ++x)
+        for (int y = 0; y < 22; ++y)
+            if (image.getPixelAt (x, y).getBrightness() > 0.3f)
+            {
+                firstInk = x;
+                break;
+            }
+    EXPECT_GE (firstInk, 43);
+    EXPECT_LE (firstInk, 45);
+
+    // Off, in the light theme: the track's 1 px outline (row 2) in border over trackOff.
+    voq::setLightTheme (true);
+    toggle.mouseUp (mouseAt (toggle, 5.0f, 5.0f));
+    ASSERT_FALSE (toggle.isOn());
+    image = kittest::render (toggle);
+    EXPECT_LE (kittest::channelDistance (image.getPixelAt (17, 2), voq::lightPalette().border), 2);
+    EXPECT_LE (kittest::channelDistance (image.getPixelAt (17, 10), voq::lightPalette().trackOff), 2);
 }
 
 TEST_F (SwitchesTest, WidgetsWithAnUnknownParameterIgnoreClicks)
@@ -146,7 +169,19 @@ TEST_F (SwitchesTest, SegmentedDrawsOnlyTheSelectedSegmentFilled)
             const auto x = (int) (3.5f + (float) i * (sw + 3.0f) + 6.0f);
             EXPECT_EQ (kittest::isRed (image.getPixelAt (x, 9)), i == selected) << "selected " << selected << " segment " << i;
         }
+
+        // Segment 1 starts 3 px after segment 0 ends, at x 52.2.
+        EXPECT_EQ (kittest::isRed (image.getPixelAt (53, 15)), selected == 1) << "selected " << selected;
     }
+
+    // Segment 2 (from x 100.8) selected: its glow (alpha 0x4c) reaches 2 px beyond it, into the gap.
+    const auto& p = voq::darkPalette();
+    const auto image = kittest::render (selector);
+    EXPECT_TRUE (sameColour (image.getPixelAt (99, 15), p.control.overlaidWith (juce::Colour (0x4cff0000))));
+    EXPECT_TRUE (sameColour (image.getPixelAt (50, 15), p.control)); // gap between 0 and 1: no glow
+
+    // The pill's 1 px outline on row 0.
+    EXPECT_TRUE (sameColour (image.getPixelAt (75, 0), p.border));
 }
 
 TEST_F (SwitchesTest, IconButtonCallsBackOnReleaseInside)
@@ -295,6 +330,7 @@ TEST_F (SwitchesTest, ThemeToggleMoonAndSunColoursFollowTheTheme)
         const auto image = kittest::render (toggle);
         EXPECT_TRUE (sameColour (image.getPixelAt (14, 19), c.moon)) << "light " << c.light; // inside the crescent
         EXPECT_TRUE (sameColour (image.getPixelAt (44, 16), c.sun)) << "light " << c.light;  // the sun's disc
+        EXPECT_TRUE (sameColour (image.getPixelAt (44, 10), c.sun)) << "light " << c.light;  // the upward ray
 
         // The cut-out of the crescent shows what lies under the moon: the thumb (dark) or the control (light).
         const auto cutOut = image.getPixelAt (20, 14);
