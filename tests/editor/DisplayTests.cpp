@@ -281,6 +281,9 @@ TEST_F (DisplayTest, ThemeSwitchAsksTheEditorAndEveryComponentInsideToRepaint)
         c->setCachedComponentImage (spies.back());
     }
 
+    for (auto* spy : spies)
+        spy->requests = 0;   // installing a spy repaints its component once
+
     clickCentre (e.getContent().header.themeToggle);
 
     for (size_t i = 0; i < all.size(); ++i)

@@ -250,6 +250,38 @@ TEST (PresetBox, SetNameChangesOnlyTheDisplayedName)
     EXPECT_EQ (box.juce::Component::getName(), juce::String());
 }
 
+/** Stands in for the box's image cache to count its repaint requests. */
+struct RepaintCounter final : public juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override                          { ++requests; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++requests; return true; }
+    void releaseResources() override {}
+
+    int requests = 0;
+};
+
+TEST (PresetBox, TheSameNameDoesNotRepaintAndADifferentOneRepaintsOnce)
+{
+    voq::PresetBox box;
+    box.setBounds (0, 0, 150, 34);
+    box.setVisible (true);
+    auto* counter = new RepaintCounter();
+    box.setCachedComponentImage (counter);
+    counter->requests = 0;   // installing it repaints once
+
+    box.setName ("Default");
+    EXPECT_EQ (counter->requests, 0);
+
+    box.setName ("Noisy Room");
+    EXPECT_EQ (counter->requests, 1);
+
+    box.setName ("Noisy Room");
+    box.setName ("noisy room");   // differs only in letter case: still a different text
+    EXPECT_EQ (counter->requests, 2);
+    box.setCachedComponentImage (nullptr);
+}
+
 TEST (PresetBox, AnyButtonReleaseCallsOnClick)
 {
     voq::PresetBox box;
