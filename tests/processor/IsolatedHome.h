@@ -2,8 +2,8 @@
 
 // Points HOME at a fresh temporary folder before any test runs, so everything JUCE resolves from
 // it (the documents folder with the user presets, the application-data folder with the settings
-// file) lives in a sandbox; the real user's files are never touched. Include from one .cpp per
-// test executable.
+// file) lives in a sandbox; the real user's files are never touched. Include it in the test
+// files of every executable that reaches those folders.
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -12,40 +12,32 @@
 
 namespace testing_home
 {
-inline std::string makeSandbox()
+/** Creates the sandbox, points HOME at it and removes it again when the process ends (also
+    when no test runs, as when the test runner only lists the tests). */
+inline const std::string& makeSandbox()
 {
-    const char* tmp = std::getenv ("TMPDIR");
-    std::string pattern = std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/veln-tests-XXXXXX";
+    // Never destroyed: the exit handler that uses it runs after static objects are gone.
+    static const std::string* const path = []
+    {
+        const char* tmp = std::getenv ("TMPDIR");
+        auto* p = new std::string (std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/veln-tests-XXXXXX");
 
-    if (mkdtemp (pattern.data()) == nullptr)
-        std::abort();
+        if (mkdtemp (p->data()) == nullptr)
+            std::abort();
 
-    setenv ("HOME", pattern.c_str(), 1);
-    unsetenv ("XDG_CONFIG_HOME");
-    return pattern;
+        setenv ("HOME", p->c_str(), 1);
+        unsetenv ("XDG_CONFIG_HOME");
+        std::atexit ([] { juce::File (juce::String (*path)).deleteRecursively(); });
+        return p;
+    }();
+
+    return *path;
 }
-
-class Sandbox final : public ::testing::Environment
-{
-public:
-    explicit Sandbox (std::string pathIn) : path (std::move (pathIn)) {}
-    void TearDown() override { juce::File (path).deleteRecursively(); }
-
-private:
-    std::string path;
-};
 
 /** The sandbox folder that HOME points at. */
 inline const std::string& sandboxPath()
 {
-    static const std::string path = []
-    {
-        auto p = makeSandbox();
-        ::testing::AddGlobalTestEnvironment (new Sandbox (p));
-        return p;
-    }();
-
-    return path;
+    return makeSandbox();
 }
 
 // Created during static initialisation, before main and before JUCE looks anything up.
