@@ -120,17 +120,18 @@ public:
     {
         auto* recorder = new RepaintRecorder (c, log);
         c.setCachedComponentImage (recorder);
-        recorder->count = 0; // attaching repaints once
+        recorder->count = recorder->wholeCount = 0; // attaching repaints once
         log.clear();
         return *recorder;
     }
 
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return record(); }
+    bool invalidateAll() override { ++wholeCount; return record(); }
     bool invalidate (const juce::Rectangle<int>&) override { return record(); }
     void releaseResources() override {}
 
-    int count = 0;
+    int count = 0;      // every request, including those passed up from children
+    int wholeCount = 0; // repaints of the whole component
 
 private:
     RepaintRecorder (juce::Component& c, std::vector<juce::String>& sharedLog)

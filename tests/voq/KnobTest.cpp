@@ -245,7 +245,69 @@ TEST_F (KnobTest, LookAndFeelRoutesTheBipolarPropertyToTheFace)
     EXPECT_TRUE (arcAt (-0.8f));
     knob.slider.getProperties().set ("bipolar", false); // presence counts, not the value
     EXPECT_FALSE (arcAt (-0.8f));
+
+    // A disabled knob reaches the face as disabled: the unlit tick at twelve o'clock at alpha 0.45.
+    knob.slider.getProperties().remove ("bipolar");
+    knob.slider.setValue (0.0);
+    knob.setEnabled (false);
+    juce::Image image (juce::Image::ARGB, 200, 200, true);
+    {
+        juce::Graphics g (image);
+        knob.slider.paintEntireComponent (g, false);
+    }
+    EXPECT_NEAR (image.getPixelAt (100, 8).getAlpha(), 115, 1);
     knob.setLookAndFeel (nullptr);
+}
+
+TEST_F (KnobTest, AValueChangeRepaintsTheWholeKnob)
+{
+    kittest::TestProcessor processor;
+    std::vector<juce::String> log;
+    voq::Knob knob (processor.state, "depth", "DEPTH", 118, nullptr);
+    knob.setVisible (true);
+    auto& repaints = kittest::RepaintRecorder::attach (knob, log);
+
+    processor.state.getParameter ("depth")->setValueNotifyingHost (0.9f); // as automation or a preset would
+    EXPECT_GE (repaints.wholeCount, 1); // the read-out under the face follows
+}
+
+TEST_F (KnobTest, EndCaptionsSitBesideTheFaceAndPushTheTextDown)
+{
+    kittest::TestProcessor processor;
+    voq::LookAndFeel lf;
+    const auto& p = voq::darkPalette();
+    voq::Knob knob (processor.state, "depth", "DEPTH", 118, [] (float) { return juce::String ("88.8 dB"); }, "MIN", "MAX");
+    knob.setLookAndFeel (&lf);
+    juce::Image image (juce::Image::ARGB, knob.getWidth(), knob.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        knob.paintEntireComponent (g, false);
+    }
+    knob.setLookAndFeel (nullptr);
+
+    const auto inkIn = [&image] (juce::Rectangle<int> area)
+    {
+        juce::Colour best;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > best.getAlpha())
+                    best = image.getPixelAt (x, y);
+        return best;
+    };
+
+    // "MIN" left and "MAX" right in rows 108 to 120, muted.
+    for (const auto& area : { juce::Rectangle<int> (4, 108, 30, 12), juce::Rectangle<int> (84, 108, 30, 12) })
+    {
+        const auto ink = inkIn (area);
+        EXPECT_GT (ink.getAlpha(), 150) << area.toString();
+        EXPECT_LE (kittest::channelDistance (ink.withAlpha ((juce::uint8) 255), p.textMuted), 3) << area.toString();
+    }
+
+    // Caption from y 130 (rows 130 to 146), read-out from y 147 (rows 147 to 163).
+    EXPECT_EQ (inkIn ({ 0, 121, 118, 9 }).getAlpha(), 0);
+    EXPECT_GT (inkIn ({ 0, 130, 118, 16 }).getAlpha(), 150);
+    EXPECT_GT (inkIn ({ 0, 147, 118, 16 }).getAlpha(), 150);
+    EXPECT_EQ (inkIn ({ 0, 163, 118, 7 }).getAlpha(), 0);
 }
 
 namespace
@@ -310,6 +372,20 @@ TEST_F (KnobTest, CaptionAndReadoutColoursFollowTheSizeClass)
                 }
         EXPECT_NEAR ((float) first, ((float) knob.getWidth() - width) / 2.0f, 2.0f) << "size " << c.size;
         EXPECT_NEAR ((float) last, ((float) knob.getWidth() + width) / 2.0f, 2.0f) << "size " << c.size;
+
+        // The read-out's width is that of its font: Medium 20 (large) or Regular 12.5 (small).
+        const auto readoutWidth = voq::trackedTextWidth ("88.8 dB", large ? voq::makeFont (20.0f, 1) : voq::makeFont (12.5f, 0), 0.0f);
+        first = last = -1;
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = c.readoutTop; y < c.readoutBottom; ++y)
+                if (image.getPixelAt (x, y).getAlpha() > 40)
+                {
+                    if (first < 0)
+                        first = x;
+                    last = x + 1;
+                    break;
+                }
+        EXPECT_NEAR ((float) (last - first), readoutWidth, 2.5f) << "size " << c.size;
 
         // Nothing between the caption band and the read-out band, nothing below the read-out.
         EXPECT_EQ (inkInRows (image, c.captionBottom, c.readoutTop).getAlpha(), 0) << "size " << c.size;

@@ -249,6 +249,12 @@ TEST_F (LookAndFeelTest, ButtonOutlineAndGlowFollowHoverAndPress)
     const auto opaque = [] (juce::Colour c) { return c.withAlpha ((juce::uint8) 255); };
     EXPECT_LE (kittest::channelDistance (opaque (drawButton (lf, button, false, false).getPixelAt (50, 0)), voq::darkPalette().border), 2);
     EXPECT_TRUE (kittest::isRed (drawButton (lf, button, true, false).getPixelAt (50, 0)));
+
+    // Hovered: the body moves 8 % towards the accent; the outline is the accent at alpha 0x99 (half on row 0).
+    const auto hovered = drawButton (lf, button, true, false);
+    EXPECT_LE (kittest::channelDistance (hovered.getPixelAt (50, 20),
+                                         voq::darkPalette().control.interpolatedWith (juce::Colour (0xffff0000), 0.08f)), 2);
+    EXPECT_NEAR (hovered.getPixelAt (50, 0).getAlpha(), 0x99 / 2, 6);
     button.getProperties().set ("dark", 1);
     EXPECT_LE (kittest::channelDistance (opaque (drawButton (lf, button, false, false).getPixelAt (50, 0)), juce::Colour (0xff2c3444)), 2);
     button.getProperties().remove ("dark");
@@ -314,6 +320,12 @@ TEST_F (LookAndFeelTest, ButtonTextIsWhiteOnPrimaryAndDarkButtonsElseTheTextColo
         const auto ink = inkColour (image);
         EXPECT_GT (ink.getAlpha(), 200) << c.name;
         EXPECT_LE (kittest::channelDistance (ink.withAlpha ((juce::uint8) 255), c.colour), 3) << c.name;
+
+        // Centred with 2.2 px tracking in the button's font (Bold 13 at 44 px).
+        const auto width = voq::trackedTextWidth ("SAVE", voq::makeFont (13.0f, 2), 2.2f);
+        const auto columns = inkColumns (image);
+        EXPECT_NEAR ((float) columns.getStart(), (160.0f - width) / 2.0f, 2.0f) << c.name;
+        EXPECT_NEAR ((float) columns.getEnd(), (160.0f + width) / 2.0f, 2.0f) << c.name;
     }
 }
 
@@ -338,6 +350,8 @@ TEST_F (LookAndFeelTest, PanelDrawsShadowGradientOutlineAndHighlight)
         EXPECT_EQ (shadow.getRed(), 0);
         EXPECT_NEAR (shadow.getAlpha(), light ? 15 : 71, 1);
         EXPECT_EQ (image.getPixelAt (100, 8).getAlpha(), 0);
+        EXPECT_NEAR (image.getPixelAt (100, 117).getAlpha(), light ? 15 : 71, 1); // shadow ends 8 px below
+        EXPECT_EQ (image.getPixelAt (100, 118).getAlpha(), 0);
 
         // The top highlight on y + 1, between the corners: faint white over the dark body.
         if (! light)
