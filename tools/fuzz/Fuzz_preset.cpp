@@ -3,6 +3,7 @@
 #include "FuzzHarness.h"
 
 #include "presets/UserPresetFiles.h"
+#include "processor/XmlGuard.h"
 
 #include <cstdint>
 
@@ -42,7 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
     else
     {
-        const auto typed = juce::String::fromUTF8 (reinterpret_cast<const char*> (data + 1), (int) size - 1);
+        // A typed name is always a well-formed string: malformed UTF-8 is taken byte by byte.
+        const auto* text = reinterpret_cast<const char*> (data + 1);
+        juce::String typed;
+
+        if (isStrictUtf8 (text, size - 1))
+            typed = juce::String::fromUTF8 (text, (int) size - 1);
+        else
+            for (size_t i = 0; i < size - 1; ++i)
+                typed += juce::String::charToString ((juce::juce_wchar) (juce::uint8) text[i]);
         const auto nameBefore = presets.currentName;
 
         if (presets.saveUserPreset (typed))
