@@ -226,7 +226,12 @@ TEST_F (SwitchesTest, ThemeToggleFlipsStoresAndNotifies)
     voq::ThemeToggle toggle;
     toggle.setSize (62, 34);
     int changes = 0;
-    toggle.onChange = [&changes] { ++changes; };
+    juce::String storedWhenNotified;
+    toggle.onChange = [&changes, &storedWhenNotified]
+    {
+        ++changes;
+        storedWhenNotified = voq::themeFile().loadFileAsString(); // flipped and stored before the callback
+    };
 
     // Light: the thumb lies under the sun (right half).
     auto image = kittest::render (toggle);
@@ -237,6 +242,7 @@ TEST_F (SwitchesTest, ThemeToggleFlipsStoresAndNotifies)
     EXPECT_FALSE (voq::isLightTheme());
     EXPECT_EQ (changes, 1);
     EXPECT_EQ (voq::themeFile().loadFileAsString(), "dark");
+    EXPECT_EQ (storedWhenNotified, "dark");
 
     image = kittest::render (toggle);
     EXPECT_TRUE (kittest::isRed (image.getPixelAt (7, 17)));
