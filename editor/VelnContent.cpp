@@ -97,7 +97,7 @@ void VelnContent::refreshPresetName()
 void VelnContent::resized()
 {
     header.setBounds (0, 0, getWidth(), 92);
-    spectrum.setBounds (juce::Rectangle<float> (spectrumX, spectrumY, spectrumW, spectrumH).toNearestInt());
+    spectrum.setBounds (spectrumBounds.toNearestInt());
     reductionKnob.setBounds (818, 122, 200, 240);
     learnButton.setBounds (780, 382, 180, 44);
     autoSwitch.setBounds (972, 382, 86, 44);

@@ -29,7 +29,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    static constexpr float spectrumX = 31.0f, spectrumY = 119.0f, spectrumW = 698.0f, spectrumH = 318.0f;
+    /** Where the spectrum view sits, in design units; rounded to whole units when applied. */
+    inline static const juce::Rectangle<float> spectrumBounds { 31.0f, 119.0f, 698.0f, 318.0f };
 
 private:
     VelnProcessor& processor;
