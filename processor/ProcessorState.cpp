@@ -13,7 +13,6 @@ namespace
 const juce::Identifier presetAttribute ("preset");
 const juce::Identifier noisePrintAttribute ("noiseprint");
 const juce::Identifier versionAttribute ("version");
-const juce::Identifier paramType ("PARAM");
 const juce::Identifier idAttribute ("id");
 const juce::Identifier valueAttribute ("value");
 }
@@ -83,10 +82,11 @@ void VelnProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     // A value that is not a finite number would pass the parameter's range snap and reach the
-    // engine: such a parameter keeps its current value.
+    // engine: such a parameter keeps its current value. The framework binds a parameter to any
+    // child carrying its id, whatever the child's type, so every child is looked at.
     for (auto child : tree)
     {
-        if (! child.hasType (paramType) || ! child.hasProperty (valueAttribute))
+        if (! child.hasProperty (valueAttribute))
             continue;
 
         if (std::isfinite ((float) child[valueAttribute]))

@@ -392,13 +392,15 @@ TEST (State, NonFiniteParamValuesAreIgnoredForThatParameter)
                                          "<PARAM id=\"threshold\" value=\"inf\"/>"
                                          "<PARAM id=\"sensitivity\" value=\"-inf\"/>"
                                          "<PARAM id=\"smooth\" value=\"1e400\"/>"
-                                         "<PARAM id=\"breath\" value=\"12.0\"/>")));
+                                         "<PARAM id=\"breath\" value=\"12.0\"/>"
+                                         "<Other id=\"humCut\" value=\"nan\"/>")));   // bound by id, whatever its tag
 
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 11.0f);
     EXPECT_FLOAT_EQ (raw (p, "threshold"), -33.0f);
     EXPECT_FLOAT_EQ (raw (p, "sensitivity"), 22.0f);
     EXPECT_FLOAT_EQ (raw (p, "smooth"), 44.0f);
     EXPECT_FLOAT_EQ (raw (p, "breath"), 12.0f);
+    EXPECT_EQ (raw (p, "humCut"), 1.0f);
     EXPECT_EQ (p.presets.currentName, "N");
 
     // The values that stayed are what the next save writes.
