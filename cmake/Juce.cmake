@@ -49,40 +49,49 @@ pkg_check_modules(VELN_IMAGE REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
 find_library(VELN_FFTW3F_STATIC NAMES libfftw3f.a fftw3f REQUIRED)
 find_path(VELN_FFTW3_INCLUDE fftw3.h REQUIRED)
 
-add_library(veln_juce STATIC)
-target_link_libraries(veln_juce
-    PRIVATE
-        juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_graphics
-        juce::juce_gui_basics juce::juce_gui_extra juce::juce_audio_basics juce::juce_audio_devices
-        juce::juce_audio_formats juce::juce_audio_processors juce::juce_audio_utils juce::juce_dsp
-    PUBLIC
-        PkgConfig::VELN_CODECS PkgConfig::VELN_IMAGE "${VELN_FFTW3F_STATIC}"
-        juce::juce_recommended_config_flags)
+# veln_add_juce_library(<name> MODULES <module...> [DEFINITIONS <def...>] [LINK <lib...>])
+# A static library of JUCE modules with the settings every build of them here shares. What the
+# modules' interface targets give the library itself (module headers, JUCE_MODULE_AVAILABLE_*,
+# the global settings flags) is re-exported, so whatever links it sees exactly the configuration
+# the modules were compiled with.
+function(veln_add_juce_library name)
+    cmake_parse_arguments(ARG "" "" "MODULES;DEFINITIONS;LINK" ${ARGN})
+    list(TRANSFORM ARG_MODULES PREPEND "juce::")
+    add_library(${name} STATIC)
+    target_link_libraries(${name}
+        PRIVATE ${ARG_MODULES}
+        PUBLIC ${ARG_LINK} juce::juce_recommended_config_flags)
+    target_compile_definitions(${name} PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        ${ARG_DEFINITIONS})
+    target_compile_definitions(${name} INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+    target_include_directories(${name} INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    set_target_properties(${name} PROPERTIES
+        POSITION_INDEPENDENT_CODE TRUE
+        VISIBILITY_INLINES_HIDDEN TRUE
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden)
+endfunction()
 
-target_compile_definitions(veln_juce PUBLIC
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_DISPLAY_SPLASH_SCREEN=0
-    JUCE_REPORT_APP_USAGE=0
-    JUCE_STRICT_REFCOUNTEDPOINTER=1
-    JUCE_MODAL_LOOPS_PERMITTED=1
-    JUCE_ALSA=1
-    JUCE_JACK=1
-    JUCE_JACK_CLIENT_NAME="VOQ-VELN"
-    JUCE_USE_FLAC=1
-    JUCE_USE_OGGVORBIS=1
-    JUCE_USE_MP3AUDIOFORMAT=0
-    JUCE_DSP_USE_STATIC_FFTW=1
-    JUCE_VST3_CAN_REPLACE_VST2=0)
+veln_add_juce_library(veln_juce
+    MODULES
+        juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+        juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors
+        juce_audio_utils juce_dsp
+    DEFINITIONS
+        JUCE_ALSA=1
+        JUCE_JACK=1
+        JUCE_JACK_CLIENT_NAME="VOQ-VELN"
+        JUCE_USE_FLAC=1
+        JUCE_USE_OGGVORBIS=1
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_DSP_USE_STATIC_FFTW=1
+        JUCE_VST3_CAN_REPLACE_VST2=0
+    LINK
+        PkgConfig::VELN_CODECS PkgConfig::VELN_IMAGE "${VELN_FFTW3F_STATIC}")
 target_include_directories(veln_juce PUBLIC "${VELN_FFTW3_INCLUDE}")
-
-# Re-export what the modules' interface targets give the library itself (module headers,
-# JUCE_MODULE_AVAILABLE_* and the global settings flags), so that whatever links veln_juce
-# sees exactly the configuration the modules were compiled with.
-target_compile_definitions(veln_juce INTERFACE $<TARGET_PROPERTY:veln_juce,COMPILE_DEFINITIONS>)
-target_include_directories(veln_juce INTERFACE $<TARGET_PROPERTY:veln_juce,INCLUDE_DIRECTORIES>)
-set_target_properties(veln_juce PROPERTIES
-    POSITION_INDEPENDENT_CODE TRUE
-    VISIBILITY_INLINES_HIDDEN TRUE
-    C_VISIBILITY_PRESET hidden
-    CXX_VISIBILITY_PRESET hidden)
