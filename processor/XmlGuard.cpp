@@ -21,6 +21,40 @@ bool startsWith (const char* text, size_t pos, size_t end, const char* prefix) n
     const auto length = std::strlen (prefix);
     return pos + length <= end && std::memcmp (text + pos, prefix, length) == 0;
 }
+
+bool isDigit (char c) noexcept     { return c >= '0' && c <= '9'; }
+bool isHexDigit (char c) noexcept  { return isDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+/** True for "&amp;", "&quot;", "&apos;", "&lt;", "&gt;", "&#" + 1..10 digits + ";" and
+    "&#x" + 1..8 hex digits + ";" at pos. */
+bool isCompleteReference (const char* text, size_t pos, size_t end) noexcept
+{
+    for (auto* named : { "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" })
+        if (startsWith (text, pos, end, named))
+            return true;
+
+    if (! startsWith (text, pos, end, "&#"))
+        return false;
+
+    pos += 2;
+    const bool hex = pos < end && (text[pos] == 'x' || text[pos] == 'X');
+
+    if (hex)
+        ++pos;
+
+    const size_t maxDigits = hex ? 8 : 10;
+    size_t digits = 0;
+
+    while (pos < end && (hex ? isHexDigit (text[pos]) : isDigit (text[pos])))
+    {
+        if (++digits > maxDigits)
+            return false;
+
+        ++pos;
+    }
+
+    return digits > 0 && pos < end && text[pos] == ';';
+}
 }
 
 bool isSafeXmlStructure (const char* text, size_t numBytes, int maxDepth) noexcept
@@ -29,9 +63,14 @@ bool isSafeXmlStructure (const char* text, size_t numBytes, int maxDepth) noexce
     // them, and none of these sequences occurs in a document this program writes.
     size_t firstElement = numBytes;
 
-    for (size_t pos = 0; pos + 1 < numBytes; ++pos)
+    for (size_t pos = 0; pos < numBytes; ++pos)
     {
-        if (text[pos] != '<')
+        // The parser steps past the end of a character reference cut off by the end of the text;
+        // only the five predefined entities and complete numeric references are let through.
+        if (text[pos] == '&' && ! isCompleteReference (text, pos, numBytes))
+            return false;
+
+        if (text[pos] != '<' || pos + 1 >= numBytes)
             continue;
 
         const auto next = text[pos + 1];

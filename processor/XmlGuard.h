@@ -13,7 +13,9 @@ inline constexpr int maxXmlNesting = 64;
 
 /** True when the XML text (UTF-8) nests elements no deeper than maxDepth, has no document type
     declaration (the parser expands the entities it declares) and no processing instruction
-    after the first element starts (the parser loops forever on one that text follows).
+    after the first element starts (the parser loops forever on one that text follows), and
+    whose every "&" starts a predefined entity or a complete numeric character reference (the
+    parser steps past the end of one that the text cuts off).
     Comments, CDATA sections and quoted attribute values are skipped when counting levels, so
     their contents cannot hide or fake one. Malformed text is measured as far as it goes; the
     parser rejects it later. */

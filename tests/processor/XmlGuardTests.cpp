@@ -53,6 +53,13 @@ TEST (XmlGuard, CountsElementLevelsAndRefusesWhatTheParserMishandles)
         { "<a id=<?pi?>y/>", 1, false },                          // not even inside a tag
         { "<a b=\"<?pi?>\"/>", 1, false },                        // nor quoted ('<' is not allowed there)
         { "<!-- c --><?xml version=\"1.0\"?><a/>", 1, true },
+        { "<a b=\"&amp;&quot;&apos;&lt;&gt;&#10;&#x1F3A4;\">&#65;</a>", 1, true },
+        { "<a>&#x</a>", 1, false },                               // a reference without digits
+        { "<a>x&#x", 1, false },                                  // cut off by the end
+        { "<a>x&#12", 1, false },
+        { "<a>&#x123456789;</a>", 1, false },                     // too long
+        { "<a>&nbsp;</a>", 1, false },                            // no other named entities
+        { "<a>a & b</a>", 1, false },
         { "<a v=\"/>\"><b></b></a>", 1, false },   // a quoted "/>" does not close the tag
         { "<a v='<b><c>'></a>", 1, true },          // nor does a quoted "<" open one
         { "<a><b><c>", 2, false },                  // unclosed levels still count
@@ -153,8 +160,9 @@ TEST (XmlGuard, StatesWithMalformedUtf8AreIgnored)
         EXPECT_EQ (p.presets.currentName, "Mine") << text;
     }
 
-    // Valid multi-byte text is kept as it is, through a save and a restore.
-    const auto name = juce::String (juce::CharPointer_UTF8 ("Stimme \xc3\x84\xc3\x96 \xe2\x9c\x93 \xf0\x9f\x8e\xa4"));
+    // Valid multi-byte text, markup characters and control characters (which the writer escapes
+    // as references) are kept as they are, through a save and a restore.
+    const auto name = juce::String (juce::CharPointer_UTF8 ("Stimme \xc3\x84\xc3\x96 \xe2\x9c\x93 \xf0\x9f\x8e\xa4 A&B <C> \"D\" 'E' \t\r\n\x01\x1f"));
     p.presets.currentName = name;
     const auto saved = stateOf (p);
     p.presets.currentName = "Other";
