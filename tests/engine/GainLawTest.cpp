@@ -216,6 +216,145 @@ namespace
         EXPECT_EQ (sums.maskedPower, sums.power);
     }
 
+    TEST_F (GainLawFixture, HalfWidthTwoStartsAtFifteenHundredHertz)
+    {
+        params.thresholdDb = -80.0f;
+
+        for (int f = 0; f < 100; ++f)
+            frame (0.5f, 1.0f);
+
+        const float settled = law.smoothedGain[5];
+        std::vector<float> ratios (bins, 0.5f);
+        ratios[18] = 1.0e4f;   // 1687.5 Hz
+        frame (0.0f, 1.0f, &ratios);
+
+        // Bin 16 sits exactly at 1500 Hz and reaches two bins out; bin 15 (1406.25 Hz) only one.
+        EXPECT_GT (law.smoothedGain[16], settled + 0.01f);
+        EXPECT_NEAR (law.smoothedGain[15], settled, 1.0e-6f);
+    }
+
+    TEST_F (GainLawFixture, KernelCountsTheEdgeBinsAgain)
+    {
+        params.thresholdDb = -80.0f;
+
+        for (int f = 0; f < 100; ++f)
+            frame (0.5f, 1.0f);
+
+        std::vector<float> ratios (bins, 0.5f);
+        ratios[0] = ratios[bins - 1] = 1.0e4f;
+        frame (0.0f, 1.0f, &ratios);
+
+        const float amount = 0.35f + 0.5f * params.smoothing;
+        const float other = law.rawGainBins()[10];
+
+        // Bin 0 (half-width 1): the missing neighbour below is bin 0 itself, weights 1 + 2 for it.
+        const float low = law.rawGainBins()[0];
+        EXPECT_NEAR (law.smoothedGain[0], low + amount * ((3.0f * low + other) / 4.0f - low), 1.0e-6f);
+
+        // The last bin (24 kHz, half-width 3): it stands in for its three missing neighbours above.
+        const float high = law.rawGainBins()[bins - 1];
+        EXPECT_NEAR (law.smoothedGain[(size_t) bins - 1], high + amount * ((10.0f * high + 6.0f * other) / 16.0f - high), 1.0e-6f);
+    }
+
+    TEST_F (GainLawFixture, LevelIsTheHopMeanSmoothedOverTwelveMilliseconds)
+    {
+        const float decay = std::exp (-hopSec / 0.012f);
+
+        frame (1.0f, 128.0f);   // a hop whose squared samples average 1
+        EXPECT_NEAR (law.frameLevelDb, 10.0f * std::log10 (1.0f - decay), 1.0e-4f);
+
+        frame (1.0f, 128.0f);
+        EXPECT_NEAR (law.frameLevelDb, 10.0f * std::log10 (1.0f - decay * decay), 1.0e-4f);
+    }
+
+    struct BreathCase
+    {
+        float reductionDb, snrDb, targetDb;
+    };
+
+    class BreathTargets : public GainLawFixture, public ::testing::WithParamInterface<BreathCase> {};
+
+    TEST_P (BreathTargets, ClosedGateTarget)
+    {
+        const auto c = GetParam();
+        params.thresholdDb = -40.0f;
+        params.reductionDb = c.reductionDb;
+        params.breathLevel = 0.8f;
+        const float ratio = std::pow (10.0f, c.snrDb / 10.0f) / noiseScaleSquared (params);
+
+        for (int f = 0; f < 600; ++f)
+            frame (ratio, 0.0f);   // level far below the threshold
+
+        ASSERT_FALSE (law.gateOpen);
+        EXPECT_NEAR (law.frameSnrDb, c.snrDb, 1.0e-3f);
+        EXPECT_NEAR (law.gateGain, std::pow (10.0f, c.targetDb / 20.0f), 1.0e-5f);
+    }
+
+    // Above 6 dB of SNR a breath keeps (1 - breath) of the reduction, taken unclamped; else the floor.
+    INSTANTIATE_TEST_SUITE_P (Cases, BreathTargets,
+                              ::testing::Values (BreathCase { 18.0f, 7.0f, -3.6f }, BreathCase { 18.0f, 5.0f, -18.0f },
+                                                 BreathCase { 80.0f, 20.0f, -16.0f }, BreathCase { 80.0f, 5.0f, -60.0f }));
+
+    // 64 kHz, LIVE: 62.5 Hz per bin, so 8000 and 16000 Hz fall exactly on bins 128 and 256.
+    struct WideGridFixture : ::testing::Test
+    {
+        static constexpr int wideBins = 513;
+
+        WideGridFixture()
+        {
+            law.allocate (wideBins);
+            law.configure (wideBins, 256, 64000.0);
+            law.reset (wideBins);
+        }
+
+        GainLaw law;
+        EngineParams params;
+        MeterSums sums;
+        std::vector<float> power = std::vector<float> (wideBins, 1.0e-6f);
+        std::vector<float> noise = std::vector<float> (wideBins, 1.0e-6f);
+    };
+
+    TEST_F (WideGridFixture, FrameSnrBandIsOneHundredHertzToEightKilohertz)
+    {
+        power[1] = power[129] = 1.0f;   // 62.5 Hz and 8062.5 Hz: outside
+        power[2] = power[128] = 0.0f;   // 125 Hz and 8000 Hz: the band's end bins
+        law.process (power.data(), noise.data(), 1.0f, params, sums);
+
+        // 127 bins in the band, two of them without power.
+        EXPECT_NEAR (law.frameSnrDb, 10.0f * std::log10 (125.0f / 127.0f), 1.0e-3f);
+    }
+
+    TEST_F (WideGridFixture, MeterBandIsSixtyHertzToSixteenKilohertz)
+    {
+        noise[0] = noise[257] = 1.0f;   // 0 Hz and 16062.5 Hz: outside
+        power[0] = power[257] = 1.0f;
+
+        params.reductionDb = 0.0f;
+        law.process (power.data(), noise.data(), 1.0f, params, sums);
+        EXPECT_NEAR (sums.noise, 256.0f * 1.0e-6f, 1.0e-8f);   // bins 1 (62.5 Hz) to 256 (16000 Hz)
+        EXPECT_NEAR (sums.power, 256.0f * 1.0e-6f, 1.0e-8f);
+
+        // Active: the masked sums weigh each bin of the same band by its squared mask.
+        params.reductionDb = 18.0f;
+
+        for (int k = 0; k < wideBins; k += 3)
+            power[(size_t) k] = 50.0e-6f;
+
+        law.process (power.data(), noise.data(), 1.0f, params, sums);
+        double maskedPower = 0.0, maskedNoise = 0.0;
+
+        for (int k = 1; k <= 256; ++k)
+        {
+            const double m2 = (double) law.mask[(size_t) k] * law.mask[(size_t) k];
+            maskedPower += m2 * power[(size_t) k];
+            maskedNoise += m2 * noise[(size_t) k];
+        }
+
+        EXPECT_NEAR (sums.maskedPower, maskedPower, 1.0e-4 * maskedPower);
+        EXPECT_NEAR (sums.maskedNoise, maskedNoise, 1.0e-4 * maskedNoise);
+        EXPECT_LT (sums.maskedNoise, 0.9f * sums.noise);
+    }
+
     //==============================================================================
     // Through the engine.
 
@@ -320,4 +459,39 @@ namespace
 
         EXPECT_GT (removedEnergy, 1.0f);
     }
+}
+
+namespace
+{
+    using namespace enginetest;
+
+    struct LevelCase
+    {
+        int channels;
+        bool secondSilent;
+        float levelDb;
+    };
+
+    class InputLevel : public ::testing::TestWithParam<LevelCase> {};
+
+    // The level is the mean over channels of the squared input: a full-scale sine reads -3 dB.
+    TEST_P (InputLevel, IsThePowerMeanOverChannels)
+    {
+        const auto c = GetParam();
+        SuppressionEngine engine;
+        engine.prepare (48000.0, c.channels, QualityMode::Live);
+        EngineProbe probe (engine);
+        const auto tone = sine (48000, 1.0f, 375.0, 48000.0);   // whole periods per hop
+        std::vector<std::vector<float>> input { tone };
+
+        if (c.channels == 2)
+            input.push_back (c.secondSilent ? std::vector<float> (tone.size(), 0.0f) : tone);
+
+        run (engine, input, 512);
+        EXPECT_NEAR (probe.frameLevelDb(), c.levelDb, 0.01f);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Layouts, InputLevel,
+                              ::testing::Values (LevelCase { 1, false, -3.01f }, LevelCase { 2, false, -3.01f },
+                                                 LevelCase { 2, true, -6.02f }));
 }
