@@ -82,6 +82,18 @@ namespace
         EXPECT_EQ (engine.readDisplaySamples (in.data(), out.data(), 0), 0);
     }
 
+    TEST_F (FeedsFixture, ChunkIsTakenWhenExactlyItsSizeIsFree)
+    {
+        for (int c = 0; c < 127; ++c)
+            block (whiteNoise (256, 0.1f, c));
+
+        // One sample read leaves 32768 - 32511 - 1 = 256 places free: just enough.
+        float in = 0.0f, out = 0.0f;
+        ASSERT_EQ (engine.readDisplaySamples (&in, &out, 1), 1);
+        block (whiteNoise (256, 0.1f, 600));
+        EXPECT_EQ (engine.displayFifo.getNumReady(), 127 * 256 - 1 + 256);
+    }
+
     TEST_F (FeedsFixture, FifoCarriesChannelZeroOutputAlongsideItsInput)
     {
         engine.params = transparentParams();
@@ -134,6 +146,21 @@ namespace
         }
 
         EXPECT_LT (engine.noiseRemovedDb.load(), 0.3f);
+    }
+
+    TEST_F (FeedsFixture, MetersFollowTheFullReduction)
+    {
+        engine.params.reductionDb = 40.0f;
+        engine.params.thresholdDb = -40.0f;
+        engine.params.keepBreaths = false;
+        engine.params.smoothing = 0.0f;
+
+        for (int f = 0; f < 750; ++f)
+            block (whiteNoise (128, 0.003f, f));
+
+        // Closed gate: every bin at the floor of 0.01, so 40 dB removed and 40 dB off the noise.
+        EXPECT_NEAR (engine.noiseRemovedDb.load(), 40.0f, 0.05f);
+        EXPECT_NEAR (engine.noiseGainDb.load(), -40.0f, 0.05f);
     }
 
     struct RefreshCase
