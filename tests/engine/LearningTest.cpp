@@ -130,16 +130,22 @@ namespace
     TEST (Learning, RequestWhileLearningRestarts)
     {
         Learner l;
+        l.engine.params.humCut = false;
         l.engine.learnRequested = true;
-        l.frames (300);
+        l.frames (300, 0.1f);
         l.engine.learnRequested = true;
-        l.frames (1);
+        l.frames (1, 0.1f);
         EXPECT_EQ (l.probe.learnCount(), 1);
         EXPECT_NEAR (l.engine.learnProgress.load(), 1.0f / 750.0f, 1.0e-7f);
-        l.frames (748);
+        l.frames (748, 0.1f);
         EXPECT_TRUE (l.engine.learning.load());
-        l.frames (1);
+        l.frames (1, 0.1f);
         EXPECT_FALSE (l.engine.learning.load());
+
+        // The sums started afresh too: the print is the plain average of the last 750 frames.
+        const auto& print = l.probe.noisePrint();
+        const double mean = std::accumulate (print.begin() + 10, print.begin() + 240, 0.0) / 230.0;
+        EXPECT_NEAR (mean / ((0.1 * 0.1 / 3.0) / 2.0), 1.0, 0.03);
     }
 
     TEST (Learning, OldPrintStaysInUseWhileRelearning)
@@ -378,10 +384,10 @@ namespace
         EXPECT_FALSE (l.engine.learning.load());
         EXPECT_TRUE (l.probe.printValid());
 
-        // Learned on the new grid: about half the variance in every inner bin.
+        // Learned on the new grid alone: half the variance in every inner bin, nothing carried over.
         const auto& print = l.probe.noisePrint();
         const double mean = std::accumulate (print.begin() + 20, print.begin() + 480, 0.0) / 460.0;
-        EXPECT_GT (mean, 0.5 * 1.0e-4 / 6.0);
+        EXPECT_NEAR (mean / ((0.01 * 0.01 / 3.0) / 2.0), 1.0, 0.05);
     }
 
     TEST (PrintGrid, PrintRestoredBeforeTheFirstBlockIsAdopted)
