@@ -187,14 +187,18 @@ namespace
 
     TEST_P (Grids, ConstantPrintSurvivesPublishThenLoad)
     {
-        // A print learned from silence is constant; it is published on 48 kHz LIVE and loaded on the grid.
-        Learner source;
+        // A print learned from silence is constant; it is published from this grid and loaded back.
+        const auto c = GetParam();
+        Learner source (c.rate, c.mode);
         source.engine.learnRequested = true;
-        source.frames (750);
+        source.frames ((int) (2.0 * c.rate / source.hop()));
+        ASSERT_FALSE (source.engine.learning.load());
         const auto values = source.published();
         ASSERT_EQ (values.size(), 128u);
 
-        const auto c = GetParam();
+        for (float v : values)
+            ASSERT_NEAR (v, 1.0e-12f, 1.0e-18f);
+
         Learner l (c.rate, c.mode);
         l.publish (values);
         l.frames (1);
@@ -270,6 +274,25 @@ namespace
         l.frames (1);
         EXPECT_TRUE (l.probe.printValid());
         EXPECT_FALSE (l.engine.loadPrintRequested.load());
+    }
+
+    TEST (Learning, ClearWithTheLockBusyKeepsThePublishedPrint)
+    {
+        Learner l;
+        l.publish (std::vector<float> (128, 1.0e-6f));
+        l.frames (1);
+        ASSERT_TRUE (l.probe.printValid());
+
+        // The state writer holds the lock: the clear takes effect in the engine without waiting.
+        l.engine.clearPrintRequested = true;
+        l.engine.printLock.enter();
+        l.frames (1);
+        l.engine.printLock.exit();
+
+        EXPECT_FALSE (l.probe.printValid());
+        EXPECT_FALSE (l.engine.printAvailable.load());
+        EXPECT_FALSE (l.engine.clearPrintRequested.load());
+        EXPECT_EQ (l.published(), std::vector<float> (128, 1.0e-6f));
     }
 
     TEST (Learning, ClearLeavesNothingToSave)
