@@ -31,6 +31,13 @@ cmake --build "$BUILD_DIR" --parallel "$JOBS" --target veln_fuzz_state veln_fuzz
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
 mkdir -p "$BUILD_DIR/artifacts"
 
+# The targets keep their sandbox home (preset files, settings) under TMPDIR; a crashing run
+# cannot clean up after itself, so that lives in the build folder and is emptied here.
+export TMPDIR="$BUILD_DIR/tmp"
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
+trap 'rm -rf "$TMPDIR"' EXIT
+
 for target in state preset; do
     exe="$(find "$BUILD_DIR" -type f -name "veln_fuzz_$target" -perm -u+x | head -n 1)"
     [ -n "$exe" ] || die "veln_fuzz_$target was not built"
