@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -76,8 +77,16 @@ bool PresetManager::loadUserPreset (const juce::File& file)
         if (parameter == nullptr || excludedIds.contains (id))
             continue;
 
-        // setParameterValue ignores values that are not finite ("nan", "inf", or out of float range).
-        setParameterValue (*parameter, (float) element->getDoubleAttribute ("v"));
+        // Only a value that is not a number ("nan", "inf") is ignored. A finite one beyond the
+        // float range is brought into it first (converting it as it is would be undefined), so the
+        // parameter clamps it to its own range like any other out-of-range value.
+        const auto v = element->getDoubleAttribute ("v");
+
+        if (! std::isfinite (v))
+            continue;
+
+        constexpr auto maxFloat = (double) std::numeric_limits<float>::max();
+        setParameterValue (*parameter, (float) juce::jlimit (-maxFloat, maxFloat, v));
     }
 
     currentName = file.getFileNameWithoutExtension();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -89,8 +90,19 @@ void VelnProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (! child.hasProperty (valueAttribute))
             continue;
 
-        if (std::isfinite ((float) child[valueAttribute]))
+        const auto value = (double) child[valueAttribute];
+
+        if (std::isfinite (value))
+        {
+            // A finite value beyond the float range is brought into it, so the parameter clamps
+            // it to its own range instead of the conversion overflowing.
+            constexpr auto maxFloat = (double) std::numeric_limits<float>::max();
+
+            if (std::abs (value) > maxFloat)
+                child.setProperty (valueAttribute, juce::jlimit (-maxFloat, maxFloat, value), nullptr);
+
             continue;
+        }
 
         if (auto* current = parameters.getRawParameterValue (child[idAttribute].toString()))
             child.setProperty (valueAttribute, current->load(), nullptr);

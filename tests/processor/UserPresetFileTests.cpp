@@ -265,7 +265,7 @@ TEST_F (UserPresets, NonFiniteValuesAreIgnored)
     const auto file = write ("Bad Numbers.voqp",
                              presetText ("<P id=\"reduction\" v=\"nan\"/>"
                                          "<P id=\"threshold\" v=\"-inf\"/>"
-                                         "<P id=\"smooth\" v=\"1e300\"/>"           // finite double, infinite float
+                                         "<P id=\"smooth\" v=\"inf\"/>"
                                          "<P id=\"breath\" v=\"66\"/>"));
     ASSERT_TRUE (p.presets.loadUserPreset (file));
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 5.0f);
