@@ -164,6 +164,8 @@ TEST (Processor, MonoLayoutPreparesAMonoEngine)
 
     for (int i = 0; i < 512; ++i)
         ASSERT_EQ (buffer.getSample (0, i), 0.0f) << i;
+
+    EXPECT_NEAR (buffer.getSample (0, 512), 1.0f, 1.0e-5f);
 }
 
 TEST (Processor, ExtraBufferChannelsAreCleared)
