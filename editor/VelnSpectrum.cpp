@@ -6,10 +6,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
 constexpr float plotTop = 18.0f;
+
+/** True when drawing is only shifted by whole pixels, so that a whole-unit rectangle is a
+    rectangle of whole pixels. */
+bool isOnPixelGrid (juce::Graphics& g)
+{
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+        return false;
+
+    const auto bounds = g.getClipBounds();
+
+    if (bounds.isEmpty())
+        return false;
+
+    // Shifted by part of a pixel, the smallest clip holding one unit square spans two pixels.
+    const juce::Rectangle<int> probe (bounds.getX(), bounds.getY(), 1, 1);
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (probe);
+    return g.getClipBounds() == probe;
+}
 
 juce::Colour removalColour (bool light)
 {
@@ -320,26 +340,132 @@ void VelnSpectrum::paintGrid (juce::Graphics& g, float W, float H) const
     }
 }
 
-void VelnSpectrum::paintCurves (juce::Graphics& g, float W, float H, bool light) const
+void VelnSpectrum::paintHatch (juce::Graphics& g, float W, float H, juce::Colour colour)
+{
+    const auto area = curvePath (noiseColumns, true);
+
+    // Above the top of the clip every line is invisible, so each one stops just past it
+    // (clear of its end cap).
+    const auto top = juce::jlimit (0.0f, H, area.getBounds().getY() - 2.0f);
+
+    juce::Graphics::ScopedSaveState state (g);
+
+    // The lines lie too far apart to share a pixel, so filling several of them as one path
+    // gives the pixels of filling them one by one, for one edge table and one clip pass.
+    // Every fill's edge table spans all rows of its clip, though a line only shows where it
+    // crosses the noise area, usually a low band. On a whole-pixel grid the rows are therefore
+    // painted in bands, each with only the lines that come near the area inside it: a line's
+    // pixels in a band come out as they do unbanded, and each pixel belongs to one band.
+    // Scaled, a band's edge would fall inside a pixel, so there the lines are filled whole,
+    // a few at a time (all at once would make rows of hundreds of edges).
+    if (! isOnPixelGrid (g))
+    {
+        g.reduceClipRegion (area);
+        g.setColour (colour);
+        int count = 0;
+        hatchPath.clear();
+
+        for (auto x = -H; x < W; x += 6.0f)
+        {
+            hatchPath.addLineSegment ({ x, H, x + H - top, top }, 1.6f);
+
+            if (++count % 16 == 0)
+            {
+                g.fillPath (hatchPath);
+                hatchPath.clear();
+            }
+        }
+
+        if (! hatchPath.isEmpty())
+            g.fillPath (hatchPath);
+
+        return;
+    }
+
+    // highest[x]: the highest point of the area's top edge within margin of x, raised by
+    // reach (half the line's width, a pixel's diagonal and the sampling step, with room to
+    // spare), so a line below it at x may touch the area and one above it cannot.
+    constexpr float reach = 5.0f;
+    constexpr int margin = 9;
+    const auto right = (int) std::ceil (W);
+    const auto numColumns = (int) noiseColumns.size();
+    hatchReach.resize ((size_t) right + 1);
+
+    for (int x = 0; x <= right; ++x)
+    {
+        const auto first = juce::jlimit (0, numColumns - 1, (x - margin) / 2);
+        const auto last = juce::jlimit (0, numColumns - 1, (x + margin + 1) / 2);
+        auto highest = H;
+
+        for (int j = first; j <= last; ++j)
+            highest = juce::jmin (highest, yForDb (noiseColumns[(size_t) j], H));
+
+        hatchReach[(size_t) x] = highest - reach;
+    }
+
+    // The rows each line may show in: from its highest to its lowest point near the area.
+    hatchRows.clear();
+
+    for (auto n = -H; n < W; n += 6.0f)
+    {
+        // Along the line x = n + t, y = H - t for t from 0 to H - top.
+        const auto from = (int) std::floor (juce::jmax (n, (float) -margin));
+        const auto to = (int) std::ceil (juce::jmin (n + H - top, W + (float) margin));
+        auto firstNear = std::numeric_limits<int>::max(), lastNear = std::numeric_limits<int>::min();
+
+        for (int x = from; x <= to; ++x)
+        {
+            if (H - ((float) x - n) >= hatchReach[(size_t) juce::jlimit (0, right, x)])
+            {
+                firstNear = juce::jmin (firstNear, x);
+                lastNear = x;
+            }
+        }
+
+        if (lastNear < firstNear)
+            hatchRows.push_back ({ 1, 0 });
+        else
+            hatchRows.push_back ({ (int) std::floor (H + n - (float) lastNear) - margin,
+                                   (int) std::ceil (H + n - (float) firstNear) + margin });
+    }
+
+    constexpr int bandHeight = 24;
+    const auto firstRow = (int) std::floor (top) - 2;
+    const auto lastRow = (int) std::ceil (H) + 2;
+
+    g.setColour (colour);
+
+    for (int band = firstRow; band < lastRow; band += bandHeight)
+    {
+        juce::Graphics::ScopedSaveState bandState (g);
+        g.reduceClipRegion (juce::Rectangle<int> (-2, band, right + 4, bandHeight));
+        g.reduceClipRegion (area);
+
+        if (g.isClipEmpty())
+            continue;
+
+        hatchPath.clear();
+        size_t line = 0;
+
+        for (auto x = -H; x < W; x += 6.0f, ++line)
+        {
+            const auto rows = hatchRows[line];
+
+            if (rows.first <= band + bandHeight && rows.second >= band)
+                hatchPath.addLineSegment ({ x, H, x + H - top, top }, 1.6f);
+        }
+
+        g.fillPath (hatchPath);
+    }
+}
+
+void VelnSpectrum::paintCurves (juce::Graphics& g, float W, float H, bool light)
 {
     const auto& a = voq::accents();
     const auto removal = removalColour (light);
 
     if (hasNoiseCurve)
-    {
-        const auto area = curvePath (noiseColumns, true);
-
-        // Above the top of the clip every line is invisible, so each one stops just past it
-        // (clear of its end cap); the pixels are the same and far fewer rows are filled.
-        const auto top = juce::jlimit (0.0f, H, area.getBounds().getY() - 2.0f);
-
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (area);
-        g.setColour (removal.withAlpha (0.3f));
-
-        for (auto x = -H; x < W; x += 6.0f)
-            g.drawLine (x, H, x + H - top, top, 1.6f);
-    }
+        paintHatch (g, W, H, removal.withAlpha (0.3f));
 
     g.setColour (juce::Colour (light ? 0xff9ea6b8u : 0xff4c5568u).withAlpha ((juce::uint8) 140));
     g.strokePath (curvePath (inputColumns, false),

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <utility>
 #include <vector>
 
 class VelnProcessor;
@@ -52,7 +53,8 @@ private:
     juce::Path curvePath (const std::vector<float>& columns, bool closed) const;
     void paintVignette (juce::Graphics& g, float W, float H);
     void paintGrid (juce::Graphics& g, float W, float H) const;
-    void paintCurves (juce::Graphics& g, float W, float H, bool light) const;
+    void paintCurves (juce::Graphics& g, float W, float H, bool light);
+    void paintHatch (juce::Graphics& g, float W, float H, juce::Colour colour);
     void paintLegend (juce::Graphics& g, bool light) const;
     void paintReadout (juce::Graphics& g, float W, bool light) const;
     void paintOverlay (juce::Graphics& g, float W, float H, bool light) const;
@@ -73,6 +75,12 @@ private:
     // The dark theme's vignette is a full-area radial gradient that never changes between size
     // changes; it is kept as an image at the physical resolution it was last drawn at.
     juce::Image vignetteCache;
+
+    // Reused by every paint of the hatch: how high up each column a line can still touch the
+    // noise area, the rows each line may show in, and the lines filled at once.
+    std::vector<float> hatchReach;
+    std::vector<std::pair<int, int>> hatchRows;
+    juce::Path hatchPath;
 
     int writeIndex = 0;
     float heldReductionDb = 0.0f;
