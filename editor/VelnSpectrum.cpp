@@ -272,8 +272,9 @@ void VelnSpectrum::paint (juce::Graphics& g)
     if (analysed && ! voiceColumns.empty())
         paintCurves (g, W, H, light);
 
+    layOutTexts (W);
     paintLegend (g, light);
-    paintReadout (g, W, light);
+    paintReadout (g, light);
 
     if (processor.engine.learning.load())
         paintOverlay (g, W, H, light);
@@ -500,7 +501,6 @@ void VelnSpectrum::paintLegend (juce::Graphics& g, bool light) const
     const auto& p = voq::palette();
     const auto& a = voq::accents();
     const auto removal = removalColour (light);
-    const auto labelFont = voq::makeFont (10.0f, 2);
     const float y = 10.0f;
     float x = 14.0f;
 
@@ -531,32 +531,87 @@ void VelnSpectrum::paintLegend (juce::Graphics& g, bool light) const
                 g.drawLine (s, y + 12.0f, s + 10.0f, y + 2.0f, 1.2f);
         }
 
-        static const char* const labels[] = { "VOICE", "NOISE PRINT", "REMOVED" };
         g.setColour (p.textMuted);
-        const auto labelWidth = voq::drawTrackedText (g, labels[item], juce::Rectangle<float> (x + 16.0f, y, 200.0f, 14.0f),
-                                                      labelFont, 1.6f, juce::Justification::centredLeft);
-        x += 16.0f + labelWidth + 18.0f;
+        legendTexts[item].glyphs.draw (g);
+        x += 16.0f + legendTexts[item].width + 18.0f;
     }
 }
 
-void VelnSpectrum::paintReadout (juce::Graphics& g, float W, bool light) const
+void VelnSpectrum::paintReadout (juce::Graphics& g, bool light) const
 {
     const auto& p = voq::palette();
     const auto& a = voq::accents();
-    const auto x0 = W - 220.0f;
-
-    const auto unitFont = voq::makeFont (14.0f, 2);
-    const auto u = voq::trackedTextWidth (" dB", unitFont, 0.0f);
-
     g.setColour (light ? a.accent.interpolatedWith (juce::Colours::black, 0.42f) : a.accent);
-    voq::drawTrackedText (g, readoutText (heldReductionDb), juce::Rectangle<float> (x0, 6.0f, juce::jmax (206.0f - u, 0.0f), 36.0f),
-                          voq::makeFont (30.0f, 2), -0.5f, juce::Justification::centredRight);
-    voq::drawTrackedText (g, " dB", juce::Rectangle<float> (x0, 16.0f, 206.0f, 26.0f), unitFont, 0.0f,
-                          juce::Justification::centredRight);
+    readoutValue.glyphs.draw (g);
+    readoutUnit.glyphs.draw (g);
 
     g.setColour (p.textMuted);
-    voq::drawTrackedText (g, "NOISE REMOVED", juce::Rectangle<float> (x0, 42.0f, 206.0f, 14.0f), voq::makeFont (10.0f, 2),
-                          2.2f, juce::Justification::centredRight);
+    readoutCaption.glyphs.draw (g);
+}
+
+VelnSpectrum::TrackedText VelnSpectrum::layOutTrackedText (const juce::String& text, juce::Rectangle<float> area,
+                                                           const juce::Font& font, float tracking, int justification)
+{
+    // Placed exactly as voq::drawTrackedText places it, so drawing the glyphs draws the same.
+    TrackedText laidOut;
+
+    if (text.isEmpty())
+        return laidOut;
+
+    laidOut.width = voq::trackedTextWidth (text, font, tracking);
+    auto x = area.getX();
+
+    if ((justification & juce::Justification::horizontallyCentred) != 0)
+        x = area.getX() + (area.getWidth() - laidOut.width) * 0.5f;
+    else if ((justification & juce::Justification::right) != 0)
+        x = area.getX() + area.getWidth() - laidOut.width;
+
+    const auto baseline = area.getY() + area.getHeight() * 0.5f + (font.getAscent() - font.getDescent()) * 0.5f;
+    laidOut.glyphs.addLineOfText (font, text, x, baseline);
+
+    if (tracking != 0.0f)
+        for (int k = 1; k < laidOut.glyphs.getNumGlyphs(); ++k)
+            laidOut.glyphs.moveRangeOfGlyphs (k, 1, (float) k * tracking, 0.0f);
+
+    return laidOut;
+}
+
+void VelnSpectrum::layOutTexts (float W)
+{
+    // Shaping text costs more than drawing it; the fixed labels are laid out again only when
+    // the width moves them, the readout's value only when its text changes.
+    if (W != textsWidth)
+    {
+        textsWidth = W;
+        const auto labelFont = voq::makeFont (10.0f, 2);
+        static const char* const labels[] = { "VOICE", "NOISE PRINT", "REMOVED" };
+        float x = 14.0f;
+
+        for (int item = 0; item < 3; ++item)
+        {
+            legendTexts[item] = layOutTrackedText (labels[item], juce::Rectangle<float> (x + 16.0f, 10.0f, 200.0f, 14.0f),
+                                                   labelFont, 1.6f, juce::Justification::centredLeft);
+            x += 16.0f + legendTexts[item].width + 18.0f;
+        }
+
+        const auto x0 = W - 220.0f;
+        const auto unitFont = voq::makeFont (14.0f, 2);
+        unitWidth = voq::trackedTextWidth (" dB", unitFont, 0.0f);
+        readoutUnit = layOutTrackedText (" dB", juce::Rectangle<float> (x0, 16.0f, 206.0f, 26.0f), unitFont, 0.0f,
+                                         juce::Justification::centredRight);
+        readoutCaption = layOutTrackedText ("NOISE REMOVED", juce::Rectangle<float> (x0, 42.0f, 206.0f, 14.0f),
+                                            voq::makeFont (10.0f, 2), 2.2f, juce::Justification::centredRight);
+        readoutValueText = {};
+    }
+
+    const auto value = readoutText (heldReductionDb);
+
+    if (value != readoutValueText || readoutValueText.isEmpty())
+    {
+        readoutValueText = value;
+        readoutValue = layOutTrackedText (value, juce::Rectangle<float> (W - 220.0f, 6.0f, juce::jmax (206.0f - unitWidth, 0.0f), 36.0f),
+                                          voq::makeFont (30.0f, 2), -0.5f, juce::Justification::centredRight);
+    }
 }
 
 void VelnSpectrum::paintOverlay (juce::Graphics& g, float W, float H, bool light) const

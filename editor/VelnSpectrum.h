@@ -56,8 +56,18 @@ private:
     void paintCurves (juce::Graphics& g, float W, float H, bool light);
     void paintHatch (juce::Graphics& g, float W, float H, juce::Colour colour);
     void paintLegend (juce::Graphics& g, bool light) const;
-    void paintReadout (juce::Graphics& g, float W, bool light) const;
+    void paintReadout (juce::Graphics& g, bool light) const;
     void paintOverlay (juce::Graphics& g, float W, float H, bool light) const;
+
+    struct TrackedText
+    {
+        juce::GlyphArrangement glyphs;
+        float width = 0.0f;
+    };
+
+    static TrackedText layOutTrackedText (const juce::String& text, juce::Rectangle<float> area,
+                                          const juce::Font& font, float tracking, int justification);
+    void layOutTexts (float W);
 
     VelnProcessor& processor;
     juce::dsp::FFT fft { fftOrder };
@@ -81,6 +91,12 @@ private:
     std::vector<float> hatchReach;
     std::vector<std::pair<int, int>> hatchRows;
     juce::Path hatchPath;
+
+    // The legend's and the readout's text, laid out for the width in textsWidth.
+    TrackedText legendTexts[3], readoutUnit, readoutCaption, readoutValue;
+    juce::String readoutValueText;
+    float unitWidth = 0.0f;
+    float textsWidth = -1.0f;
 
     int writeIndex = 0;
     float heldReductionDb = 0.0f;

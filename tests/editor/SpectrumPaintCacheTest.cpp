@@ -180,6 +180,7 @@ struct Change
     std::function<void()> change;             // applied to the state before both views paint
     juce::Point<int> newSize;                 // {} keeps the size
     float scaleBefore, scaleAfter;
+    std::function<void (FedView&)> eachView = {};   // applied to both views after the change
 };
 
 TEST_F (SpectrumPaintCacheTest, AViewThatHasPaintedDrawsWhatAFreshViewDrawsAfterAChange)
@@ -195,6 +196,9 @@ TEST_F (SpectrumPaintCacheTest, AViewThatHasPaintedDrawsWhatAFreshViewDrawsAfter
         { "resize, light", [] { voq::setLightTheme (true); }, [] {}, { 720, 340 }, 1.6f, 1.6f },
         { "scale 1 to 1.6", [] {}, [] {}, {}, 1.0f, 1.6f },
         { "scale 1.6 to 1, light", [] { voq::setLightTheme (true); }, [] {}, {}, 1.6f, 1.0f },
+        { "readout value", [] {}, [] {}, {}, 1.0f, 1.0f,
+          [] (FedView& v) { v.processor.engine.noiseGainDb = -42.5f; v.view.refresh(); } },
+        { "learning overlay", [] {}, [] {}, {}, 1.6f, 1.6f, [] (FedView& v) { v.setLearning (true); } },
     };
 
     for (const auto& c : changes)
@@ -218,6 +222,10 @@ TEST_F (SpectrumPaintCacheTest, AViewThatHasPaintedDrawsWhatAFreshViewDrawsAfter
                 v->view.refresh();
             }
         }
+
+        if (c.eachView)
+            for (auto* v : { &warm, &fresh })
+                c.eachView (*v);
 
         const auto afterWarm = render (warm.view, c.scaleAfter, editorPosition);
         const auto afterFresh = render (fresh.view, c.scaleAfter, editorPosition);
