@@ -13,6 +13,7 @@
 #include "voq/Theme.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -329,7 +330,6 @@ TEST_F (SpectrumPaintCacheTest, ScenesMatchTheRecordedPictures)
                         folder.getChildFile (name + ".failed").replaceWithData (data.data, bytes);
 
                     EXPECT_LE (maxLevel, compositingTolerance) << name << ": " << pixels << " pixels differ";
-                    std::printf ("%s: %d pixels differ, by at most %d\n", name.toRawUTF8(), pixels, maxLevel);
                 }
             }
 
