@@ -1,9 +1,11 @@
 // Counts heap allocations made on the audio thread while the engine processes. Global operator
-// new and delete are replaced for this test binary; only the thread that enables counting counts.
+// new and delete are replaced for this test binary (support/AllocationCounter.cpp).
 #include "engine/EngineProbe.h"
 #include "engine/SuppressionEngine.h"
 
 #include "EngineTestSupport.h"
+
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,64 +13,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace
-{
-    thread_local bool countingThisThread = false;
-    std::atomic<int> allocations { 0 }, deallocations { 0 };
-
-    void* allocate (std::size_t size)
-    {
-        if (countingThisThread)
-            ++allocations;
-
-        if (void* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
-    }
-
-    void* allocateAligned (std::size_t size, std::align_val_t alignment)
-    {
-        if (countingThisThread)
-            ++allocations;
-
-        const auto a = (std::size_t) alignment;
-
-        if (void* p = std::aligned_alloc (a, ((size == 0 ? 1 : size) + a - 1) / a * a))
-            return p;
-
-        throw std::bad_alloc();
-    }
-
-    void release (void* p) noexcept
-    {
-        if (p != nullptr && countingThisThread)
-            ++deallocations;
-
-        std::free (p);
-    }
-
-    struct Counting
-    {
-        Counting()  { countingThisThread = true; }
-        ~Counting() { countingThisThread = false; }
-    };
-}
-
-void* operator new (std::size_t size)                                   { return allocate (size); }
-void* operator new[] (std::size_t size)                                 { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept   { try { return allocate (size); } catch (...) { return nullptr; } }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void* operator new (std::size_t size, std::align_val_t a)               { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a)             { return allocateAligned (size, a); }
-void operator delete (void* p) noexcept                                 { release (p); }
-void operator delete[] (void* p) noexcept                               { release (p); }
-void operator delete (void* p, std::size_t) noexcept                    { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept                  { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept               { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept             { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept  { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+using namespace alloccount;
 
 namespace
 {
