@@ -33,6 +33,16 @@ namespace
             ring[i - tail] += x[i] * w[i] * 0.5f;
     }
 
+    // True when every bin's power is exactly zero (the usual frame has a non-zero bin near the start).
+    bool isDigitalSilence (const float* p, int numBins) noexcept
+    {
+        for (int k = 0; k < numBins; ++k)
+            if (p[k] != 0.0f)
+                return false;
+
+        return true;
+    }
+
     void monoPower (const float* __restrict x, float* __restrict p, int numBins, float invN) noexcept
     {
         int k = 0;
@@ -354,12 +364,27 @@ void SuppressionEngine::processFrame (int ch)
     else
         stereoPower (work[0].data(), work[1].data(), power.data(), K, 1.0f / (float) n);
 
-    // 3. Adaptive tracker.
+    // 3. Adaptive tracker. Digital silence (a muted input, a stream that starts silent) would
+    // drive the minima and the estimate to exactly zero, and the rate-limited rise, being a
+    // multiplication, could then never climb back while sound is present: AUTO would stop
+    // suppressing for good. So a silent frame holds the tracker at its start (seeded from the
+    // print, if any), and it starts afresh, as after a reset, when sound returns.
     const bool useAuto = params.autoMode || ! printValid;
-    tracker.trackMinima (power.data(), K);
 
-    if (useAuto)
-        tracker.updateEstimate (K, bias, gain.frameSnrDb);
+    if (isDigitalSilence (power.data(), K))
+    {
+        tracker.reset (K);
+
+        if (printValid)
+            seedFromPrint();
+    }
+    else
+    {
+        tracker.trackMinima (power.data(), K);
+
+        if (useAuto)
+            tracker.updateEstimate (K, bias, gain.frameSnrDb);
+    }
 
     // 4. Learning.
     if (learning.load())
