@@ -5,7 +5,13 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 DEPS="$ROOT/.deps"
 # Downloads are kept outside the work tree too, so a fresh clone on the same machine sets up
 # again without the network.
-DOWNLOADS="${VELN_DOWNLOAD_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/voq-veln/downloads}"
+if [ -n "${VELN_DOWNLOAD_CACHE:-}" ]; then
+    DOWNLOADS="$VELN_DOWNLOAD_CACHE"
+elif [ -n "${XDG_CACHE_HOME:-}" ] || [ -n "${HOME:-}" ]; then
+    DOWNLOADS="${XDG_CACHE_HOME:-$HOME/.cache}/voq-veln/downloads"
+else
+    DOWNLOADS="$DEPS/downloads"
+fi
 
 die() { printf 'error: %s\n' "$*" >&2; exit 1; }
 note() { printf '==> %s\n' "$*" >&2; }
