@@ -6,13 +6,15 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "tools/support/ParameterHost.h"
+
 namespace kittest
 {
-class TestProcessor final : public juce::AudioProcessor
+class TestProcessor final : public ParameterHost
 {
 public:
     TestProcessor()
-        : state (*this, nullptr, "KIT", makeLayout())
+        : ParameterHost ("KIT", makeLayout())
     {
     }
 
@@ -28,27 +30,8 @@ public:
         return layout;
     }
 
-    const juce::String getName() const override { return "KitTest"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     float raw (const char* id) { return state.getRawParameterValue (id)->load(); }
-
-    juce::AudioProcessorValueTreeState state;
 };
 
 /** Points the kit's settings folder at a fresh temporary folder and restores theme and accents. */

@@ -11,16 +11,18 @@
 #include "voq/Theme.h"
 #include <VelnResources.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include "tools/support/ParameterHost.h"
 #include <iostream>
 
 namespace
 {
 // Only a holder for the parameters the widgets are bound to.
-class GalleryProcessor final : public juce::AudioProcessor
+class GalleryProcessor final : public ParameterHost
 {
 public:
     GalleryProcessor()
-        : state (*this, nullptr, "GALLERY", makeLayout())
+        : ParameterHost ("GALLERY", makeLayout())
     {
     }
 
@@ -50,26 +52,6 @@ public:
                                                                   juce::StringArray { "LIVE", "STUDIO" }, 0));
         return layout;
     }
-
-    const juce::String getName() const override { return "Gallery"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState state;
 };
 
 juce::String percent (float v) { return juce::String (juce::roundToInt (v)) + " %"; }
