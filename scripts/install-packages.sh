@@ -16,6 +16,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     xvfb xauth x11-utils
     clang libclang-rt-14-dev
+    parallel lilv-utils dpkg-dev lintian help2man
 )
 
 missing=()

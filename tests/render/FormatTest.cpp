@@ -71,7 +71,9 @@ TEST (RenderCommandLine, HelpListsEveryOptionWithAnExample)
 
     for (auto* option : { "--preset", "--state", "--set", "--learn", "--learn-from", "--save-state", "--keep-latency",
                           "--bits", "--quiet", "--help", "--version", "Usage: veln-render [options] INPUT OUTPUT",
-                          "Examples:", "veln-render --preset \"Podcast Voice\"" })
+                          "Examples:", "veln-render --preset \"Podcast Voice\"",
+                          "veln-render [options] --out-dir DIR INPUT...", "--recursive", "--suffix", "--jobs",
+                          "--force", "--report", "--shard K/N", "--out-dir clean" })
         EXPECT_TRUE (log.contains (option)) << option;
 }
 

@@ -1,4 +1,6 @@
 // veln-render: cleans recorded files offline with the application's own processor.
+#include "tools/veln-render/BatchRun.h"
+#include "tools/veln-render/Interrupt.h"
 #include "tools/veln-render/ProgressBar.h"
 #include "tools/veln-render/Renderer.h"
 
@@ -6,19 +8,10 @@
 
 #include <unistd.h>
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 
 namespace
 {
-std::atomic<bool> interruptRequested { false };
-
-extern "C" void requestInterrupt (int)
-{
-    interruptRequested = true;
-}
-
 void printError (const juce::String& message)
 {
     std::fprintf (stderr, "veln-render: %s\n", message.toRawUTF8());
@@ -58,15 +51,19 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     // An interrupted run stops between blocks and removes its temporary files.
-    std::signal (SIGINT, requestInterrupt);
-    std::signal (SIGTERM, requestInterrupt);
+    interrupt::install();
 
     const auto& options = parsed.options;
+    const bool showProgress = ! options.quiet && ::isatty (STDERR_FILENO) != 0;
+
+    if (options.isBatch())
+        return runBatch (options, interrupt::requested(), stdout, stderr, showProgress);
+
     RenderReport report;
 
     {
-        ProgressBar bar (stderr, ! options.quiet && ::isatty (STDERR_FILENO) != 0);
-        report = renderFile (options, [&bar] (double fraction) { bar.update (fraction); }, &interruptRequested);
+        ProgressBar bar (stderr, showProgress);
+        report = renderFile (options, [&bar] (double fraction) { bar.update (fraction); }, &interrupt::requested());
     }
 
     if (report.exitCode != exitOk)

@@ -67,12 +67,55 @@ juce::File resolve (const juce::String& path, const juce::File& workingDirectory
 {
     return workingDirectory.getChildFile (path);
 }
+
+// A whole number of plain decimal digits within [low, high].
+bool parseCount (const juce::String& text, int low, int high, int& value)
+{
+    if (text.isEmpty() || text.length() > 9 || ! text.containsOnly ("0123456789"))
+        return false;
+
+    value = text.getIntValue();
+    return value >= low && value <= high;
+}
+
+bool isBatchOnlyOption (const juce::String& name)
+{
+    return name == "--recursive" || name == "--suffix" || name == "--jobs" || name == "--force"
+        || name == "--report" || name == "--shard";
+}
 }
 
 bool isSupportedOutputExtension (const juce::String& extension)
 {
     const auto ext = extension.toLowerCase();
     return ext == ".wav" || ext == ".aif" || ext == ".aiff" || ext == ".flac";
+}
+
+namespace
+{
+ParsedCommandLine finishBatch (ParsedCommandLine& result, const juce::StringArray& positional,
+                               const juce::File& workingDirectory)
+{
+    auto& options = result.options;
+
+    if (positional.isEmpty())
+        return usageError ("--out-dir needs at least one INPUT file or folder");
+
+    if (options.hasSaveState())
+        return usageError ("--save-state cannot be used with --out-dir");
+
+    if (options.bits == OutputBits::float32)
+        for (auto& path : positional)
+            if (! resolve (path, workingDirectory).isDirectory()
+                && resolve (path, workingDirectory).getFileExtension().toLowerCase() != ".wav")
+                return usageError ("--bits 32f needs .wav inputs in batch mode (AIFF and FLAC hold integers only): " + path);
+
+    for (auto& path : positional)
+        options.inputs.add (resolve (path, workingDirectory));
+
+    result.action = ParsedCommandLine::Action::render;
+    return result;
+}
 }
 
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const juce::File& workingDirectory)
@@ -112,7 +155,9 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         auto takesValue = [] (const juce::String& option)
         {
             return option == "--preset" || option == "--state" || option == "--set"
-                || option == "--learn-from" || option == "--save-state" || option == "--bits";
+                || option == "--learn-from" || option == "--save-state" || option == "--bits"
+                || option == "--out-dir" || option == "--suffix" || option == "--jobs"
+                || option == "--report" || option == "--shard";
         };
 
         juce::String value;
@@ -203,6 +248,52 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
             else if (value == "32f")  options.bits = OutputBits::float32;
             else return usageError ("--bits must be 16, 24 or 32f, not \"" + value + "\"");
         }
+        else if (name == "--out-dir")
+        {
+            if (options.isBatch())
+                return usageError ("--out-dir given twice");
+
+            options.outDir = resolve (value, workingDirectory);
+        }
+        else if (name == "--recursive")
+        {
+            options.recursive = true;
+        }
+        else if (name == "--force")
+        {
+            options.force = true;
+        }
+        else if (name == "--suffix")
+        {
+            if (value.containsAnyOf ("/\\") || value == "." || value == "..")
+                return usageError ("--suffix cannot hold a path: \"" + value + "\"");
+
+            options.suffix = value;
+        }
+        else if (name == "--jobs")
+        {
+            if (! parseCount (value, 1, 1024, options.jobs))
+                return usageError ("--jobs must be a whole number from 1 to 1024, not \"" + value + "\"");
+        }
+        else if (name == "--report")
+        {
+            if (options.hasReport())
+                return usageError ("--report given twice");
+
+            options.reportFile = resolve (value, workingDirectory);
+        }
+        else if (name == "--shard")
+        {
+            int k = 0, n = 0;
+            const auto kText = value.upToFirstOccurrenceOf ("/", false, false);
+            const auto nText = value.fromFirstOccurrenceOf ("/", false, false);
+
+            if (! value.containsChar ('/') || ! parseCount (nText, 1, 1000000, n) || ! parseCount (kText, 1, n, k))
+                return usageError ("--shard needs K/N with 1 <= K <= N, not \"" + value + "\"");
+
+            options.shardIndex = k - 1;
+            options.shardCount = n;
+        }
         else if (name == "--set")
         {
             if (! value.containsChar ('='))
@@ -226,12 +317,19 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         }
     }
 
+    if (options.learn && options.hasLearnFrom())
+        return usageError ("--learn and --learn-from cannot be used together");
+
+    if (options.isBatch())
+        return finishBatch (result, positional, workingDirectory);
+
+    for (auto& argument : arguments)
+        if (isBatchOnlyOption (argument.upToFirstOccurrenceOf ("=", false, false)))
+            return usageError (argument.upToFirstOccurrenceOf ("=", false, false) + " needs --out-dir");
+
     if (positional.size() != 2)
         return usageError (positional.size() < 2 ? "INPUT and OUTPUT are required"
                                                  : "too many arguments: \"" + positional[2] + "\"");
-
-    if (options.learn && options.hasLearnFrom())
-        return usageError ("--learn and --learn-from cannot be used together");
 
     options.input = resolve (positional[0], workingDirectory);
     options.output = resolve (positional[1], workingDirectory);
@@ -257,6 +355,7 @@ juce::String helpText()
 {
     return juce::String (
         "Usage: veln-render [options] INPUT OUTPUT\n"
+        "       veln-render [options] --out-dir DIR INPUT...\n"
         "\n"
         "Cleans a recorded voice with the VOQ-VELN noise suppressor, exactly as the application\n"
         "would have done live. INPUT is a WAV, AIFF or FLAC file, mono or stereo, 16/24-bit or\n"
@@ -284,15 +383,31 @@ juce::String helpText()
         "  -h, --help           this text\n"
         "  --version            print the version\n"
         "\n"
+        "Batch mode (--out-dir): every INPUT file, and the WAV, AIFF and FLAC files in every INPUT\n"
+        "folder, is cleaned into DIR with the same options, several files at a time:\n"
+        "  --out-dir DIR        write each output to DIR: a named file under its own name, a\n"
+        "                       folder's files at their path below that folder\n"
+        "  --recursive          take the files in the folders' sub-folders too\n"
+        "  --suffix TEXT        add TEXT to each output's name before the extension (\"-clean\")\n"
+        "  --jobs N             files rendered at once (default: the number of cores)\n"
+        "  --force              redo outputs that are newer than their input (skipped otherwise)\n"
+        "  --report FILE        one record per file: JSON Lines, or CSV for a FILE ending in .csv\n"
+        "  --shard K/N          do only the K-th of N slices of the sorted file list, for running\n"
+        "                       a batch on many machines (GNU parallel, a Slurm job array)\n"
+        "  A file that fails is reported and the run goes on; the failures are listed at the end.\n"
+        "  Ctrl-C abandons the files in flight; their outputs are not written.\n"
+        "\n"
         "With \"auto\" on (the default) a learned print seeds the noise tracker; with auto=0 it is\n"
         "the noise estimate.\n"
         "\n"
-        "Exit status: 0 done, 1 file problem, 2 wrong usage, 130 interrupted. OUTPUT is written\n"
-        "to a temporary file beside it and renamed at the end; on failure OUTPUT is left as it was.\n"
+        "Exit status: 0 done, 1 file problem (in batch mode: any file failed), 2 wrong usage,\n"
+        "130 interrupted. OUTPUT is written to a temporary file beside it and renamed at the end;\n"
+        "on failure OUTPUT is left as it was.\n"
         "\n"
         "Examples:\n"
         "  veln-render --preset \"Podcast Voice\" take1.wav take1-clean.wav\n"
         "  veln-render --learn --set auto=0 --set reduction=24 interview.flac interview-clean.flac\n"
-        "  veln-render --state studio.state --bits 24 --quiet voice.aif voice-clean.aif\n");
+        "  veln-render --state studio.state --bits 24 --quiet voice.aif voice-clean.aif\n"
+        "  veln-render --preset \"Podcast Voice\" --recursive --report done.csv --out-dir clean episodes/\n");
 }
 }

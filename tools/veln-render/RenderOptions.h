@@ -51,6 +51,19 @@ struct RenderOptions
     /** Samples per processBlock call. The output does not depend on it; tests vary it. */
     int blockSize = 1024;
 
+    // Batch mode (--out-dir): many inputs, each written under outDir.
+    juce::File outDir;                       // empty path for the single-file form
+    juce::Array<juce::File> inputs;          // files and folders as given, in order
+    bool recursive = false;                  // --recursive: folders' sub-folders too
+    juce::String suffix;                     // --suffix: added to each output's name before its extension
+    int jobs = 0;                            // --jobs; 0: one per core
+    bool force = false;                      // --force: redo outputs that are already up to date
+    juce::File reportFile;                   // --report FILE (.csv: CSV, otherwise JSON Lines)
+    int shardIndex = 0, shardCount = 1;      // --shard K/N, 0-based index here
+
+    bool isBatch() const         { return outDir != juce::File(); }
+    bool hasReport() const       { return reportFile != juce::File(); }
+
     bool hasPresetFile() const   { return presetFile != juce::File(); }
     bool hasState() const        { return stateFile != juce::File(); }
     bool hasLearnFrom() const    { return learnFrom != juce::File(); }

@@ -3,6 +3,7 @@
 #include "presets/UserPresetFiles.h"
 #include "processor/VelnProcessor.h"
 #include "tools/veln-render/AudioFiles.h"
+#include "tools/veln-render/Interrupt.h"
 
 #include <sys/stat.h>
 
@@ -51,6 +52,49 @@ juce::int64 silenceNonFinite (juce::AudioBuffer<float>& buffer, int numSamples)
     return replaced;
 }
 
+// Peak and count of samples beyond full scale over the part of a block that is written.
+void measureOutput (const juce::AudioBuffer<float>& block, int start, int numSamples, RenderReport& report)
+{
+    for (int ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        const auto* samples = block.getReadPointer (ch, start);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto magnitude = std::abs (samples[i]);
+            report.outputPeak = std::max (report.outputPeak, magnitude);
+
+            if (magnitude > 1.0f)
+                ++report.clippedSamples;
+        }
+    }
+}
+
+// A temporary file that the interrupt watchdog knows about while it exists.
+class WatchedTemporary
+{
+public:
+    explicit WatchedTemporary (const juce::File& target)
+        : temporary (target, juce::TemporaryFile::useHiddenFile)
+    {
+        interrupt::registerTemporary (temporary.getFile());
+    }
+
+    ~WatchedTemporary()
+    {
+        temporary.deleteTemporaryFile();
+        interrupt::unregisterTemporary (temporary.getFile());
+    }
+
+    const juce::File& getFile() const           { return temporary.getFile(); }
+    bool overwriteTargetFileWithTemporary()     { return temporary.overwriteTargetFileWithTemporary(); }
+
+private:
+    juce::TemporaryFile temporary;
+
+    JUCE_DECLARE_NON_COPYABLE (WatchedTemporary)
+};
+
 class RenderJob
 {
 public:
@@ -91,15 +135,16 @@ private:
     juce::MemoryBlock stateData;
     std::unique_ptr<juce::AudioFormatReader> input, learnSource;
 
-    std::unique_ptr<juce::TemporaryFile> outputTemp, stateTemp;
+    std::unique_ptr<WatchedTemporary> outputTemp, stateTemp;
     std::unique_ptr<juce::AudioFormatWriter> writer;   // writes into outputTemp; closed before it
 
     juce::int64 learnSamples = 0, workDone = 0, workTotal = 1;
 
     bool fail (int exitCode, const juce::String& message)
     {
-        report.exitCode = exitCode;
-        report.error = message;
+        // A signal makes blocking reads and writes fail; that is the interruption, not a file fault.
+        report.exitCode = cancelled() ? (int) exitInterrupted : exitCode;
+        report.error = cancelled() ? juce::String ("interrupted") : message;
         return false;
     }
 
@@ -312,7 +357,7 @@ private:
                                                         input->usesFloatingPointData);
         report.outputIsFloat = report.outputBits == 32;
 
-        outputTemp = std::make_unique<juce::TemporaryFile> (options.output, juce::TemporaryFile::useHiddenFile);
+        outputTemp = std::make_unique<WatchedTemporary> (options.output);
         auto stream = std::make_unique<juce::FileOutputStream> (outputTemp->getFile());
 
         if (stream->failedToOpen())
@@ -481,6 +526,9 @@ private:
             dropped += skip;
             const int keep = (int) std::min ((juce::int64) (numSamples - skip), length - written);
 
+            if (keep > 0)
+                measureOutput (view, skip, keep, report);
+
             if (keep > 0 && ! writer->writeFromAudioSampleBuffer (view, skip, keep))
                 return fail (exitFileError, "cannot write OUTPUT " + options.output.getFullPathName()
                                                 + " (disk full or write error)");
@@ -516,7 +564,7 @@ private:
         juce::MemoryBlock state;
         processor.getStateInformation (state);
 
-        stateTemp = std::make_unique<juce::TemporaryFile> (options.saveState, juce::TemporaryFile::useHiddenFile);
+        stateTemp = std::make_unique<WatchedTemporary> (options.saveState);
 
         if (! stateTemp->getFile().replaceWithData (state.getData(), state.getSize()))
             return fail (exitFileError, "cannot write --save-state " + options.saveState.getFullPathName());

@@ -23,6 +23,8 @@ struct RenderReport
     bool printLearned = false;
     float meanNoiseRemovedDb = 0.0f;
     juce::int64 nonFiniteSamples = 0;    // input samples replaced by silence
+    float outputPeak = 0.0f;             // largest absolute output sample, before the format's clipping
+    juce::int64 clippedSamples = 0;      // output samples beyond full scale
     int outputBits = 0;
     bool outputIsFloat = false;
     double secondsTaken = 0.0;
