@@ -35,6 +35,8 @@ public:
 
     // Latency in samples (safe to read from any thread).
     int frameSize() const noexcept                  { return currentFrameSize.load(); }
+    // The latency the mode will have at the prepared rate (message thread, or the audio thread).
+    int frameSizeFor (QualityMode mode) const noexcept { return mode == QualityMode::Studio ? maxFrameSize : maxFrameSize / 2; }
     QualityMode qualityMode() const noexcept        { return currentMode.load(); }
     double sampleRate() const noexcept              { return currentSampleRate.load(); }
 

@@ -109,4 +109,8 @@ void VelnProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     parameters.replaceState (tree);
+
+    // Hosts may restore from any thread but the audio thread and read the latency before the
+    // next block, which switches the engine to the restored mode.
+    reportLatency (engine.frameSizeFor (requestedMode()));
 }

@@ -20,12 +20,15 @@ VelnProcessor::VelnProcessor()
     qualityValue     = parameters.getRawParameterValue (ParamIds::quality);
 
     engine.prepare (48000.0, 2, QualityMode::Live);
-    reportLatency();
+    bypassLine.prepare (48000.0, engine.frameSizeFor (QualityMode::Studio));
+    reportLatency (engine.frameSize());
+    parameters.addParameterListener (ParamIds::quality, this);
     startTimer (100);
 }
 
 VelnProcessor::~VelnProcessor()
 {
+    parameters.removeParameterListener (ParamIds::quality, this);
     stopTimer();
 }
 
@@ -39,17 +42,27 @@ QualityMode VelnProcessor::requestedMode() const noexcept
     return qualityValue->load() > 0.5f ? QualityMode::Studio : QualityMode::Live;
 }
 
-void VelnProcessor::reportLatency()
+void VelnProcessor::reportLatency (int samples)
 {
-    if (engine.frameSize() != getLatencySamples())
-        setLatencySamples (engine.frameSize());
+    if (samples != getLatencySamples())
+        setLatencySamples (samples);
+}
+
+void VelnProcessor::parameterChanged (const juce::String&, float)
+{
+    // A quality change made on the message thread (editor, host controller, restore) is
+    // reported at once, so the host compensates from the block that switches the engine. One
+    // made on the audio thread is reported by processBlock or the timer.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        reportLatency (engine.frameSizeFor (requestedMode()));
 }
 
 void VelnProcessor::prepareToPlay (double sampleRate, int)
 {
     const auto channels = juce::jmax (1, getTotalNumOutputChannels());
     engine.prepare (sampleRate, channels, requestedMode());
-    reportLatency();
+    bypassLine.prepare (sampleRate, engine.frameSizeFor (QualityMode::Studio));
+    reportLatency (engine.frameSize());
 }
 
 void VelnProcessor::releaseResources()
@@ -57,6 +70,16 @@ void VelnProcessor::releaseResources()
 }
 
 void VelnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, false);
+}
+
+void VelnProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+void VelnProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -75,7 +98,14 @@ void VelnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (mode != engine.qualityMode())
     {
         engine.setQualityMode (mode, false);
-        latencyChanged.store (true);
+
+        // The LV2 wrapper writes the latency port right after this block and its listener only
+        // raises a flag, so the new value can go out with the very block that switched. Other
+        // wrappers post to the message thread on a change, which the timer does instead.
+        if (wrapperType == wrapperType_LV2)
+            reportLatency (engine.frameSize());
+        else
+            latencyChanged.store (true);
     }
 
     auto& p = engine.params;
@@ -89,7 +119,20 @@ void VelnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     p.humCut      = humCutValue->load() > 0.5f;
     p.autoMode    = autoValue->load() > 0.5f;
 
-    engine.process (buffer, numChannels);
+    // The engine runs while bypassed too, so it is in step with the input when bypass ends.
+    for (int start = 0; start < numSamples; start += BypassLine::maxChunk)
+    {
+        const auto length = juce::jmin (BypassLine::maxChunk, numSamples - start);
+        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), numChannels, start, length);
+        processChunk (chunk, numChannels, bypassed);
+    }
+}
+
+void VelnProcessor::processChunk (juce::AudioBuffer<float>& chunk, int numChannels, bool bypassed)
+{
+    bypassLine.write (chunk, numChannels);
+    engine.process (chunk, numChannels);
+    bypassLine.mix (chunk, numChannels, engine.frameSize(), bypassed);
 }
 
 double VelnProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -109,6 +152,7 @@ int VelnProcessor::getCurrentProgram() { return 0; }
 void VelnProcessor::setCurrentProgram (int index)
 {
     presets.applyFactoryPreset (index);
+    reportLatency (engine.frameSizeFor (requestedMode()));
 }
 
 const juce::String VelnProcessor::getProgramName (int index)
@@ -137,5 +181,6 @@ void VelnProcessor::timerCallback()
     if (! latencyChanged.exchange (false))
         return;
 
-    reportLatency();
+    // The requested mode, not the engine's: the message thread may have asked for another since.
+    reportLatency (engine.frameSizeFor (requestedMode()));
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/SuppressionEngine.h"
+#include "processor/BypassLine.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PresetManager.h"
 
@@ -11,7 +12,8 @@
 /** The plug-in's audio processor: the parameter tree, the preset manager and the engine, the bus
     rules, the per-block engine snapshot, latency reporting and the saved state. */
 class VelnProcessor : public juce::AudioProcessor,
-                      public juce::Timer
+                      public juce::Timer,
+                      private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     VelnProcessor();
@@ -23,6 +25,9 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    /** The host's bypass: the input delayed by the reported latency, crossfaded on a switch. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -45,6 +50,8 @@ public:
     /** Re-reports the latency after the audio thread switched the engine's frame size. */
     void timerCallback() override;
 
+    BypassLine bypassLine;
+
     juce::AudioProcessorValueTreeState parameters;
     PresetManager presets;
     SuppressionEngine engine;
@@ -66,7 +73,10 @@ public:
 
 private:
     QualityMode requestedMode() const noexcept;
-    void reportLatency();
+    void reportLatency (int samples);
+    void process (juce::AudioBuffer<float>& buffer, bool bypassed);
+    void processChunk (juce::AudioBuffer<float>& chunk, int numChannels, bool bypassed);
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelnProcessor)
 };

@@ -3,6 +3,7 @@
 #include "engine/EngineProbe.h"
 
 #include <cmath>
+#include <thread>
 
 using namespace testing_processor;
 
@@ -237,7 +238,7 @@ TEST (Processor, BlockSnapshotConvertsUnitsAndSwitches)
     EXPECT_TRUE (s.autoMode);
 }
 
-TEST (Processor, LiveToStudioSwitchGivesOneFrameOfSilenceAndALateLatencyReport)
+TEST (Processor, LiveToStudioSwitchFromTheAudioThreadGivesOneFrameOfSilenceAndATimerReport)
 {
     VelnProcessor p;
     p.prepareToPlay (48000.0, 256);
@@ -255,7 +256,9 @@ TEST (Processor, LiveToStudioSwitchGivesOneFrameOfSilenceAndALateLatencyReport)
 
     ASSERT_GT (before, 0.1f);
 
-    setReal (p, "quality", 1.0f);
+    // As a host's automation would, from a thread that is not the message thread.
+    std::thread ([&p] { setReal (p, "quality", 1.0f); }).join();
+    EXPECT_EQ (p.getLatencySamples(), 512);
     juce::AudioBuffer<float> after (2, 1024);
     fillSine (after, 8 * 256);
     run (p, after);

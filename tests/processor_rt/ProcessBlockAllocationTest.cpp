@@ -1,4 +1,4 @@
-// Counts heap allocations made inside VelnProcessor::processBlock while the host moves
+// Counts heap allocations made inside VelnProcessor::processBlock and processBlockBypassed while the host moves
 // parameters, flips the latency mode and the editor raises learn and clear requests. Global
 // operator new and delete are replaced for this test binary only; only the thread that enables
 // counting counts, and only around processBlock itself.
@@ -86,11 +86,17 @@ namespace
             const auto len = blockSizes[b % numSizes];
             buffer.setSize (2, len, false, false, true);
             fill (buffer, len, b, random);
+            // The host's bypass now and then, switching in the middle of a fade too.
+            const auto bypassed = (b / 250) % 3 == 1 || b % 997 == 3;
 
             if (counted)
             {
                 const Counting counting;
-                p.processBlock (buffer, midi);
+
+                if (bypassed)
+                    p.processBlockBypassed (buffer, midi);
+                else
+                    p.processBlock (buffer, midi);
             }
             else
             {
@@ -119,6 +125,9 @@ namespace
 
         for (int b = 0; b < 6000; ++b)
         {
+            // Restores and quality changes on the message thread report before the block.
+            const auto latencyBefore = p.getLatencySamples();
+
             // Host and editor side, on this (message) thread, before the block.
             setReal (p, "reduction", (float) (b % 41));
             setReal (p, "threshold", -80.0f + (float) (b % 61));
@@ -149,7 +158,6 @@ namespace
                 p.setStateInformation (stateWithPrint.getData(), (int) stateWithPrint.getSize());
 
             const auto loadPending = p.engine.loadPrintRequested.load();
-            const auto latencyBefore = p.getLatencySamples();
             const auto modeBefore = p.engine.qualityMode();
 
             runBlock (b, true);
@@ -157,7 +165,7 @@ namespace
             if (p.engine.qualityMode() != modeBefore)
                 ++switches;
 
-            // The latency report is the message thread's, after the block.
+            // A change made on the audio thread would be reported by the timer, after the block.
             p.timerCallback();
 
             if (p.getLatencySamples() != latencyBefore)
