@@ -3,6 +3,9 @@
 # a private apt configuration downloads the two .deb files, their SHA-256 sums are checked
 # against the pinned values, and they are unpacked into .deps/juce. The archive addresses and
 # keyring are copied from this machine's own Debian sources, so none is written here.
+# scripts/patches/juce-lv2-client.patch is then applied (see its header for what it mends); the
+# patched file's SHA-256 is checked before and after, so a changed upstream file fails loudly.
+# A tree unpacked before the patch existed is patched in place on the next run.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 VERSION="8.0.6+ds-2"
@@ -13,7 +16,40 @@ declare -A SUMS=(
 
 DEST="$DEPS/juce"
 STAMP="$DEST/.complete-$VERSION"
-[ -f "$STAMP" ] && exit 0
+
+PATCH="$ROOT/scripts/patches/juce-lv2-client.patch"
+PATCHED_FILE="usr/share/juce/modules/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
+PATCHED_BEFORE=fa1e2f9175a029753e33c4ad460a890880b11bf2e8644b7c10f997851378845c
+PATCHED_AFTER=b1de2bc44fd926bd1a112542a594bfb8ad3f097c4ef824fb94d37a2f94663483
+
+# Patches the wrapper inside the JUCE tree $1, unless it is patched already. The result is
+# written beside the file and moved over it only when its checksum is the expected one.
+patch_tree() {
+    local file="$1/$PATCHED_FILE" got
+    [ -f "$file" ] || die "$file is missing from the unpacked JUCE"
+    got=$(sha256_of "$file")
+    [ "$got" = "$PATCHED_AFTER" ] && return 0
+    [ "$got" = "$PATCHED_BEFORE" ] \
+        || die "$PATCHED_FILE has checksum $got, neither the one the patch was made for nor the patched one; update scripts/patches/juce-lv2-client.patch and its sums"
+    command -v patch >/dev/null || die "the 'patch' program is missing (Debian package patch)"
+    local out="$file.patched.$$"
+    if ! patch --quiet --force --no-backup-if-mismatch -r - -o "$out" "$file" "$PATCH" >/dev/null; then
+        rm -f "$out"
+        die "applying $PATCH failed"
+    fi
+    got=$(sha256_of "$out")
+    if [ "$got" != "$PATCHED_AFTER" ]; then
+        rm -f "$out"
+        die "the patched $PATCHED_FILE has checksum $got, expected $PATCHED_AFTER"
+    fi
+    mv "$out" "$file"
+    note "patched the JUCE LV2 wrapper"
+}
+
+if [ -f "$STAMP" ]; then
+    patch_tree "$DEST"
+    exit 0
+fi
 
 APT="$DEPS/apt"
 DEBS="$DOWNLOADS"
@@ -65,6 +101,7 @@ for f in "${!SUMS[@]}"; do
     dpkg-deb -x "$DEBS/$f" "$tmp" || { rm -rf "$tmp"; die "could not unpack $f"; }
 done
 [ -d "$tmp/usr/share/juce/modules/juce_core" ] || { rm -rf "$tmp"; die "unpacked JUCE has no modules folder"; }
+( patch_tree "$tmp" ) || { rm -rf "$tmp"; exit 1; }
 rm -rf "$DEST"
 mv "$tmp" "$DEST"
 touch "$STAMP"

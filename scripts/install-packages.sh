@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 grep -q '^12' /etc/debian_version || note "warning: expected Debian 12, found $(cat /etc/debian_version)"
 
 PACKAGES=(
-    build-essential cmake pkg-config ccache git
+    build-essential cmake pkg-config ccache git patch
     libasound2-dev libjack-jackd2-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libfreetype-dev libfontconfig1-dev libgl1-mesa-dev
