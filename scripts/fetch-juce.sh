@@ -20,7 +20,7 @@ STAMP="$DEST/.complete-$VERSION"
 PATCH="$ROOT/scripts/patches/juce-lv2-client.patch"
 PATCHED_FILE="usr/share/juce/modules/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
 PATCHED_BEFORE=fa1e2f9175a029753e33c4ad460a890880b11bf2e8644b7c10f997851378845c
-PATCHED_AFTER=b1de2bc44fd926bd1a112542a594bfb8ad3f097c4ef824fb94d37a2f94663483
+PATCHED_AFTER=56ede64aaf3d171f592f66d25dd625d14be9be89e5d9cf9c711f70c5b16a7e9a
 
 # Patches the wrapper inside the JUCE tree $1, unless it is patched already. The result is
 # written beside the file and moved over it only when its checksum is the expected one.
