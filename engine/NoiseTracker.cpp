@@ -28,6 +28,7 @@ void NoiseTracker::configure (float hopSeconds, int subWindowLength) noexcept
     beta = std::exp (-hopSeconds / 0.04f);
     riseFactor = std::pow (10.0f, hopSeconds / 10.0f);
     subWindowFrames = subWindowLength;
+    steadyFramesNeeded = (int) std::ceil (steadySeconds / hopSeconds);
 }
 
 void NoiseTracker::reset (int numBins) noexcept
@@ -44,6 +45,7 @@ void NoiseTracker::reset (int numBins) noexcept
     subWindowIndex = 0;
     framesInSubWindow = 0;
     framesSinceReset = 0;
+    steadyFrames = 0;
 }
 
 void NoiseTracker::trackMinima (const float* power, int numBins) noexcept
@@ -116,7 +118,9 @@ void NoiseTracker::trackMinima (const float* power, int numBins) noexcept
 
 void NoiseTracker::updateEstimate (int numBins, float bias, float previousFrameSnrDb) noexcept
 {
-    const bool rateLimited = framesSinceReset > numSubWindows * subWindowFrames && previousFrameSnrDb > 8.0f;
+    steadyFrames = isSteady (numBins, bias) ? std::min (steadyFrames + 1, steadyFramesNeeded) : 0;
+    const bool rateLimited = framesSinceReset > numSubWindows * subWindowFrames && previousFrameSnrDb > 8.0f
+                          && steadyFrames < steadyFramesNeeded;
     const float* __restrict runMin = runningMin.data();
     const float* __restrict all = subMinAll.data();
     float* __restrict estimate = autoNoise.data();
@@ -150,6 +154,22 @@ void NoiseTracker::updateEstimate (int numBins, float bias, float previousFrameS
     }
 }
 
+bool NoiseTracker::isSteady (int numBins, float bias) const noexcept
+{
+    const float* __restrict s = smoothed.data();
+    const float* __restrict runMin = runningMin.data();
+    const float* __restrict all = subMinAll.data();
+    float sumSmoothed = 0.0f, sumMinimum = 0.0f;
+
+    for (int k = 0; k < numBins; ++k)
+    {
+        sumSmoothed += s[k];
+        sumMinimum += std::min (runMin[k], all[k]);
+    }
+
+    return sumSmoothed <= steadyRatio * bias * sumMinimum;
+}
+
 void NoiseTracker::seed (const float* print, int numBins, float bias) noexcept
 {
     for (int k = 0; k < numBins; ++k)
@@ -166,6 +186,7 @@ void NoiseTracker::seed (const float* print, int numBins, float bias) noexcept
     }
 
     framesSinceReset = numSubWindows * subWindowFrames;
+    steadyFrames = 0;
 }
 
 float NoiseTracker::minimumOf (int bin) const noexcept

@@ -9,6 +9,15 @@ class NoiseTracker
 public:
     static constexpr int numSubWindows = 6;
 
+    // The rise limit keeps speech from pulling the estimate up. But when the noise itself steps
+    // up (a fan switched on, an input unmuted), every frame looks like speech against the old
+    // estimate. Speech is never steady: its smoothed power stays well above its own minimum over
+    // the window, while steady noise sits at it. Once the smoothed power has stayed within
+    // steadyRatio of the bias-scaled minimum for steadySeconds, the frames are noise, and the
+    // estimate follows the minimum freely.
+    static constexpr float steadySeconds = 0.5f;
+    static constexpr float steadyRatio = 4.0f;   // 6 dB
+
     // Allocates every per-bin vector for maxBins bins and sets it to zero.
     void allocate (int maxBins);
 
@@ -22,7 +31,8 @@ public:
     void trackMinima (const float* power, int numBins) noexcept;
 
     // The bias-scaled minimum becomes the estimate; rises are limited to 1 dB per second while
-    // speech is present (previous frame's SNR above 8 dB) once the window has filled.
+    // speech is present (previous frame's SNR above 8 dB) once the window has filled, unless the
+    // signal has been steady for steadySeconds (see steadyRatio).
     void updateEstimate (int numBins, float bias, float previousFrameSnrDb) noexcept;
 
     // Starts the tracker from a print, with the rise limit in force from the next frame.
@@ -31,10 +41,18 @@ public:
     // Smallest of the running minimum and the six sub-window minima.
     float minimumOf (int bin) const noexcept;
 
+private:
+    // Whether the smoothed power, summed over the bins, is within steadyRatio of the bias-scaled minimum.
+    bool isSteady (int numBins, float bias) const noexcept;
+
+public:
+
     std::vector<float> smoothed, runningMin, autoNoise;
     std::vector<float> subMin[numSubWindows];
     std::vector<float> subMinAll;   // smallest of the six sub-window minima, refreshed at each rotation
     int subWindowIndex = 0, framesInSubWindow = 0, framesSinceReset = 0;
     int subWindowFrames = 2;
+    int steadyFrames = 0;          // consecutive frames at the minimum (see steadyRatio)
+    int steadyFramesNeeded = 1;
     float beta = 0.0f, riseFactor = 1.0f;
 };

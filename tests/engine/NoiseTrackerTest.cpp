@@ -83,6 +83,13 @@ namespace
         EXPECT_NEAR (tracker.autoNoise[0], bias * 1.0e-6f, 1.0e-3f * bias * 1.0e-6f);
     }
 
+    // Speech-like power over a noise floor: 200 ms bursts 30 times the floor, then 400 ms of floor.
+    float speechOver (float floor, int frame)
+    {
+        const int period = (int) std::lround (0.6f / hopSec);
+        return (frame % period) < (int) std::lround (0.2f / hopSec) ? 30.0f * floor : floor;
+    }
+
     TEST_F (TrackerFixture, RiseIsLimitedToOneDecibelPerSecondWithSpeechAfterSeeding)
     {
         const std::vector<float> print (bins, 1.0e-6f);
@@ -90,7 +97,7 @@ namespace
         EXPECT_EQ (tracker.autoNoise[0], 1.0e-6f);
         EXPECT_EQ (tracker.framesSinceReset, 6 * subWindow);
 
-        // The noise steps up by 6 dB while speech is present.
+        // The noise floor steps up by 6 dB while speech is present.
         const float r = std::pow (10.0f, hopSec / 10.0f);
         const float stepped = 4.0f * 1.0e-6f / bias;   // its smoothed power before the bias
         int risingFrames = 0;
@@ -98,7 +105,7 @@ namespace
         for (int f = 0; f < 4000; ++f)
         {
             const float before = tracker.autoNoise[0];
-            frame (stepped, 20.0f);
+            frame (speechOver (stepped, f), 20.0f);
             const float after = tracker.autoNoise[0];
             ASSERT_LE (after, before * r * 1.000001f) << f;
 
@@ -111,7 +118,58 @@ namespace
 
         // Six decibels at one decibel per second of audio, then it holds the new minimum.
         EXPECT_NEAR ((float) risingFrames * hopSec, 6.02f, 0.02f);
-        EXPECT_NEAR (tracker.autoNoise[0], bias * stepped, 1.0e-6f * bias * stepped);
+        EXPECT_NEAR (tracker.autoNoise[0], bias * stepped, 2.0e-3f * bias * stepped);
+    }
+
+    // Frames above the speech SNR that are steady are the noise itself having risen: after the
+    // steady time the estimate follows the minimum at once, however large the step.
+    TEST_F (TrackerFixture, SteadyRiseDuringSpeechSnrIsFollowedAfterTheSteadyTime)
+    {
+        const std::vector<float> print (bins, 1.0e-6f);
+        const int steadyFrames = (int) std::ceil (NoiseTracker::steadySeconds / hopSec);
+        const float r = std::pow (10.0f, hopSec / 10.0f);
+
+        for (const float stepDb : { 6.0f, 40.0f, 60.0f })
+        {
+            tracker.reset (bins);
+            tracker.seed (print.data(), bins, bias);
+            const float stepped = std::pow (10.0f, stepDb / 10.0f) * 1.0e-6f / bias;
+            const int twoSeconds = (int) (2.0f / hopSec);
+            int jumpedAt = -1;
+
+            for (int f = 0; f < twoSeconds; ++f)
+            {
+                const float before = tracker.autoNoise[0];
+                frame (stepped, 20.0f);
+
+                if (jumpedAt < 0 && tracker.autoNoise[0] > before * r * 1.000001f)
+                    jumpedAt = f;
+            }
+
+            // Not at once (the steady time has to pass, and the old minima have to leave the
+            // window first when the step is larger than the steady ratio), but within two seconds.
+            ASSERT_GE (jumpedAt, 0) << stepDb;
+            EXPECT_GE (jumpedAt + 1, steadyFrames) << stepDb;
+            EXPECT_NEAR (tracker.autoNoise[0], bias * stepped, 0.01f * bias * stepped) << stepDb;
+        }
+    }
+
+    // Speech whose dips are shorter than the steady time keeps the rise limit for as long as it lasts.
+    TEST_F (TrackerFixture, UnsteadySpeechWithoutPausesKeepsTheRiseLimit)
+    {
+        const std::vector<float> print (bins, 1.0e-6f);
+        tracker.seed (print.data(), bins, bias);
+        const float r = std::pow (10.0f, hopSec / 10.0f);
+
+        // Bursts of 200 ms, dips of 400 ms at 8 times the seeded minimum: never quiet, never steady for long.
+        const float low = 8.0f * 1.0e-6f / bias;
+
+        for (int f = 0; f < 4000; ++f)
+        {
+            const float before = tracker.autoNoise[0];
+            frame (speechOver (low, f), 20.0f);
+            ASSERT_LE (tracker.autoNoise[0], before * r * 1.000001f) << f;
+        }
     }
 
     TEST_F (TrackerFixture, RiseIsFreeWithoutSpeechAndFallsAreImmediate)
