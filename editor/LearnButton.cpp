@@ -31,7 +31,10 @@ void LearnButton::refreshState()
     const bool l = processor.engine.learning.load();
 
     if (wasLearning && ! l)
+    {
         learnedCountdown = 60;
+        refused = processor.engine.learnRefused.load();
+    }
 
     wasLearning = l;
 
@@ -44,23 +47,26 @@ void LearnButton::refreshState()
 
 namespace
 {
-juce::String textFor (bool learning, int countdown)
+juce::String textFor (bool learning, int countdown, bool refused)
 {
     if (learning)
         return "LEARNING...";
 
-    return countdown > 0 ? "NOISE LEARNED" : "LEARN NOISE";
+    if (countdown > 0)
+        return refused ? "NO INPUT" : "NOISE LEARNED";
+
+    return "LEARN NOISE";
 }
 } // namespace
 
 juce::String LearnButton::currentText() const
 {
-    return textFor (processor.engine.learning.load(), learnedCountdown);
+    return textFor (processor.engine.learning.load(), learnedCountdown, refused);
 }
 
 juce::String LearnButton::stateText() const
 {
-    return textFor (wasLearning, learnedCountdown);
+    return textFor (wasLearning, learnedCountdown, refused);
 }
 
 void LearnButton::paint (juce::Graphics& g)
@@ -90,6 +96,6 @@ void LearnButton::paint (juce::Graphics& g)
     g.drawEllipse (21.5f, cy - 6.5f, 13.0f, 13.0f, 1.6f);
     g.fillEllipse (25.0f, cy - 3.0f, 6.0f, 6.0f);
 
-    voq::drawTrackedText (g, textFor (l, learnedCountdown), juce::Rectangle<float> (42.0f, 2.0f, juce::jmax (d + 2.0f - 42.0f, 0.0f), e),
+    voq::drawTrackedText (g, textFor (l, learnedCountdown, refused), juce::Rectangle<float> (42.0f, 2.0f, juce::jmax (d + 2.0f - 42.0f, 0.0f), e),
                           voq::makeFont (12.0f, 2), 2.5f, juce::Justification::centred);
 }

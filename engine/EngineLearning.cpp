@@ -7,8 +7,10 @@ void SuppressionEngine::handleRequests()
 {
     if (learnRequested.exchange (false))
     {
+        learnRefused = false;
         learning = true;
         learnCount = 0;
+        learnSoundFrames = 0;
         learnProgress = 0.0f;
         std::fill_n (learnSum.begin(), (size_t) numBins, 0.0f);
     }
@@ -41,8 +43,21 @@ void SuppressionEngine::handleRequests()
             printLock.exit();
         }
 
-        if (copied)
-            loadPublishedPrint (points);
+        // A print that is all floor is no print: the request is done, and what was there stays.
+        if (copied && ! loadPublishedPrint (points))
+        {
+            loadPrintRequested = false;
+
+            if (printLock.tryEnter())
+            {
+                if (printValid)
+                    publishedPrint.assign (printPoints.begin(), printPoints.end());
+                else
+                    publishedPrint.clear();
+
+                printLock.exit();
+            }
+        }
 
         if (printValid)
             loadPrintRequested = false;
@@ -55,8 +70,17 @@ void SuppressionEngine::learnStep()
     const float* p = power.data();
     float* sum = learnSum.data();
 
+    float framePower = 0.0f;
+
     for (int k = 0; k < K; ++k)
+    {
         sum[k] += p[k];
+        framePower += p[k];
+    }
+
+    // White noise of variance s^2 gives s^2 n / 4 summed over the bins.
+    if (4.0f * framePower / (float) n >= learnFloorPower)
+        ++learnSoundFrames;
 
     ++learnCount;
 
@@ -71,8 +95,19 @@ void SuppressionEngine::finishLearning()
 {
     const float count = (float) learnCount;
 
+    // A learn over silence (a muted input, digital zeros) would replace a good print with the
+    // floor, and then nothing would be removed. Most of its frames must hold sound; the first
+    // few still overlap what came before the request.
+    if (2 * learnSoundFrames <= learnCount)
+    {
+        learnRefused = true;
+        learning = false;
+        learnProgress = 0.0f;
+        return;
+    }
+
     for (int k = 0; k < numBins; ++k)
-        noisePrint[(size_t) k] = std::max (learnSum[(size_t) k] / count, 1.0e-12f);
+        noisePrint[(size_t) k] = noiseprint::floored (learnSum[(size_t) k] / count);
 
     printValid = true;
     printAvailable = true;
@@ -96,13 +131,27 @@ void SuppressionEngine::publishPrint()
     publishedPrint.assign (printPoints.begin(), printPoints.end());
 }
 
-void SuppressionEngine::loadPublishedPrint (const noiseprint::Points& points)
+bool SuppressionEngine::loadPublishedPrint (const noiseprint::Points& points)
 {
-    printPoints = points;
+    // Stored prints are floored like learned ones; one that is all floor (zeros, say) is none.
+    noiseprint::Points floored;
+    bool anyAboveFloor = false;
+
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        floored[i] = noiseprint::floored (points[i]);
+        anyAboveFloor = anyAboveFloor || floored[i] > noiseprint::floor;
+    }
+
+    if (! anyAboveFloor)
+        return false;
+
+    printPoints = floored;
     noiseprint::toBins (printPoints, numBins, binHz, noisePrint.data());
     printValid = true;
     printAvailable = true;
     seedFromPrint();
+    return true;
 }
 
 void SuppressionEngine::rebuildPrintForGrid()

@@ -189,6 +189,7 @@ void SuppressionEngine::setQualityMode (QualityMode mode, bool force)
     if (learning.load())
     {
         learnCount = 0;
+        learnSoundFrames = 0;
         std::fill_n (learnSum.begin(), (size_t) numBins, 0.0f);
         learnProgress = 0.0f;
     }

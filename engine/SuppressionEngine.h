@@ -59,6 +59,11 @@ public:
     std::atomic<bool> learning { false };
     std::atomic<float> learnProgress { 0.0f };
     std::atomic<bool> printAvailable { false };
+    // Set when a learn ended without a print because its input was silent (digital silence, a
+    // muted input, or below learnFloorDbfs); the previous print, if any, stays. Cleared when a
+    // learn starts. Written before learning clears, so a reader that sees learning end sees it.
+    std::atomic<bool> learnRefused { false };
+    static constexpr float learnFloorDbfs = -120.0f;
     juce::SpinLock printLock;
     std::vector<float> publishedPrint;   // guarded by printLock: empty or exactly 128 values
 
@@ -90,7 +95,7 @@ private:
     void learnStep();
     void finishLearning();
     void publishPrint();
-    void loadPublishedPrint (const noiseprint::Points& points);
+    bool loadPublishedPrint (const noiseprint::Points& points);
     void rebuildPrintForGrid();
     void seedFromPrint();
     void pushDisplayChunk() noexcept;
@@ -131,6 +136,8 @@ private:
     // Learning and the print
     std::vector<float> noisePrint, learnSum;
     int learnCount = 0;
+    int learnSoundFrames = 0;   // learned frames at or above learnFloorPower
+    static constexpr float learnFloorPower = 1.0e-12f;   // mean square of learnFloorDbfs
     bool printValid = false;
     noiseprint::Points printPoints {};    // audio-thread copy of the grid-independent print
     std::vector<float> spareStorage;      // swapped in when publishedPrint has lost its capacity

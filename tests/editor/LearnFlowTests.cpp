@@ -153,4 +153,42 @@ TEST_F (LearnFlowTest, ClickingLearnRunsThroughLearningAndNoiseLearnedBackToLear
     EXPECT_TRUE (spectrum.hasNoise());
     EXPECT_TRUE (spectrum.isAnalysed());
 }
+
+// A learn over a muted input keeps the print that was there and says so on the button.
+TEST_F (LearnFlowTest, LearningAMutedInputShowsNoInputAndKeepsThePrint)
+{
+    auto& e = openEditor();
+    auto& button = e.getContent().learnButton;
+    auto& engine = processor->engine;
+
+    startAudio (4.0, false);
+    clickCentre (button);
+    ASSERT_TRUE (runUntil ([&] { return engine.printAvailable.load() && ! engine.learning.load(); }, 20000));
+    std::vector<float> printBefore;
+    {
+        const juce::SpinLock::ScopedLockType l (engine.printLock);
+        printBefore = engine.publishedPrint;
+    }
+
+    feeder->noiseLevel = 0.0f;
+    ASSERT_TRUE (runUntil ([&] { return button.stateText() == "LEARN NOISE"; }, 20000));
+    juce::StringArray seen;
+    clickCentre (button);
+
+    ASSERT_TRUE (runUntil ([&]
+    {
+        const auto text = button.stateText();
+
+        if (seen.isEmpty() || seen[seen.size() - 1] != text)
+            seen.add (text);
+
+        return seen.size() >= 4;
+    }, 20000)) << seen.joinIntoString (" | ").toStdString();
+
+    EXPECT_EQ (seen.joinIntoString (" | "), "LEARN NOISE | LEARNING... | NO INPUT | LEARN NOISE");
+    EXPECT_TRUE (engine.learnRefused.load());
+    EXPECT_TRUE (engine.printAvailable.load());
+    const juce::SpinLock::ScopedLockType l (engine.printLock);
+    EXPECT_EQ (engine.publishedPrint, printBefore);
+}
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace
@@ -113,18 +114,106 @@ namespace
             ASSERT_EQ (l.probe.autoNoise()[(size_t) k], print[(size_t) k]);
     }
 
-    TEST (Learning, DigitalSilenceGivesTheFloorEverywhere)
+    // A learn over silence or a muted input would replace a good print with the floor: it is
+    // refused, says so, and what was there stays.
+    struct SilentLearnCase
+    {
+        bool printBefore;
+        float amplitude;   // uniform noise amplitude of the learned stretch; 0 is digital silence
+        bool refused;
+    };
+
+    class SilentLearn : public ::testing::TestWithParam<SilentLearnCase> {};
+
+    TEST_P (SilentLearn, RefusedBelowTheFloorWithThePreviousPrintKept)
+    {
+        const auto c = GetParam();
+        Learner l;
+        l.engine.params.humCut = false;
+
+        if (c.printBefore)
+        {
+            l.engine.learnRequested = true;
+            l.frames (750, 0.01f);
+            ASSERT_TRUE (l.engine.printAvailable.load());
+        }
+
+        const auto printBefore = l.probe.noisePrint();
+        const auto publishedBefore = l.published();
+
+        l.engine.learnRequested = true;
+        l.frames (750, c.amplitude);
+
+        EXPECT_FALSE (l.engine.learning.load());
+        EXPECT_EQ (l.engine.learnRefused.load(), c.refused);
+
+        if (c.refused)
+        {
+            EXPECT_EQ (l.engine.learnProgress.load(), 0.0f);
+            EXPECT_EQ (l.probe.printValid(), c.printBefore);
+            EXPECT_EQ (l.engine.printAvailable.load(), c.printBefore);
+            EXPECT_EQ (l.probe.noisePrint(), printBefore);
+            EXPECT_EQ (l.published(), publishedBefore);
+        }
+        else
+        {
+            EXPECT_EQ (l.engine.learnProgress.load(), 1.0f);
+            EXPECT_TRUE (l.probe.printValid());
+            EXPECT_NE (l.published(), publishedBefore);
+        }
+
+        // The next learn starts with the flag cleared.
+        l.engine.learnRequested = true;
+        l.frames (1, 0.01f);
+        EXPECT_FALSE (l.engine.learnRefused.load());
+    }
+
+    // Uniform noise of amplitude a has the level 10 log10 (a^2 / 3) dBFS: 1.7e-6 is -120 dBFS.
+    INSTANTIATE_TEST_SUITE_P (Levels, SilentLearn, ::testing::Values (
+        SilentLearnCase { false, 0.0f, true },
+        SilentLearnCase { true, 0.0f, true },
+        SilentLearnCase { true, 0.5e-6f, true },      // -130 dBFS
+        SilentLearnCase { true, 6.0e-6f, false },     // -109 dBFS
+        SilentLearnCase { false, 6.0e-6f, false }));
+
+    // Stored prints are floored like learned ones; a print that is all floor is no print.
+    TEST (Learning, LoadedZerosAreFlooredAndAnAllFloorPrintIsNone)
     {
         Learner l;
-        l.engine.learnRequested = true;
-        l.frames (750);
-        ASSERT_TRUE (l.probe.printValid());
+        std::vector<float> values (128, 1.0e-6f);
+        values[0] = 0.0f;
+        values[1] = -1.0f;
+        values[2] = std::numeric_limits<float>::quiet_NaN();
+        l.publish (values);
+        l.frames (1);
+        ASSERT_TRUE (l.engine.printAvailable.load());
+        EXPECT_EQ (l.probe.printPoints()[0], 1.0e-12f);
+        EXPECT_EQ (l.probe.printPoints()[1], 1.0e-12f);
+        EXPECT_EQ (l.probe.printPoints()[2], 1.0e-12f);
+        EXPECT_EQ (l.probe.printPoints()[3], 1.0e-6f);
 
         for (int k = 0; k < l.probe.numBins(); ++k)
-            ASSERT_EQ (l.probe.noisePrint()[(size_t) k], 1.0e-12f) << k;
+            ASSERT_GE (l.probe.noisePrint()[(size_t) k], 1.0e-12f) << k;
 
-        for (float v : l.published())
-            EXPECT_NEAR (v, 1.0e-12f, 1.0e-18f);
+        // All zeros (what garbage text decodes to): no print, the request is done, the print in
+        // use stays and is what a save writes.
+        const auto inUse = l.probe.noisePrint();
+        l.publish (std::vector<float> (128, 0.0f));
+        l.frames (1);
+        EXPECT_FALSE (l.engine.loadPrintRequested.load());
+        EXPECT_TRUE (l.engine.printAvailable.load());
+        EXPECT_EQ (l.probe.noisePrint(), inUse);
+        EXPECT_EQ (l.published()[5], 1.0e-6f);
+
+        // Without a print before it, an all-floor print leaves none: AUTO runs unseeded.
+        Learner fresh;
+        fresh.publish (std::vector<float> (128, 1.0e-12f));
+        fresh.frames (1, 0.01f);
+        EXPECT_FALSE (fresh.engine.loadPrintRequested.load());
+        EXPECT_FALSE (fresh.engine.printAvailable.load());
+        EXPECT_FALSE (fresh.probe.printValid());
+        EXPECT_TRUE (fresh.published().empty());
+        EXPECT_EQ (fresh.probe.tracker().framesSinceReset, 1);
     }
 
     TEST (Learning, RequestWhileLearningRestarts)
@@ -187,24 +276,24 @@ namespace
 
     TEST_P (Grids, ConstantPrintSurvivesPublishThenLoad)
     {
-        // A print learned from silence is constant; it is published from this grid and loaded back.
+        // A constant print on this grid gives constant points, which load back as the same constant.
         const auto c = GetParam();
         Learner source (c.rate, c.mode);
-        source.engine.learnRequested = true;
-        source.frames ((int) (2.0 * c.rate / source.hop()));
-        ASSERT_FALSE (source.engine.learning.load());
-        const auto values = source.published();
-        ASSERT_EQ (values.size(), 128u);
+        const int bins = source.probe.numBins();
+        const std::vector<float> constant ((size_t) bins, 1.0e-6f);
+        noiseprint::Points points {};
+        noiseprint::toPoints (constant.data(), bins, (float) c.rate / (float) (2 * (bins - 1)), points);
+        const std::vector<float> values (points.begin(), points.end());
 
         for (float v : values)
-            ASSERT_NEAR (v, 1.0e-12f, 1.0e-18f);
+            ASSERT_NEAR (v, 1.0e-6f, 1.0e-12f);
 
         Learner l (c.rate, c.mode);
         l.publish (values);
         l.frames (1);
 
         for (int k = 0; k < l.probe.numBins(); ++k)
-            ASSERT_NEAR (l.probe.noisePrint()[(size_t) k], 1.0e-12f, 1.0e-18f) << k;
+            ASSERT_NEAR (l.probe.noisePrint()[(size_t) k], 1.0e-6f, 1.0e-12f) << k;
     }
 
     INSTANTIATE_TEST_SUITE_P (All, Grids,

@@ -188,3 +188,52 @@ TEST_F (RenderLearn, TwoSecondsAreEnoughToLearnAndOneSampleLessIsNot)
         EXPECT_EQ (out.existsAsFile(), c.exitCode == 0);
     }
 }
+
+// An export that begins with digital silence has nothing to learn from in its first two seconds:
+// the run is refused and nothing is written; --learn-at picks a stretch that holds the noise.
+TEST_F (RenderLearn, SilentOpeningIsRefusedAndLearnAtLearnsFromLater)
+{
+    auto take = noisyVoice (rate, 8.0, 1, sigma, 5.0);
+    take.clear (0, 0, (int) (2.5 * rate));
+    const auto in = scratch.file ("take.wav"), out = scratch.file ("out.wav"), state = scratch.file ("keep.state");
+    writeAudio (in, take, rate);
+    ASSERT_TRUE (state.replaceWithText ("old state"));
+
+    struct Case { juce::StringArray args; int exitCode; const char* message; };
+    const Case cases[] = {
+        { { "--learn" }, 1, "the first 2 s are silent; nothing to learn from" },
+        { { "--learn-from", in.getFullPathName() }, 1, "--learn-from take.wav: the first 2 s are silent; nothing to learn from" },
+        { { "--learn-at", "0.4" }, 1, "the 2 s from 0.40 s are silent; nothing to learn from" },
+        { { "--learn-at", "7" }, 1, "is too short to learn a noise print from 7.00 s on" },
+        { { "--learn-at", "-1" }, 2, "--learn-at needs a number of seconds" },
+        { { "--learn-at", "2.5" }, 0, "learned from take.wav" },
+        { { "--learn-from", in.getFullPathName(), "--learn-at", "2.5" }, 0, "learned from take.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        out.deleteFile();
+        auto args = c.args;
+        args.addArray ({ "--quiet", "--save-state", state.getFullPathName(), in.getFullPathName(), out.getFullPathName() });
+        juce::String log;
+        EXPECT_EQ (runRenderer (args, log), c.exitCode) << args.joinIntoString (" ") << ": " << log;
+        EXPECT_TRUE (log.contains (c.message)) << log;
+        EXPECT_EQ (out.existsAsFile(), c.exitCode == 0) << log;
+
+        if (c.exitCode != 0)
+        {
+            EXPECT_EQ (state.loadFileAsString(), "old state");
+        }
+    }
+
+    // Learned from the noise after the silence, the print is the noise's.
+    VelnProcessor restored;
+    juce::MemoryBlock block;
+    ASSERT_TRUE (state.loadFileAsData (block));
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+    const juce::SpinLock::ScopedLockType lock (restored.engine.printLock);
+    ASSERT_EQ (restored.engine.publishedPrint.size(), 128u);
+    auto sorted = restored.engine.publishedPrint;
+    std::nth_element (sorted.begin(), sorted.begin() + 64, sorted.end());
+    EXPECT_NEAR (sorted[64], sigma * sigma * 0.5f, sigma * sigma * 0.5f * 0.25f);
+}

@@ -123,6 +123,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
     ParsedCommandLine result;
     auto& options = result.options;
     juce::StringArray positional;
+    bool learnAtGiven = false;
     bool optionsEnded = false;
 
     for (int i = 0; i < arguments.size(); ++i)
@@ -155,7 +156,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         auto takesValue = [] (const juce::String& option)
         {
             return option == "--preset" || option == "--state" || option == "--set"
-                || option == "--learn-from" || option == "--save-state" || option == "--bits"
+                || option == "--learn-from" || option == "--learn-at" || option == "--save-state" || option == "--bits"
                 || option == "--out-dir" || option == "--suffix" || option == "--jobs"
                 || option == "--report" || option == "--shard";
         };
@@ -233,6 +234,16 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
                 return usageError ("--learn-from given twice");
 
             options.learnFrom = resolve (value, workingDirectory);
+        }
+        else if (name == "--learn-at")
+        {
+            float seconds = 0.0f;
+
+            if (! parseNumber (value, seconds) || seconds < 0.0f)
+                return usageError ("--learn-at needs a number of seconds, not \"" + value + "\"");
+
+            options.learnAt = seconds;
+            learnAtGiven = true;
         }
         else if (name == "--save-state")
         {
@@ -317,6 +328,10 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         }
     }
 
+    // --learn-at alone learns from INPUT; with --learn-from it picks the stretch of that file.
+    if (learnAtGiven && ! options.hasLearnFrom())
+        options.learn = true;
+
     if (options.learn && options.hasLearnFrom())
         return usageError ("--learn and --learn-from cannot be used together");
 
@@ -374,6 +389,8 @@ juce::String helpText()
         "  --learn              learn the noise print from the first two seconds of INPUT, then\n"
         "                       process INPUT from its start with the print in place\n"
         "  --learn-from FILE    learn the noise print from the first two seconds of FILE\n"
+        "  --learn-at SECONDS   learn from the two seconds that start there instead (of INPUT,\n"
+        "                       or of the --learn-from FILE); a silent stretch is refused\n"
         "  --save-state FILE    write the state after processing (with the learned print),\n"
         "                       loadable by the application's \"Load a saved state...\"\n"
         "  --keep-latency       write the raw stream, delayed by the engine's latency; by default\n"

@@ -43,6 +43,7 @@ struct RenderOptions
     std::vector<ParameterSetting> settings;  // --set, in command-line order
     bool learn = false;                      // --learn: from the first two seconds of input
     juce::File learnFrom;                    // --learn-from FILE
+    double learnAt = 0.0;                    // --learn-at SECONDS: where the learned two seconds start
     juce::File saveState;                    // --save-state FILE
     bool keepLatency = false;
     OutputBits bits = OutputBits::asInput;

@@ -376,7 +376,8 @@ private:
         if (options.learns())
         {
             auto& source = options.learn ? *input : *learnSource;
-            learnSamples = std::min (source.lengthInSamples, (juce::int64) std::ceil (2.0 * source.sampleRate));
+            const auto start = (juce::int64) std::llround (options.learnAt * source.sampleRate);
+            learnSamples = std::clamp (source.lengthInSamples - start, (juce::int64) 0, (juce::int64) std::ceil (2.0 * source.sampleRate));
         }
 
         workTotal = std::max ((juce::int64) 1, learnSamples + report.lengthInSamples);
@@ -434,11 +435,13 @@ private:
         processor.prepareToPlay (source.sampleRate, blockSize);
         processor.engine.learnRequested = true;
 
+        const juce::int64 start = (juce::int64) std::llround (options.learnAt * source.sampleRate);
+        const auto stretch = options.learnAt > 0.0 ? "the 2 s from " + secondsText (options.learnAt) : juce::String ("the first 2 s");
         juce::AudioBuffer<float> block ((int) source.numChannels, blockSize);
-        juce::int64 position = 0;
-        bool learned = false;
+        juce::int64 position = start;
+        bool finished = false;
 
-        while (! learned && position < source.lengthInSamples)
+        while (! finished && position < source.lengthInSamples)
         {
             if (cancelled())
                 return fail (exitInterrupted, "interrupted");
@@ -452,15 +455,22 @@ private:
 
             processor.processBlock (view, midi);
             position += numSamples;
-            advance (std::min ((juce::int64) numSamples, std::max ((juce::int64) 0, learnSamples - (position - numSamples))));
+            advance (std::min ((juce::int64) numSamples, std::max ((juce::int64) 0, learnSamples - (position - start - numSamples))));
 
-            learned = ! processor.engine.learning.load() && processor.engine.learnProgress.load() >= 1.0f;
+            finished = ! processor.engine.learning.load()
+                    && (processor.engine.learnProgress.load() >= 1.0f || processor.engine.learnRefused.load());
         }
 
-        if (! learned)
-            return fail (exitFileError, sourceFile.getFullPathName() + " is too short to learn a noise print from: "
-                                            "it has " + secondsText ((double) source.lengthInSamples / source.sampleRate)
+        if (! finished)
+            return fail (exitFileError, sourceFile.getFullPathName() + " is too short to learn a noise print from"
+                                            + (options.learnAt > 0.0 ? " " + secondsText (options.learnAt) + " on" : juce::String())
+                                            + ": it has " + secondsText ((double) source.lengthInSamples / source.sampleRate)
                                             + ", learning needs 2 s");
+
+        // A silent stretch would make a print that removes nothing; the engine refuses it.
+        if (processor.engine.learnRefused.load())
+            return fail (exitFileError, (options.hasLearnFrom() ? "--learn-from " + sourceFile.getFileName() + ": " : juce::String())
+                                            + stretch + " are silent; nothing to learn from");
 
         report.printLearned = true;
         report.printSource = "learned from " + sourceFile.getFileName()
