@@ -14,6 +14,7 @@ PACKAGES=(
     libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
+    liblilv-dev lv2-dev sordi
     xvfb xauth x11-utils
     clang libclang-rt-14-dev
     parallel lilv-utils dpkg-dev lintian help2man

@@ -1,0 +1,318 @@
+#include "Lv2Host.h"
+
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace lv2host
+{
+LV2_URID UridMap::map (const char* uri)
+{
+    const auto [it, inserted] = ids.emplace (uri, (LV2_URID) uris.size() + 1);
+
+    if (inserted)
+        uris.emplace_back (uri);
+
+    return it->second;
+}
+
+const char* UridMap::unmap (LV2_URID urid) const
+{
+    return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
+}
+
+LV2_URID UridMap::mapCallback (LV2_URID_Map_Handle handle, const char* uri)
+{
+    return static_cast<UridMap*> (handle)->map (uri);
+}
+
+const char* UridMap::unmapCallback (LV2_URID_Unmap_Handle handle, LV2_URID urid)
+{
+    return static_cast<UridMap*> (handle)->unmap (urid);
+}
+
+//==============================================================================
+namespace
+{
+struct Node
+{
+    explicit Node (LilvNode* n) : node (n) {}
+    ~Node() { lilv_node_free (node); }
+    Node (const Node&) = delete;
+    Node& operator= (const Node&) = delete;
+    LilvNode* node;
+};
+}
+
+World::World (const std::string& bundlePath)
+{
+    world = lilv_world_new();
+    const auto dir = bundlePath.back() == '/' ? bundlePath : bundlePath + "/";
+    const Node bundle (lilv_new_file_uri (world, nullptr, dir.c_str()));
+    lilv_world_load_bundle (world, bundle.node);
+
+    const auto* plugins = lilv_world_get_all_plugins (world);
+
+    LILV_FOREACH (plugins, i, plugins)
+    {
+        const auto* candidate = lilv_plugins_get (plugins, i);
+
+        if (lilv_node_equals (lilv_plugin_get_bundle_uri (candidate), bundle.node))
+            plug = candidate;
+    }
+
+    if (plug == nullptr)
+        throw std::runtime_error ("no plug-in in " + bundlePath);
+
+    lilv_world_load_resource (world, lilv_plugin_get_uri (plug));
+}
+
+World::~World()
+{
+    lilv_world_free (world);
+}
+
+std::vector<std::string> World::writableProperties() const
+{
+    const Node writable (lilv_new_uri (world, LV2_PATCH__writable));
+    std::vector<std::string> result;
+    auto* nodes = lilv_world_find_nodes (world, lilv_plugin_get_uri (plug), writable.node, nullptr);
+
+    LILV_FOREACH (nodes, i, nodes)
+        result.emplace_back (lilv_node_as_uri (lilv_nodes_get (nodes, i)));
+
+    lilv_nodes_free (nodes);
+    return result;
+}
+
+double World::defaultOf (const std::string& property) const
+{
+    const Node subject (lilv_new_uri (world, property.c_str()));
+    const Node predicate (lilv_new_uri (world, LV2_CORE__default));
+    const Node value (lilv_world_get (world, subject.node, predicate.node, nullptr));
+
+    if (value.node == nullptr)
+        throw std::runtime_error ("no lv2:default for " + property);
+
+    return lilv_node_is_int (value.node) ? (double) lilv_node_as_int (value.node) : (double) lilv_node_as_float (value.node);
+}
+
+std::string World::presetUri (const std::string& label) const
+{
+    const Node presetClass (lilv_new_uri (world, LV2_PRESETS__Preset));
+    const Node labelPredicate (lilv_new_uri (world, LILV_NS_RDFS "label"));
+    auto* presets = lilv_plugin_get_related (plug, presetClass.node);
+    std::string found;
+
+    LILV_FOREACH (nodes, i, presets)
+    {
+        const auto* preset = lilv_nodes_get (presets, i);
+        lilv_world_load_resource (world, preset);
+        const Node name (lilv_world_get (world, preset, labelPredicate.node, nullptr));
+
+        if (name.node != nullptr && label == lilv_node_as_string (name.node))
+            found = lilv_node_as_uri (preset);
+    }
+
+    lilv_nodes_free (presets);
+    return found;
+}
+
+//==============================================================================
+namespace
+{
+uint32_t portIndex (World& world, const char* symbol)
+{
+    const Node sym (lilv_new_string (world.get(), symbol));
+    const auto* port = lilv_plugin_get_port_by_symbol (world.plugin(), sym.node);
+
+    if (port == nullptr)
+        throw std::runtime_error (std::string ("no port ") + symbol);
+
+    return lilv_port_get_index (world.plugin(), port);
+}
+}
+
+Instance::Instance (World& w, bool connectAtoms)
+    : world (w), atomsConnected (connectAtoms)
+{
+    auto& urids = world.urids;
+    inBuffer.assign ((size_t) sequenceSize / sizeof (uint64_t), 0);
+    outBuffer.assign ((size_t) sequenceSize / sizeof (uint64_t), 0);
+    lv2_atom_forge_init (&forge, &urids.mapFeature);
+
+    const auto intType = urids.map (LV2_ATOM__Int);
+    options = {
+        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &maxBlockLength },
+        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), intType, &sequenceSize },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+    };
+
+    mapF = { LV2_URID__map, &urids.mapFeature };
+    unmapF = { LV2_URID__unmap, &urids.unmapFeature };
+    optionsF = { LV2_OPTIONS__options, options.data() };
+    boundedF = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+    features = { &mapF, &unmapF, &optionsF, &boundedF, nullptr };
+
+    instance = lilv_plugin_instantiate (world.plugin(), sampleRate, features.data());
+
+    if (instance == nullptr)
+        return;
+
+    const char* inputs[] = { "audio_in_1", "audio_in_2" };
+    const char* outputs[] = { "audio_out_1", "audio_out_2" };
+
+    for (int c = 0; c < 2; ++c)
+    {
+        input[c].assign (maxBlock, 0.0f);
+        output[c].assign (maxBlock, 0.0f);
+        lilv_instance_connect_port (instance, portIndex (world, inputs[c]), input[c].data());
+        lilv_instance_connect_port (instance, portIndex (world, outputs[c]), output[c].data());
+    }
+
+    if (atomsConnected)
+    {
+        lilv_instance_connect_port (instance, portIndex (world, "in"), inBuffer.data());
+        lilv_instance_connect_port (instance, portIndex (world, "out"), outBuffer.data());
+        lilv_instance_connect_port (instance, portIndex (world, "latency"), &latency);
+        lilv_instance_connect_port (instance, portIndex (world, "enabled"), &enabled);
+        lilv_instance_connect_port (instance, portIndex (world, "freeWheeling"), &freeWheeling);
+    }
+
+    lilv_instance_activate (instance);
+}
+
+Instance::~Instance()
+{
+    if (instance != nullptr)
+    {
+        lilv_instance_deactivate (instance);
+        lilv_instance_free (instance);
+    }
+}
+
+void Instance::beginInput()
+{
+    if (inputOpen)
+        return;
+
+    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (inBuffer.data()), inBuffer.size() * sizeof (uint64_t));
+    lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
+    inputOpen = true;
+}
+
+void Instance::sendPatchGet (const char* propertyUri)
+{
+    auto& urids = world.urids;
+    beginInput();
+    lv2_atom_forge_frame_time (&forge, 0);
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_object (&forge, &frame, 0, urids.map (LV2_PATCH__Get));
+
+    if (propertyUri != nullptr)
+    {
+        lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
+        lv2_atom_forge_urid (&forge, urids.map (propertyUri));
+    }
+
+    lv2_atom_forge_pop (&forge, &frame);
+}
+
+void Instance::sendPatchSetFloat (const char* propertyUri, float value)
+{
+    auto& urids = world.urids;
+    beginInput();
+    lv2_atom_forge_frame_time (&forge, 0);
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_object (&forge, &frame, 0, urids.map (LV2_PATCH__Set));
+    lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
+    lv2_atom_forge_urid (&forge, urids.map (propertyUri));
+    lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
+    lv2_atom_forge_float (&forge, value);
+    lv2_atom_forge_pop (&forge, &frame);
+}
+
+void Instance::run (int n)
+{
+    if (n > maxBlock)
+        throw std::runtime_error ("block too long");
+
+    beginInput();
+    lv2_atom_forge_pop (&forge, &sequenceFrame);
+    inputOpen = false;
+
+    auto* out = reinterpret_cast<LV2_Atom_Sequence*> (outBuffer.data());
+    out->atom.type = world.urids.map (LV2_ATOM__Chunk);
+    out->atom.size = (uint32_t) (outBuffer.size() * sizeof (uint64_t) - sizeof (LV2_Atom));
+
+    lilv_instance_run (instance, (uint32_t) n);
+    readOutput();
+}
+
+void Instance::readOutput()
+{
+    received.clear();
+
+    if (! atomsConnected)
+        return;
+
+    auto& urids = world.urids;
+    const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (outBuffer.data());
+
+    if (sequence->atom.type != urids.map (LV2_ATOM__Sequence))
+        return;
+
+    LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+    {
+        if (event->body.type != urids.map (LV2_ATOM__Object))
+            continue;
+
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+
+        if (object->body.otype != urids.map (LV2_PATCH__Set))
+            continue;
+
+        const LV2_Atom* property = nullptr;
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get (object, urids.map (LV2_PATCH__property), &property,
+                             urids.map (LV2_PATCH__value), &value, 0);
+
+        if (property == nullptr || value == nullptr || property->type != urids.map (LV2_ATOM__URID))
+            continue;
+
+        PatchSet set;
+        set.property = urids.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
+        set.type = urids.unmap (value->type);
+
+        if (value->type == urids.map (LV2_ATOM__Float))
+            set.value = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+        else if (value->type == urids.map (LV2_ATOM__Int))
+            set.value = reinterpret_cast<const LV2_Atom_Int*> (value)->body;
+        else if (value->type == urids.map (LV2_ATOM__Bool))
+            set.value = reinterpret_cast<const LV2_Atom_Bool*> (value)->body != 0 ? 1.0 : 0.0;
+        else if (value->type == urids.map (LV2_ATOM__Double))
+            set.value = reinterpret_cast<const LV2_Atom_Double*> (value)->body;
+
+        received.push_back (set);
+    }
+}
+
+LilvState* Instance::saveState()
+{
+    return lilv_state_new_from_instance (world.plugin(), instance, &world.urids.mapFeature,
+                                         nullptr, nullptr, nullptr, nullptr,
+                                         [] (const char*, void*, uint32_t*, uint32_t*) -> const void* { return nullptr; },
+                                         nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
+}
+
+void Instance::restoreState (const LilvState* state)
+{
+    lilv_state_restore (state, instance, nullptr, nullptr, 0, features.data());
+}
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+// A small LV2 host on lilv, with only the features a minimal host offers (URID map and unmap,
+// options with the block length, bounded block length), and no JUCE: it loads the bundle the way
+// a third-party host does.
+
+#include <lilv/lilv.h>
+#include <lv2/atom/forge.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lv2host
+{
+/** Interns URIs for the URID features. */
+class UridMap
+{
+public:
+    LV2_URID map (const char* uri);
+    const char* unmap (LV2_URID urid) const;
+
+    LV2_URID_Map mapFeature { this, &UridMap::mapCallback };
+    LV2_URID_Unmap unmapFeature { this, &UridMap::unmapCallback };
+
+private:
+    static LV2_URID mapCallback (LV2_URID_Map_Handle handle, const char* uri);
+    static const char* unmapCallback (LV2_URID_Unmap_Handle handle, LV2_URID urid);
+
+    std::map<std::string, LV2_URID> ids;
+    std::vector<std::string> uris;
+};
+
+/** A patch:Set the plug-in sent: the property's URI and its value as a number, with its type. */
+struct PatchSet
+{
+    std::string property;
+    double value = 0.0;
+    std::string type;
+};
+
+/** The world, the plug-in and the URIDs, shared by every instance of a test. */
+class World
+{
+public:
+    explicit World (const std::string& bundlePath);
+    ~World();
+
+    const LilvPlugin* plugin() const { return plug; }
+    LilvWorld* get() const { return world; }
+    UridMap urids;
+
+    /** The URIs of the plug-in's writable patch properties. */
+    std::vector<std::string> writableProperties() const;
+    /** A property's lv2:default from the TTL. */
+    double defaultOf (const std::string& property) const;
+    /** The URI of the factory preset labelled label, or an empty string. */
+    std::string presetUri (const std::string& label) const;
+
+private:
+    LilvWorld* world = nullptr;
+    const LilvPlugin* plug = nullptr;
+};
+
+/** One instance with its ports: audio, the two atom sequences, latency and enabled. */
+class Instance
+{
+public:
+    static constexpr int maxBlock = 1024;
+    static constexpr double sampleRate = 48000.0;
+
+    /** connectAtoms false leaves both atom ports unconnected, as some hosts do. */
+    Instance (World& world, bool connectAtoms = true);
+    ~Instance();
+
+    bool valid() const { return instance != nullptr; }
+
+    // Events for the next run.
+    void sendPatchGet (const char* propertyUri = nullptr);
+    void sendPatchSetFloat (const char* propertyUri, float value);
+
+    /** Runs one block of n samples: input[c] is fed to channel c, the output lands in output. */
+    void run (int n);
+
+    std::vector<float> input[2], output[2];
+    float latency = -1.0f;
+    float enabled = 1.0f;
+    float freeWheeling = 0.0f;
+
+    /** The patch:Set events of the last run. */
+    std::vector<PatchSet> received;
+
+    /** Saves the state through the plug-in's state interface and restores one into it. */
+    LilvState* saveState();
+    void restoreState (const LilvState* state);
+
+private:
+    void beginInput();
+    void readOutput();
+
+    World& world;
+    LilvInstance* instance = nullptr;
+    bool atomsConnected = true;
+
+    std::vector<uint64_t> inBuffer, outBuffer;
+    LV2_Atom_Forge forge {};
+    LV2_Atom_Forge_Frame sequenceFrame {};
+    bool inputOpen = false;
+
+    int32_t maxBlockLength = maxBlock, sequenceSize = 65536;
+    std::vector<LV2_Options_Option> options;
+    LV2_Feature mapF {}, unmapF {}, optionsF {}, boundedF {};
+    std::vector<const LV2_Feature*> features;
+};
+}
