@@ -29,6 +29,41 @@ foreach(_format VST3 LV2)
     endif()
 endforeach()
 
+# The installed binaries carry no symbol tables (a plug-in's only names are its entry points,
+# which stay in the dynamic table). A Release build has no debug info to keep; a build that
+# wants its symbols installed sets VELN_INSTALL_STRIP=OFF.
+option(VELN_INSTALL_STRIP "Strip the installed application, renderer and plug-in binaries" ON)
+if(VELN_INSTALL_STRIP AND CMAKE_STRIP)
+    install(CODE "
+        set(_root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+        foreach(_dir \"${VELN_INSTALL_VST3_DIR}/VOQ-VELN.vst3\" \"${VELN_INSTALL_LV2_DIR}/VOQ-VELN.lv2\")
+            if(NOT IS_ABSOLUTE \"\${_dir}\")
+                set(_dir \"\${_root}/\${_dir}\")
+            else()
+                set(_dir \"\$ENV{DESTDIR}\${_dir}\")
+            endif()
+            file(GLOB_RECURSE _libs \"\${_dir}/*.so\")
+            foreach(_lib IN LISTS _libs)
+                execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${_lib}\" RESULT_VARIABLE _rc)
+                if(_rc)
+                    message(FATAL_ERROR \"could not strip \${_lib}\")
+                endif()
+            endforeach()
+        endforeach()
+    " COMPONENT plugins)
+    install(CODE "
+        set(_root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+        foreach(_exe voq-veln veln-render)
+            if(EXISTS \"\${_root}/bin/\${_exe}\")
+                execute_process(COMMAND \"${CMAKE_STRIP}\" \"\${_root}/bin/\${_exe}\" RESULT_VARIABLE _rc)
+                if(_rc)
+                    message(FATAL_ERROR \"could not strip \${_exe}\")
+                endif()
+            endif()
+        endforeach()
+    " COMPONENT application)
+endif()
+
 # Square icons made from the maker's logo at build time by a small tool of our own, so no
 # image converter is needed.
 set(VELN_ICON_SIZES 16 22 24 32 48 64 128)

@@ -1,6 +1,7 @@
 # Brings in JUCE 8 without JUCEConfig.cmake (which hard-codes /usr and imports prebuilt helpers
 # that need a newer glibc) and compiles the modules the program uses exactly once, into the
-# static library veln_juce that the application, tests, tools and benchmarks all link.
+# static library that the application, tests, tools and benchmarks all link through veln_juce;
+# the plug-ins link a second, smaller set (see veln_juce_plugin below).
 #
 # Default: the Debian 13 juce-modules-source tree that scripts/fetch-juce.sh unpacks into
 # .deps/juce. With -DVELN_JUCE_DIR=/path/to/JUCE an upstream JUCE 8 checkout is used instead.
@@ -78,7 +79,7 @@ function(veln_add_juce_library name)
         CXX_VISIBILITY_PRESET hidden)
 endfunction()
 
-veln_add_juce_library(veln_juce
+veln_add_juce_library(veln_juce_app
     MODULES
         juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
         juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors
@@ -94,4 +95,32 @@ veln_add_juce_library(veln_juce
         JUCE_VST3_CAN_REPLACE_VST2=0
     LINK
         PkgConfig::VELN_CODECS PkgConfig::VELN_IMAGE "${VELN_FFTW3F_STATIC}")
-target_include_directories(veln_juce PUBLIC "${VELN_FFTW3_INCLUDE}")
+target_include_directories(veln_juce_app PUBLIC "${VELN_FFTW3_INCLUDE}")
+
+# The plug-ins' set: the modules a plug-in uses, without the audio devices and utilities, and
+# juce_audio_formats (which juce_dsp depends on) without its codecs, so a bundle needs no
+# sound-card or audio-file library. Everything the two sets share is configured identically and
+# the modules that differ are used by no code outside them, so the layers compiled once against
+# veln_juce's headers link into either set.
+veln_add_juce_library(veln_juce_plugin
+    MODULES
+        juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+        juce_audio_basics juce_audio_formats juce_audio_processors juce_dsp
+    DEFINITIONS
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_DSP_USE_STATIC_FFTW=1
+        JUCE_VST3_CAN_REPLACE_VST2=0
+    LINK
+        PkgConfig::VELN_IMAGE "${VELN_FFTW3F_STATIC}")
+target_include_directories(veln_juce_plugin PUBLIC "${VELN_FFTW3_INCLUDE}")
+
+# What everything links: veln_juce_app's headers and settings, and at the final link the
+# application's set, or the plug-ins' set for a target whose VELN_JUCE_SET property is "plugin".
+add_library(veln_juce INTERFACE)
+target_compile_definitions(veln_juce INTERFACE $<TARGET_PROPERTY:veln_juce_app,INTERFACE_COMPILE_DEFINITIONS>)
+target_include_directories(veln_juce INTERFACE $<TARGET_PROPERTY:veln_juce_app,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(veln_juce INTERFACE
+    juce::juce_recommended_config_flags
+    "$<LINK_ONLY:$<IF:$<STREQUAL:$<TARGET_PROPERTY:VELN_JUCE_SET>,plugin>,veln_juce_plugin,veln_juce_app>>")

@@ -37,6 +37,11 @@ need_file "$vst3/Contents/Resources/moduleinfo.json"
 for f in manifest.ttl dsp.ttl ui.ttl libVOQ-VELN.so; do need_file "$lv2/$f"; done
 grep -qF "<$uri>" "$lv2/manifest.ttl" 2>/dev/null || fail "the LV2 manifest does not name <$uri>"
 
+# Installed binaries are stripped: no symbol table beyond the dynamic one.
+for bin in "$vst3/Contents/x86_64-linux/VOQ-VELN.so" "$lv2/libVOQ-VELN.so" "$staged/bin/voq-veln"; do
+    [ -f "$bin" ] && readelf -S "$bin" | grep -qF ".symtab" && fail "${bin#"$stage"} is not stripped"
+done
+
 # The desktop entry.
 entry="$staged/share/applications/voq-veln.desktop"
 if [ -f "$entry" ]; then
