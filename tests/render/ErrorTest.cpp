@@ -78,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderErrors, ::testing::Values (
     ErrorCase { "UnknownParameter", { "--set", "volume=3", "@in.wav", "@out.wav" }, 2, "unknown parameter ID \"volume\"" },
     ErrorCase { "ValueNotANumber", { "--set", "reduction=loud", "@in.wav", "@out.wav" }, 2, "value of reduction is not a number" },
     ErrorCase { "ValueWithUnit", { "--set", "reduction=12dB", "@in.wav", "@out.wav" }, 2, "is not a number" },
+    ErrorCase { "ValueInHexadecimal", { "--set", "reduction=0x10", "@in.wav", "@out.wav" }, 2, "value of reduction is not a number" },
+    ErrorCase { "ValueInfinite", { "--set", "reduction=inf", "@in.wav", "@out.wav" }, 2, "value of reduction is not a number" },
     ErrorCase { "ValueNotFinite", { "--set", "threshold=nan", "@in.wav", "@out.wav" }, 2, "is not a number" },
     ErrorCase { "SetWithoutValue", { "--set", "reduction", "@in.wav", "@out.wav" }, 2, "--set needs ID=VALUE" },
     ErrorCase { "OptionWithoutValue", { "@in.wav", "@out.wav", "--preset" }, 2, "option --preset needs a value" },

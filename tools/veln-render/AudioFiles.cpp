@@ -1,7 +1,94 @@
 #include "tools/veln-render/AudioFiles.h"
 
+#include <algorithm>
+
 namespace veln::render
 {
+namespace
+{
+// The file stream under a WAV or AIFF reader: those readers fill a short read with silence and
+// say nothing, so a read that ends early is noted here. Reads while the header is parsed do not
+// count (the reader looks for chunks up to the end of the file).
+class ShortReadWatch final : public juce::InputStream
+{
+public:
+    ShortReadWatch (std::unique_ptr<juce::FileInputStream> s, std::shared_ptr<std::atomic<bool>> flag)
+        : source (std::move (s)), shortRead (std::move (flag))
+    {
+    }
+
+    void startWatching()    { watching = true; }
+
+    juce::int64 getTotalLength() override       { return source->getTotalLength(); }
+    bool isExhausted() override                 { return source->isExhausted(); }
+    juce::int64 getPosition() override          { return source->getPosition(); }
+    bool setPosition (juce::int64 p) override   { return source->setPosition (p); }
+
+    int read (void* destBuffer, int maxBytes) override
+    {
+        const auto got = source->read (destBuffer, maxBytes);
+
+        if (watching && got < maxBytes)
+            shortRead->store (true);
+
+        return got;
+    }
+
+private:
+    std::unique_ptr<juce::FileInputStream> source;
+    std::shared_ptr<std::atomic<bool>> shortRead;
+    bool watching = false;
+};
+
+// The channel count as the header has it: JUCE reads the 16-bit field as a signed short, so
+// 65535 comes out as 0xffffffff.
+juce::int64 headerChannels (const juce::AudioFormatReader& reader)
+{
+    return reader.numChannels > 0xffff ? (juce::int64) (reader.numChannels & 0xffff) : (juce::int64) reader.numChannels;
+}
+
+// Why JUCE refused a file that starts like a WAV, when the reason is one worth telling: a
+// 64-bit float WAV (format tag 3 or extensible float with 64 bits). Looks only at the "fmt "
+// chunk's first fields; JUCE has already refused the file.
+juce::String wavRefusalReason (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+
+    if (in.failedToOpen() || in.readInt() != (int) juce::ByteOrder::littleEndianInt ("RIFF"))
+        return {};
+
+    in.readInt();
+
+    if (in.readInt() != (int) juce::ByteOrder::littleEndianInt ("WAVE"))
+        return {};
+
+    for (int chunks = 0; chunks < 64 && ! in.isExhausted(); ++chunks)
+    {
+        const auto type = in.readInt();
+        const auto length = (juce::uint32) in.readInt();
+        const auto next = in.getPosition() + length + (length & 1);
+
+        if (type == (int) juce::ByteOrder::littleEndianInt ("fmt "))
+        {
+            const auto format = (juce::uint16) in.readShort();
+            in.skipNextBytes (12);
+            const auto bits = (juce::uint16) in.readShort();
+            const bool isFloat = format == 3 || (format == 0xfffe && length >= 40);
+
+            if (isFloat && bits == 64)
+                return "64-bit float WAV is not supported";
+
+            return {};
+        }
+
+        if (! in.setPosition (next))
+            break;
+    }
+
+    return {};
+}
+}
+
 AudioFiles::AudioFiles()
 {
     manager.registerFormat (new juce::WavAudioFormat(), true);
@@ -9,7 +96,8 @@ AudioFiles::AudioFiles()
     manager.registerFormat (new juce::FlacAudioFormat(), false);
 }
 
-std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading (const juce::File& file, juce::String& error)
+std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading (const juce::File& file, juce::String& error,
+                                                                     bool allowTruncated, juce::String* warning)
 {
     const auto name = file.getFullPathName();
 
@@ -39,20 +127,72 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading (const juce:
         return {};
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (std::move (stream)));
+    const auto fileSize = stream->getTotalLength();
+    auto watched = std::make_unique<ShortReadWatch> (std::move (stream), truncated);
+    auto* watch = watched.get();
+    std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (std::move (watched)));
 
     if (reader == nullptr)
     {
-        error = name + " is not a WAV, AIFF or FLAC audio file";
+        const auto reason = wavRefusalReason (file);
+        error = name + (reason.isNotEmpty() ? ": " + reason : juce::String (" is not a WAV, AIFF or FLAC audio file"));
         return {};
     }
 
     if (reader->numChannels < 1 || reader->numChannels > 2)
     {
-        error = name + " has " + juce::String ((int) reader->numChannels)
+        error = name + " has " + juce::String (headerChannels (*reader))
               + " channels; only mono and stereo are supported";
         return {};
     }
+
+    const auto bits = (int) reader->bitsPerSample;
+    const bool isFlac = reader->getFormatName() == flac.getFormatName();
+
+    // A float tag on samples that are not 32-bit, or a width the readers cannot convert, would be
+    // read as noise or NaN.
+    if (reader->usesFloatingPointData && bits != 32)
+    {
+        error = name + " is damaged: its header says floating-point samples of " + juce::String (bits) + " bits";
+        return {};
+    }
+
+    if (! isFlac && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    {
+        error = name + " has " + juce::String (bits) + "-bit samples; 8, 16, 24 and 32-bit are supported";
+        return {};
+    }
+
+    // WAV and AIFF headers say how much audio follows; the file must hold it. The smallest header
+    // before the data is 44 bytes in WAV and 54 in AIFF; a shorter cut past a longer header is
+    // caught while reading (ShortReadWatch).
+    if (! isFlac && reader->lengthInSamples > 0)
+    {
+        const auto header = reader->getFormatName() == wav.getFormatName() ? 44 : 54;
+        const auto declared = reader->lengthInSamples * (juce::int64) reader->numChannels * (bits / 8);
+        const auto held = std::max ((juce::int64) 0, fileSize - header);
+
+        if (declared > held)
+        {
+            const auto frameBytes = (juce::int64) reader->numChannels * (bits / 8);
+            const auto message = name + " is truncated: its header declares "
+                               + juce::String ((double) reader->lengthInSamples / reader->sampleRate, 2)
+                               + " s of audio, the file holds at most "
+                               + juce::String ((double) (held / frameBytes) / reader->sampleRate, 2) + " s";
+
+            if (! allowTruncated)
+            {
+                error = message + " (--allow-truncated renders it with the rest as silence)";
+                return {};
+            }
+
+            if (warning != nullptr)
+                *warning = message + "; the missing part is rendered as silence";
+        }
+    }
+
+    if (! isFlac)
+        watch->startWatching();
 
     if (! (reader->sampleRate >= minSampleRate && reader->sampleRate <= maxSampleRate))
     {

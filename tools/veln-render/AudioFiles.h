@@ -4,6 +4,7 @@
 
 #include "tools/veln-render/RenderOptions.h"
 
+#include <atomic>
 #include <memory>
 
 namespace veln::render
@@ -15,8 +16,16 @@ public:
     AudioFiles();
 
     /** Opens a recording for reading. On failure returns nullptr and a one-line reason naming the
-        file (missing, a folder, unreadable, not audio, more than two channels, bad rate). */
-    std::unique_ptr<juce::AudioFormatReader> openForReading (const juce::File& file, juce::String& error);
+        file (missing, a folder, unreadable, not audio, damaged, more than two channels, bad rate).
+        A WAV or AIFF file whose header declares more audio data than the file holds is refused,
+        unless allowTruncated, when warning says so and the missing part reads as silence. */
+    std::unique_ptr<juce::AudioFormatReader> openForReading (const juce::File& file, juce::String& error,
+                                                             bool allowTruncated = false,
+                                                             juce::String* warning = nullptr);
+
+    /** True once a reader opened by openForReading came to the end of its file before the end of
+        the audio data its header declared (WAV and AIFF; the rest was read as silence). */
+    bool sawTruncatedData() const   { return truncated->load(); }
 
     /** The output format for a file name, by its extension; nullptr when none matches. */
     juce::AudioFormat* formatForOutput (const juce::File& file);
@@ -44,5 +53,6 @@ private:
     juce::WavAudioFormat wav;
     juce::AiffAudioFormat aiff;
     juce::FlacAudioFormat flac;
+    std::shared_ptr<std::atomic<bool>> truncated = std::make_shared<std::atomic<bool>> (false);
 };
 }

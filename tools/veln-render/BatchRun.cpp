@@ -241,6 +241,9 @@ private:
         if (record.hasAudio)
             audioSecondsDone += record.durationSeconds;
 
+        for (auto& warning : report.warnings)
+            messages.add ("veln-render: warning: " + warning);
+
         if (record.status == BatchRecord::Status::failed)
             messages.add ("veln-render: failed: " + record.input + ": " + record.error);
 

@@ -66,6 +66,9 @@ int main (int argc, char** argv)
         report = renderFile (options, [&bar] (double fraction) { bar.update (fraction); }, &interrupt::requested());
     }
 
+    for (auto& warning : report.warnings)
+        printError ("warning: " + warning);
+
     if (report.exitCode != exitOk)
     {
         printError (report.error);

@@ -51,6 +51,10 @@ bool parseNumber (const juce::String& text, float& value)
     if (trimmed.isEmpty())
         return false;
 
+    // strtod also reads hexadecimal ("0x10"), "inf" and "nan"; only plain decimal is a value here.
+    if (! trimmed.containsOnly ("0123456789+-.eE"))
+        return false;
+
     const auto utf8 = trimmed.toStdString();
     char* end = nullptr;
     errno = 0;
@@ -204,6 +208,10 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         else if (name == "--keep-latency")
         {
             options.keepLatency = true;
+        }
+        else if (name == "--allow-truncated")
+        {
+            options.allowTruncated = true;
         }
         else if (name == "--learn")
         {
@@ -373,9 +381,10 @@ juce::String helpText()
         "       veln-render [options] --out-dir DIR INPUT...\n"
         "\n"
         "Cleans a recorded voice with the VOQ-VELN noise suppressor, exactly as the application\n"
-        "would have done live. INPUT is a WAV, AIFF or FLAC file, mono or stereo, 16/24-bit or\n"
+        "would have done live. INPUT is a WAV, AIFF or FLAC file, mono or stereo, 8/16/24/32-bit or\n"
         "32-bit float. OUTPUT gets the format of its extension (.wav, .aif, .aiff, .flac), the\n"
-        "rate, channels and length of INPUT, and the sample format of INPUT unless --bits is given.\n"
+        "rate, channels and length of INPUT, and the sample format of INPUT unless --bits is given\n"
+        "(32-bit integer INPUT becomes 32-bit float in WAV, 24-bit in AIFF and FLAC).\n"
         "\n"
         "Options:\n"
         "  --preset NAME|FILE   apply a factory preset by name (\"Podcast Voice\"), a user preset by\n"
@@ -396,6 +405,8 @@ juce::String helpText()
         "  --keep-latency       write the raw stream, delayed by the engine's latency; by default\n"
         "                       the latency is compensated so OUTPUT lines up with INPUT\n"
         "  --bits 16|24|32f     output sample format (32f: WAV only)\n"
+        "  --allow-truncated    render an INPUT whose audio data ends before its header says, with\n"
+        "                       the missing part as silence and a warning (refused otherwise)\n"
         "  -q, --quiet          no progress bar (the summary line is still printed)\n"
         "  -h, --help           this text\n"
         "  --version            print the version\n"

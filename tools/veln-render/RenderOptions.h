@@ -46,6 +46,7 @@ struct RenderOptions
     double learnAt = 0.0;                    // --learn-at SECONDS: where the learned two seconds start
     juce::File saveState;                    // --save-state FILE
     bool keepLatency = false;
+    bool allowTruncated = false;             // --allow-truncated: render cut-off files, the rest as silence
     OutputBits bits = OutputBits::asInput;
     bool quiet = false;
 

@@ -204,10 +204,14 @@ private:
     bool openInputs()
     {
         juce::String error;
-        input = files.openForReading (options.input, error);
+        juce::String warning;
+        input = files.openForReading (options.input, error, options.allowTruncated, &warning);
 
         if (input == nullptr)
             return fail (exitFileError, "INPUT " + error);
+
+        if (warning.isNotEmpty())
+            report.warnings.add ("INPUT " + warning);
 
         report.sampleRate = input->sampleRate;
         report.numChannels = (int) input->numChannels;
@@ -215,10 +219,13 @@ private:
 
         if (options.hasLearnFrom())
         {
-            learnSource = files.openForReading (options.learnFrom, error);
+            learnSource = files.openForReading (options.learnFrom, error, options.allowTruncated, &warning);
 
             if (learnSource == nullptr)
                 return fail (exitFileError, "--learn-from " + error);
+
+            if (warning.isNotEmpty())
+                report.warnings.add ("--learn-from " + warning);
         }
 
         return true;
@@ -280,11 +287,29 @@ private:
         if (! file.existsAsFile())
             return fail (exitFileError, "--state " + name + (file.isDirectory() ? " is a folder" : " does not exist"));
 
-        // Saved states are a few kilobytes; anything huge is not one.
-        if (file.getSize() > 16 * 1024 * 1024)
-            return fail (exitFileError, "--state " + name + " is not a saved VOQ-VELN state");
+        // Saved states are a few kilobytes; anything huge is not one. The bound is on the bytes
+        // read, since devices and FIFOs report no size.
+        constexpr int maxStateBytes = 16 * 1024 * 1024;
+        juce::FileInputStream in (file);
 
-        if (! file.loadFileAsData (stateData))
+        if (in.failedToOpen())
+            return fail (exitFileError, "--state " + name + " cannot be read");
+
+        for (;;)
+        {
+            char chunk[65536];
+            const auto got = in.read (chunk, (int) sizeof (chunk));
+
+            if (got <= 0)
+                break;
+
+            stateData.append (chunk, (size_t) got);
+
+            if (stateData.getSize() > (size_t) maxStateBytes)
+                return fail (exitFileError, "--state " + name + " is not a saved VOQ-VELN state");
+        }
+
+        if (in.getStatus().failed())
             return fail (exitFileError, "--state " + name + " cannot be read");
 
         auto xml = juce::AudioProcessor::getXmlFromBinary (stateData.getData(), (int) stateData.getSize());
@@ -528,9 +553,16 @@ private:
             if (! readBlock (*input, view, fed, numSamples, fromFile, true))
                 return fail (exitFileError, "cannot read INPUT " + options.input.getFullPathName() + " (read error)");
 
+            if (files.sawTruncatedData() && ! options.allowTruncated)
+                return fail (exitFileError, "INPUT " + options.input.getFullPathName() + " is truncated: its audio data"
+                                            " ends before its header says (--allow-truncated renders it with the rest"
+                                            " as silence)");
+
             processor.processBlock (view, midi);
             fed += numSamples;
-            noiseRemovedSum += (double) engine.noiseRemovedDb.load() * fromFile;
+            // A non-finite figure from the engine must not turn the whole mean into nan.
+            if (const auto removed = engine.noiseRemovedDb.load(); std::isfinite (removed))
+                noiseRemovedSum += (double) removed * fromFile;
 
             const int skip = (int) std::min ((juce::int64) numSamples, dropTotal - dropped);
             dropped += skip;
@@ -558,6 +590,10 @@ private:
             return fail (exitFileError, "cannot write OUTPUT " + options.output.getFullPathName()
                                             + " (the written file is incomplete; disk full?)");
 
+        if (files.sawTruncatedData() && report.warnings.isEmpty())
+            report.warnings.add ("INPUT " + options.input.getFullPathName() + " is truncated: its audio data ends"
+                                 " before its header says; the missing part is rendered as silence");
+
         report.meanNoiseRemovedDb = length > 0 ? (float) (noiseRemovedSum / (double) length) : 0.0f;
 
         if (report.printSource.isEmpty() && engine.printAvailable.load())
@@ -576,7 +612,9 @@ private:
 
         stateTemp = std::make_unique<WatchedTemporary> (options.saveState);
 
-        if (! stateTemp->getFile().replaceWithData (state.getData(), state.getSize()))
+        // The size read back catches a full disk that the last buffered write hid.
+        if (! stateTemp->getFile().replaceWithData (state.getData(), state.getSize())
+            || stateTemp->getFile().getSize() != (juce::int64) state.getSize())
             return fail (exitFileError, "cannot write --save-state " + options.saveState.getFullPathName());
 
         return true;

@@ -12,6 +12,7 @@ struct RenderReport
 {
     int exitCode = exitOk;
     juce::String error;                  // one line when exitCode is not exitOk
+    juce::StringArray warnings;          // one line each, for standard error
 
     double sampleRate = 0.0;
     int numChannels = 0;

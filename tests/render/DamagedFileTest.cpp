@@ -1,0 +1,195 @@
+// Damaged and unusual input files: each refused with status 1 and a message that says what is
+// wrong (or, with --allow-truncated, rendered with a warning), nothing left behind. Signals stop
+// the renderer even while it waits on a read that never returns.
+#include "RenderTestSupport.h"
+#include "SignalSupport.h"
+
+#include <sys/stat.h>
+
+using namespace rendertest;
+
+namespace
+{
+void put16 (juce::MemoryOutputStream& out, int v)   { out.writeShort ((short) v); }
+void put32 (juce::MemoryOutputStream& out, juce::int64 v)   { out.writeInt ((int) (juce::uint32) v); }
+
+/** A WAV file written field by field, so each field can be wrong. */
+struct WavSpec
+{
+    int formatTag = 1, channels = 1, bits = 16;
+    int rate = 48000;
+    juce::int64 declaredDataBytes = -1;   // -1: the real size
+    int dataBytes = 96000;                // bytes of sample data actually written
+    int junkBytes = 0;                    // a chunk before "fmt " makes the header longer
+};
+
+juce::MemoryBlock makeWav (const WavSpec& w)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    put32 (out, 36 + w.junkBytes + (w.junkBytes > 0 ? 8 : 0) + w.dataBytes);
+    out.write ("WAVE", 4);
+
+    if (w.junkBytes > 0)
+    {
+        out.write ("JUNK", 4);
+        put32 (out, w.junkBytes);
+        out.writeRepeatedByte (0, (size_t) w.junkBytes);
+    }
+
+    out.write ("fmt ", 4);
+    put32 (out, 16);
+    put16 (out, w.formatTag);
+    put16 (out, w.channels);
+    put32 (out, w.rate);
+    put32 (out, (juce::int64) w.rate * w.channels * w.bits / 8);
+    put16 (out, w.channels * w.bits / 8);
+    put16 (out, w.bits);
+    out.write ("data", 4);
+    put32 (out, w.declaredDataBytes >= 0 ? w.declaredDataBytes : w.dataBytes);
+
+    // Quiet noise, valid in every sample format used below.
+    juce::Random random (7);
+
+    for (int i = 0; i < w.dataBytes; ++i)
+        out.writeByte ((char) (i % 2 == 1 ? random.nextInt (3) - 1 : random.nextInt (256)));
+
+    return out.getMemoryBlock();
+}
+
+struct DamagedCase
+{
+    const char* name;
+    WavSpec wav;
+    std::vector<juce::String> extraArgs;
+    int exitCode;
+    const char* message;
+};
+
+class RenderDamagedFiles : public ::testing::TestWithParam<DamagedCase>
+{
+protected:
+    ScratchFolder scratch;
+};
+
+WavSpec spec (std::function<void (WavSpec&)> change)
+{
+    WavSpec w;
+    change (w);
+    return w;
+}
+}
+
+TEST_P (RenderDamagedFiles, RefusedWithAClearMessageOrRenderedWithAWarning)
+{
+    const auto& c = GetParam();
+    const auto input = scratch.file ("in.wav");
+    const auto bytes = makeWav (c.wav);
+    ASSERT_TRUE (input.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto output = scratch.file ("out.wav");
+
+    juce::StringArray args;
+
+    for (auto& a : c.extraArgs)
+        args.add (a);
+
+    args.addArray ({ input.getFullPathName(), output.getFullPathName() });
+    juce::String log;
+    EXPECT_EQ (runRenderer (args, log), c.exitCode) << log;
+    EXPECT_TRUE (log.contains (c.message)) << "expected \"" << c.message << "\" in: " << log;
+    EXPECT_FALSE (log.containsIgnoreCase ("nan")) << log;
+
+    if (c.exitCode == 0)
+    {
+        // The whole declared length, the missing part silent.
+        const auto result = readAudio (output);
+        const int declaredFrames = (int) (c.wav.declaredDataBytes / (c.wav.channels * c.wav.bits / 8));
+        EXPECT_EQ (result.buffer.getNumSamples(), declaredFrames);
+        EXPECT_EQ (result.buffer.getMagnitude (0, declaredFrames - 4800, 4800), 0.0f);
+    }
+    else
+    {
+        EXPECT_EQ (scratch.contents(), juce::StringArray ({ "in.wav" })) << "something was written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, RenderDamagedFiles, ::testing::Values (
+    DamagedCase { "DataSizeFarBeyondTheFile", spec ([] (WavSpec& w) { w.declaredDataBytes = 0xffffffffLL; }), {}, 1,
+                  "is truncated: its header declares 44739.24 s of audio, the file holds at most 1.00 s" },
+    DamagedCase { "HalfTheDataMissing", spec ([] (WavSpec& w) { w.declaredDataBytes = 192000; }), {}, 1,
+                  "is truncated: its header declares 2.00 s" },
+    // A longer header hides a short cut from the size check; reading finds it.
+    DamagedCase { "LastBytesMissingAfterALongHeader", spec ([] (WavSpec& w) { w.junkBytes = 200; w.declaredDataBytes = 96100; }), {}, 1,
+                  "its audio data ends before its header says" },
+    DamagedCase { "TruncatedAllowed", spec ([] (WavSpec& w) { w.declaredDataBytes = 192000; }), { "--allow-truncated" }, 0,
+                  "warning: INPUT" },
+    DamagedCase { "FloatTagOn16BitSamples", spec ([] (WavSpec& w) { w.formatTag = 3; }), {}, 1,
+                  "is damaged: its header says floating-point samples of 16 bits" },
+    DamagedCase { "ChannelsAll65535", spec ([] (WavSpec& w) { w.channels = 65535; w.dataBytes = 131070 * 2; }), {}, 1,
+                  "has 65535 channels; only mono and stereo are supported" },
+    DamagedCase { "Float64", spec ([] (WavSpec& w) { w.formatTag = 3; w.bits = 64; w.dataBytes = 8 * 4800; }), {}, 1,
+                  "64-bit float WAV is not supported" },
+    DamagedCase { "TwelveBitSamples", spec ([] (WavSpec& w) { w.bits = 12; w.dataBytes = 72000; }), {}, 1,
+                  "has 12-bit samples; 8, 16, 24 and 32-bit are supported" }),
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+// States are bounded by the bytes read: a device reports no size.
+TEST (RenderHostileState, EndlessStateIsRefused)
+{
+    ScratchFolder scratch;
+    writeAudio (scratch.file ("in.wav"), noisyVoice (48000.0, 1.0, 1, 0.01f, 0.5), 48000.0);
+    juce::String log;
+    EXPECT_EQ (runRenderer ({ "--state", "/dev/zero", scratch.file ("in.wav").getFullPathName(),
+                              scratch.file ("out.wav").getFullPathName() }, log), 1) << log;
+    EXPECT_TRUE (log.contains ("--state /dev/zero is not a saved VOQ-VELN state")) << log;
+    EXPECT_FALSE (scratch.file ("out.wav").exists());
+}
+
+// A FIFO with no writer blocks the open for ever; SIGINT and SIGTERM still stop the run.
+TEST (RenderSignals, StopWhileBlockedOnAFifo)
+{
+    ScratchFolder scratch;
+    writeAudio (scratch.file ("in.wav"), noisyVoice (48000.0, 1.0, 1, 0.01f, 0.5), 48000.0);
+    const auto fifo = scratch.file ("fifo.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const std::vector<juce::StringArray> commands {
+        { fifo.getFullPathName(), scratch.file ("out.wav").getFullPathName() },
+        { "--state", fifo.getFullPathName(), scratch.file ("in.wav").getFullPathName(), scratch.file ("out.wav").getFullPathName() },
+        { "--quiet", "--out-dir", scratch.file ("batch").getFullPathName(), fifo.getFullPathName() },
+    };
+
+    for (auto& command : commands)
+    {
+        for (int signalNumber : { SIGINT, SIGTERM })
+        {
+            RendererProcess renderer (command);
+            ASSERT_TRUE (renderer.started());
+            std::this_thread::sleep_for (std::chrono::milliseconds (500));
+            renderer.send (signalNumber);
+            EXPECT_EQ (renderer.waitForExit (std::chrono::seconds (15)), 130)
+                << command.joinIntoString (" ") << ", signal " << signalNumber;
+        }
+    }
+
+    EXPECT_FALSE (scratch.file ("out.wav").exists());
+    EXPECT_EQ (scratch.file ("batch").findChildFiles (juce::File::findFiles, true).size(), 0);
+}
+
+// SIGHUP (a closed terminal) stops a render and leaves no temporary file.
+TEST (RenderSignals, HangUpLeavesNoTemporaryFile)
+{
+    ScratchFolder scratch;
+    writeAudio (scratch.file ("long.wav"), noisyVoice (48000.0, 240.0, 2, 0.01f, 0.5), 48000.0, 16);
+    const auto before = scratch.contents();
+    RendererProcess renderer ({ scratch.file ("long.wav").getFullPathName(), scratch.file ("out.wav").getFullPathName() });
+    ASSERT_TRUE (renderer.started());
+
+    for (int i = 0; i < 500 && scratch.contents().size() == before.size(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+    ASSERT_GT (scratch.contents().size(), before.size()) << "the render did not start";
+    renderer.send (SIGHUP);
+    EXPECT_EQ (renderer.waitForExit (std::chrono::seconds (15)), 130);
+    EXPECT_EQ (scratch.contents(), before);
+}
