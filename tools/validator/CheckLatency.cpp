@@ -34,6 +34,63 @@ void switchQuality (juce::AudioPluginInstance& instance, juce::AudioProcessorPar
 }
 }
 
+/** A restored STUDIO state or program must show its latency at the first block after it, with
+    no message loop run in between (a host rendering faster than real time reads it there). */
+static void checkLatencyAfterRestores (PluginHost& host, CheckResult& result)
+{
+    juce::MemoryBlock studioState;
+    {
+        auto source = makeInstance (host, 48000.0, 512, result);
+        const auto params = source != nullptr ? pluginParameters (*source) : juce::Array<juce::AudioProcessorParameter*>();
+
+        if (params.size() != (int) expectedParameters.size())
+            return;
+
+        params[quality]->setValueNotifyingHost (1.0f);
+        processUntil (*source, 512, 0, [] { return true; });
+        source->getStateInformation (studioState);
+    }
+
+    const auto want = expectedLatency (48000.0, true);
+
+    for (const auto* what : { "state", "program" })
+    {
+        auto instance = makeInstance (host, 48000.0, 512, result);
+
+        if (instance == nullptr)
+            return;
+
+        juce::AudioBuffer<float> buffer (juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 512);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        instance->processBlock (buffer, midi);
+
+        if (juce::String (what) == "state")
+            instance->setStateInformation (studioState.getData(), (int) studioState.getSize());
+        else
+        {
+            // Found by name: a host may list the programs in an order of its own.
+            int studioProgram = -1;
+
+            for (int i = 0; i < instance->getNumPrograms(); ++i)
+                if (instance->getProgramName (i) == "Studio Polish")
+                    studioProgram = i;
+
+            if (! result.expect (studioProgram >= 0, "no program is called Studio Polish"))
+                return;
+
+            instance->setCurrentProgram (studioProgram);
+        }
+
+        buffer.clear();
+        instance->processBlock (buffer, midi);
+        result.note ("first block after a restored STUDIO " + juce::String (what) + ": latency " + juce::String (instance->getLatencySamples()));
+        result.expect (instance->getLatencySamples() == want,
+                       "the first block after a restored STUDIO " + juce::String (what) + " has latency "
+                           + juce::String (instance->getLatencySamples()) + " instead of " + juce::String (want));
+    }
+}
+
 CheckResult checkLatency (PluginHost& host)
 {
     CheckResult result;
@@ -70,6 +127,8 @@ CheckResult checkLatency (PluginHost& host)
     }
 
     switchQuality (*instance, *params[quality], true, 192000.0, result);
+
+    checkLatencyAfterRestores (host, result);
     return result;
 }
 }

@@ -10,6 +10,7 @@ CheckResult checkDelay (PluginHost&);
 CheckResult checkAutomation (PluginHost&);
 CheckResult checkState (PluginHost&);
 CheckResult checkEditor (PluginHost&);
+CheckResult checkBypass (PluginHost&);
 
 const std::vector<Check>& allChecks()
 {
@@ -22,6 +23,7 @@ const std::vector<Check>& allChecks()
         { "automation", "random parameter changes every 32 samples: output stays finite", checkAutomation },
         { "state",      "state saved and loaded into a fresh instance gives the same parameters, noise print and bytes", checkState },
         { "editor",     "the editor opens and closes while audio runs", checkEditor },
+        { "bypass",     "bypass keeps the reported latency: switching it neither shifts nor jumps the signal", checkBypass },
     };
     return checks;
 }
