@@ -51,6 +51,7 @@ struct Rig
 
     ~Rig()
     {
+        processor->editorBeingDeleted (editor.get());
         editor.reset();
         feeder.reset();
         processor.reset();

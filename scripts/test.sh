@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything (scripts/build.sh) and runs every test: the CTest suites under a virtual
-# display (xvfb-run), then the engine's thread test under ThreadSanitizer (scripts/tsan.sh) and
-# the state and preset-file fuzzers for a short time (scripts/fuzz.sh).
+# display (xvfb-run), then the engine's thread test under ThreadSanitizer (scripts/tsan.sh), the
+# kit, processor and editor suites in a Debug build (scripts/debug-tests.sh) and the state and
+# preset-file fuzzers for a short time (scripts/fuzz.sh).
 #   VELN_SKIP_SANITIZERS=1  run the CTest suites only
 #   FUZZ_SECONDS            fuzzing time per target (default here: 20)
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -23,7 +24,7 @@ failed=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$summary")
 [ -n "$summary" ] || { total=0; failed=0; status=1; note "ctest printed no summary"; }
 
 if [ "$status" -eq 0 ] && [ "${VELN_SKIP_SANITIZERS:-0}" != 1 ]; then
-    for step in tsan fuzz; do
+    for step in tsan debug-tests fuzz; do
         total=$((total + 1))
         JOBS="$JOBS" FUZZ_SECONDS="${FUZZ_SECONDS:-20}" bash "$ROOT/scripts/$step.sh" \
             || { failed=$((failed + 1)); status=1; }

@@ -121,9 +121,14 @@ protected:
 
     void closeEditor()
     {
-        if (editor != nullptr && editor->isOnDesktop())
+        if (editor == nullptr)
+            return;
+
+        if (editor->isOnDesktop())
             editor->removeFromDesktop();
 
+        // As a host does: the processor forgets its active editor before the editor goes.
+        processor->editorBeingDeleted (editor.get());
         editor.reset();
     }
 

@@ -173,6 +173,7 @@ int main (int argc, char** argv)
             result = 1;
         }
 
+        processor.editorBeingDeleted (editor.get());
         editor.reset();
     }
 
