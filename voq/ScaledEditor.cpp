@@ -19,7 +19,31 @@ ScaledEditor::~ScaledEditor()
     if (sizeDirty)
         writeWidth();
 
+    releaseWindowsUsingLookAndFeel();
     setLookAndFeel (nullptr);
+}
+
+void ScaledEditor::releaseWindowsUsingLookAndFeel()
+{
+    // Menus and dialogs opened from the editor draw with its look-and-feel but live on the desktop
+    // on their own, and a dismissed one is deleted only on a later message. The editor can go first
+    // (a host closing it with a menu open): dismiss them and let them fall back to the default.
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+    {
+        auto* window = desktop.getComponent (i);
+
+        if (window == nullptr || window == this || &window->getLookAndFeel() != &lookAndFeel)
+            continue;
+
+        window->setLookAndFeel (nullptr);
+
+        if (window->isCurrentlyModal (false))
+            window->exitModalState (0);
+
+        window->setVisible (false);
+    }
 }
 
 juce::File ScaledEditor::windowSizeFile()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "voq/DefaultTypeface.h"
 #include "voq/LookAndFeel.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -42,11 +43,15 @@ public:
     /** The width to open with: the stored width when it is within the limits, else 1100. */
     static int readStoredWidth();
 
+private:
+    juce::SharedResourcePointer<DefaultTypeface> defaultTypeface;
+
 protected:
     voq::LookAndFeel lookAndFeel;
 
 private:
     void writeWidth();
+    void releaseWindowsUsingLookAndFeel();
 
     juce::Component* content = nullptr;
     bool sizeRestored = false;
