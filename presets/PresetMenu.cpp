@@ -78,6 +78,11 @@ void showPresetMenu (PresetManager& presets, juce::Component* target, std::funct
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
                         [&presets, files, safeTarget, onChanged] (int result)
                         {
+                            // The box saw no mouse exit while the menu had the pointer: redraw
+                            // it, so its hover outline follows where the pointer is now.
+                            if (safeTarget != nullptr)
+                                safeTarget->repaint();
+
                             handlePresetMenuResult (result, presets, files, safeTarget.getComponent(), onChanged);
                         });
 }
@@ -111,6 +116,14 @@ juce::AlertWindow* showSavePresetDialog (PresetManager& presets, juce::Component
     window->addButton ("SAVE", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
+    // The window gives its focus to the first child in focus order, and the framework numbers only
+    // the buttons: put the name field first, so typing goes there (its text selected) at once.
+    auto* nameField = window->getTextEditor ("name");
+    nameField->setExplicitFocusOrder (1);
+
+    for (int i = 0; i < window->getNumButtons(); ++i)
+        window->getButton (i)->setExplicitFocusOrder (2 + i);
+
     juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);
     window->enterModalState (true,
                              juce::ModalCallbackFunction::create ([&presets, safeWindow, onChanged] (int result)
@@ -121,5 +134,6 @@ juce::AlertWindow* showSavePresetDialog (PresetManager& presets, juce::Component
                                  handleSavePresetResult (result, typed, presets, onChanged);
                              }),
                              true);
+    nameField->grabKeyboardFocus();
     return window;
 }

@@ -15,7 +15,7 @@ PACKAGES=(
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     liblilv-dev lv2-dev sordi
-    xvfb xauth x11-utils
+    xvfb xauth x11-utils xdotool jackd2
     clang libclang-rt-14-dev
     parallel lilv-utils dpkg-dev lintian help2man
 )

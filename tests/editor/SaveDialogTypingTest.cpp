@@ -1,0 +1,85 @@
+// The save dialog as a user meets it in a real window: keystrokes sent through the X server
+// (xdotool) go into the name field straight away, replacing the proposed name, and Return saves.
+#include "EditorTestSupport.h"
+#include "presets/PresetMenu.h"
+#include "voq/DefaultTypeface.h"
+
+using namespace editortest;
+
+namespace
+{
+class SaveDialogTypingTest : public EditorFixture {};
+
+/** Runs xdotool with the arguments while the message loop keeps going; true when it exited 0. */
+bool xdotool (const juce::StringArray& args)
+{
+    juce::ChildProcess process;
+    juce::StringArray command { "xdotool" };
+    command.addArray (args);
+
+    if (! process.start (command))
+        return false;
+
+    runUntil ([&process] { return ! process.isRunning(); }, 10000);
+    return ! process.isRunning() && process.getExitCode() == 0;
+}
+
+bool xdotoolAvailable()
+{
+    juce::ChildProcess probe;
+    return probe.start ("xdotool version") && probe.waitForProcessToFinish (5000) && probe.getExitCode() == 0;
+}
+
+TEST_F (SaveDialogTypingTest, TypedTextGoesIntoTheNameFieldAndReturnSaves)
+{
+    ASSERT_TRUE (xdotoolAvailable()) << "xdotool is needed (scripts/install-packages.sh installs it)";
+
+    auto& e = openEditor();
+    e.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    e.setVisible (true);
+    e.toFront (true);
+    runFor (200);
+
+    processor->presets.applyFactoryPreset (2);   // "Noisy Room" is proposed
+    auto* dialog = showSavePresetDialog (processor->presets, &e.getContent().header.presetBox, {});
+    juce::Component::SafePointer<juce::AlertWindow> safe (dialog);
+    auto* field = dialog->getTextEditor ("name");
+
+    ASSERT_TRUE (runUntil ([field] { return field->hasKeyboardFocus (false); }, 3000))
+        << "the name field does not have the keyboard focus";
+    ASSERT_TRUE (runUntil ([dialog] { return dialog->getPeer() != nullptr && dialog->getPeer()->isFocused(); }, 3000));
+
+    ASSERT_TRUE (xdotool ({ "type", "--delay", "30", "Take two" }));
+    ASSERT_TRUE (runUntil ([field] { return field->getText() == "Take two"; }, 3000)) << field->getText();
+
+    ASSERT_TRUE (xdotool ({ "key", "Return" }));
+    ASSERT_TRUE (runUntil ([&safe] { return safe == nullptr; }, 3000));
+
+    EXPECT_TRUE (presetsFolder().getChildFile ("Take two.voqp").existsAsFile());
+    EXPECT_EQ (processor->presets.currentName, "Take two");
+}
+
+TEST_F (SaveDialogTypingTest, DialogTextIsDrawnInTheKitTypefaceWhileAnEditorIsOpen)
+{
+    const auto typefaceOf = [] (const juce::Font& f) { return f.getTypefacePtr()->getName(); };
+    const auto plain = [] { return juce::Font (juce::FontOptions (15.0f)); };
+
+    {
+        juce::SharedResourcePointer<voq::DefaultTypeface> kit;
+        auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
+        EXPECT_EQ (typefaceOf (plain()), "Poppins");
+        EXPECT_EQ (typefaceOf (lf.getAlertWindowTitleFont()), "Poppins");
+        EXPECT_EQ (typefaceOf (lf.getAlertWindowMessageFont()), "Poppins");
+        EXPECT_TRUE (lf.getAlertWindowTitleFont().getTypefacePtr()->getStyle().containsIgnoreCase ("bold"));
+    }
+
+    // Without an editor the framework's own choice is back.
+    EXPECT_NE (typefaceOf (plain()), "Poppins");
+
+    auto& e = openEditor();
+    auto* dialog = showSavePresetDialog (processor->presets, &e.getContent().header.presetBox, {});
+    EXPECT_EQ (typefaceOf (dialog->getTextEditor ("name")->getFont()), "Poppins");
+    dialog->exitModalState (0);
+    runFor (50);
+}
+} // namespace
