@@ -41,18 +41,44 @@ void LearnButton::refreshState()
     if (learnedCountdown > 0)
         --learnedCountdown;
 
+    // Without audio the engine never takes the request; withdrawn, it cannot start a learn
+    // minutes later when a device starts. The exchange tells whether the engine took it first.
+    if (! audioRunning && ! l && processor.engine.learnRequested.exchange (false))
+        noAudioCountdown = 60;
+
+    if (l)
+        noAudioCountdown = 0;
+    else if (noAudioCountdown > 0)
+        --noAudioCountdown;
+
     progress = processor.engine.learnProgress.load();
-    repaint();
+
+    const auto text = stateText();
+    const auto shown = l ? progress : 0.0f;
+
+    if (text != shownText || shown != shownProgress)
+    {
+        shownText = text;
+        shownProgress = shown;
+        ++tickRepaints;
+        repaint();
+    }
 }
+
+void LearnButton::mouseEnter (const juce::MouseEvent&) { repaint(); }
+void LearnButton::mouseExit (const juce::MouseEvent&)  { repaint(); }
 
 namespace
 {
-juce::String textFor (bool learning, int countdown, bool refused)
+juce::String textFor (bool learning, int learnedCountdown, bool refused, int noAudioCountdown)
 {
     if (learning)
         return "LEARNING...";
 
-    if (countdown > 0)
+    if (noAudioCountdown > 0)
+        return "NO AUDIO";
+
+    if (learnedCountdown > 0)
         return refused ? "NO INPUT" : "NOISE LEARNED";
 
     return "LEARN NOISE";
@@ -61,12 +87,12 @@ juce::String textFor (bool learning, int countdown, bool refused)
 
 juce::String LearnButton::currentText() const
 {
-    return textFor (processor.engine.learning.load(), learnedCountdown, refused);
+    return textFor (processor.engine.learning.load(), learnedCountdown, refused, noAudioCountdown);
 }
 
 juce::String LearnButton::stateText() const
 {
-    return textFor (wasLearning, learnedCountdown, refused);
+    return textFor (wasLearning, learnedCountdown, refused, noAudioCountdown);
 }
 
 void LearnButton::paint (juce::Graphics& g)
@@ -96,6 +122,6 @@ void LearnButton::paint (juce::Graphics& g)
     g.drawEllipse (21.5f, cy - 6.5f, 13.0f, 13.0f, 1.6f);
     g.fillEllipse (25.0f, cy - 3.0f, 6.0f, 6.0f);
 
-    voq::drawTrackedText (g, textFor (l, learnedCountdown, refused), juce::Rectangle<float> (42.0f, 2.0f, juce::jmax (d + 2.0f - 42.0f, 0.0f), e),
+    voq::drawTrackedText (g, textFor (l, learnedCountdown, refused, noAudioCountdown), juce::Rectangle<float> (42.0f, 2.0f, juce::jmax (d + 2.0f - 42.0f, 0.0f), e),
                           voq::makeFont (12.0f, 2), 2.5f, juce::Justification::centred);
 }

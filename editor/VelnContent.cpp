@@ -194,10 +194,14 @@ void VelnContent::paintBackground (juce::Graphics& g) const
 void VelnContent::updateDisplays()
 {
     spectrum.refresh();
+
+    const bool audio = spectrum.isReceivingAudio();
+    learnButton.setAudioRunning (audio);
     learnButton.refreshState();
 
-    const auto in = processor.engine.inputPeak.load();
-    const auto out = processor.engine.outputPeak.load();
+    // A stopped device leaves the engine's last levels behind: the meters fall as in silence.
+    const auto in = audio ? processor.engine.inputPeak.load() : 0.0f;
+    const auto out = audio ? processor.engine.outputPeak.load() : 0.0f;
 
     followLevel (in, inLevel, inPeak, inPeakHold);
     followLevel (out, outLevel, outPeak, outPeakHold);
@@ -205,8 +209,20 @@ void VelnContent::updateDisplays()
     inMeter.setLevels (voq::Meter::gainToPosition (inLevel, -60.0f), voq::Meter::gainToPosition (inPeak, -60.0f));
     outMeter.setLevels (voq::Meter::gainToPosition (outLevel, -60.0f), voq::Meter::gainToPosition (outPeak, -60.0f));
 
-    const auto removed = juce::jlimit (0.0f, 1.0f, processor.engine.noiseRemovedDb.load() / 48.0f);
+    const auto removed = audio ? juce::jlimit (0.0f, 1.0f, processor.engine.noiseRemovedDb.load() / 48.0f) : 0.0f;
     grMeter.setLevels (removed, -1.0f);
+
+    // The dead band would keep the last few hundredths lit for good once the device has stopped.
+    if (! audio)
+    {
+        grMeter.clear();
+
+        if (inLevel <= 0.001f && inPeak <= 0.001f)
+            inMeter.clear();
+
+        if (outLevel <= 0.001f && outPeak <= 0.001f)
+            outMeter.clear();
+    }
 }
 
 void VelnContent::showOptionsMenu()
@@ -216,6 +232,14 @@ void VelnContent::showOptionsMenu()
 
     // A menu draws with its own look-and-feel, not its target's: give it the editor's kit one.
     menu.setLookAndFeel (&header.menuButton.getLookAndFeel());
+    juce::Component::SafePointer<juce::Component> button (&header.menuButton);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&header.menuButton),
-                        [&p] (int result) { handleOptionsMenuResult (p, result); });
+                        [&p, button] (int result)
+                        {
+                            // No mouse exit reached the button while the menu was open.
+                            if (button != nullptr)
+                                button->repaint();
+
+                            handleOptionsMenuResult (p, result);
+                        });
 }

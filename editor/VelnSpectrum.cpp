@@ -97,9 +97,12 @@ void VelnSpectrum::refresh()
     int bins = 0;
     float binHz = 0.0f;
 
+    bool tookNoise = false;
+
     // A spectrum without values keeps the curve that is already shown.
     if (engine.takeNoiseSpectrum (incomingNoise, bins, binHz) && bins > 0 && binHz > 0.0f)
     {
+        tookNoise = true;
         std::swap (noiseValues, incomingNoise);
         noiseBins = juce::jmin (bins, (int) noiseValues.size());
         noiseBinHz = binHz;
@@ -108,8 +111,19 @@ void VelnSpectrum::refresh()
             hasNoiseCurve = true;
     }
 
+    const auto blocks = engine.blocksProcessed.load();
+    ticksWithoutBlocks = blocks != lastBlocks ? 0 : juce::jmin (ticksWithoutBlocks + 1, quietTicksForStopped);
+    lastBlocks = blocks;
+
+    // Once the device stops, the engine's last value would stay on show for good.
     const auto g = engine.noiseGainDb.load();
-    heldReductionDb = g < heldReductionDb ? g : juce::jmin (heldReductionDb + 0.04f, 0.0f);
+
+    if (! isReceivingAudio())
+        heldReductionDb = 0.0f;
+    else
+        heldReductionDb = g < heldReductionDb ? g : juce::jmin (heldReductionDb + 0.04f, 0.0f);
+
+    bool changed = tookNoise;
 
     if (count > 0 || analysed)
     {
@@ -127,9 +141,44 @@ void VelnSpectrum::refresh()
         smoothColumns (voiceColumns, smoothScratch);
         smoothColumns (inputColumns, smoothScratch);
         smoothColumns (noiseColumns, smoothScratch);
+
+        changed = changed || ! columnsMatch (voiceColumns, shownVoice) || ! columnsMatch (inputColumns, shownInput)
+                  || (hasNoiseCurve && ! columnsMatch (noiseColumns, shownNoise));
     }
 
+    const bool learning = engine.learning.load();
+    const auto overlayProgress = learning ? engine.learnProgress.load() : -1.0f;
+    const auto readout = readoutText (heldReductionDb);
+
+    changed = changed || readout != shownReadout || learning != shownLearning || overlayProgress != shownProgress;
+
+    if (! changed)
+        return;
+
+    // Same sizes from tick to tick, so these copies reuse their storage.
+    shownVoice = voiceColumns;
+    shownInput = inputColumns;
+    shownNoise = noiseColumns;
+    shownReadout = readout;
+    shownLearning = learning;
+    shownProgress = overlayProgress;
+    ++tickRepaints;
     repaint();
+}
+
+bool VelnSpectrum::columnsMatch (const std::vector<float>& now, const std::vector<float>& shown)
+{
+    // Well below a tenth of a pixel at the largest window: a curve that has settled stops costing.
+    constexpr float visibleDb = 0.01f;
+
+    if (now.size() != shown.size())
+        return false;
+
+    for (size_t i = 0; i < now.size(); ++i)
+        if (std::abs (now[i] - shown[i]) > visibleDb)
+            return false;
+
+    return true;
 }
 
 void VelnSpectrum::analyse (const std::vector<float>& ring, std::vector<float>& dbOut)

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -24,8 +25,19 @@ public:
     explicit VelnSpectrum (VelnProcessor& processor);
     ~VelnSpectrum() override;
 
-    /** Once per editor tick: pulls new samples, takes a new noise spectrum, re-analyses, repaints. */
+    /** Ticks without a processed block after which the audio counts as stopped (about half a second). */
+    static constexpr int quietTicksForStopped = 15;
+
+    /** Once per editor tick: pulls new samples, takes a new noise spectrum, re-analyses, and
+        repaints when anything that is drawn has changed.
+    */
     void refresh();
+
+    /** True while the engine has processed a block within the last half second. */
+    bool isReceivingAudio() const noexcept { return ticksWithoutBlocks < quietTicksForStopped; }
+
+    /** How many repaints the ticks have asked for since construction. */
+    int getTickRepaints() const noexcept { return tickRepaints; }
 
     void paint (juce::Graphics& g) override;
 
@@ -49,6 +61,7 @@ private:
     void analyse (const std::vector<float>& ring, std::vector<float>& dbOut);
     void fillColumns (double sampleRate);
     static void smoothColumns (std::vector<float>& columns, std::vector<float>& scratch);
+    static bool columnsMatch (const std::vector<float>& now, const std::vector<float>& shown);
 
     juce::Path curvePath (const std::vector<float>& columns, bool closed) const;
     void paintVignette (juce::Graphics& g, float W, float H);
@@ -97,6 +110,15 @@ private:
     juce::String readoutValueText;
     float unitWidth = 0.0f;
     float textsWidth = -1.0f;
+
+    // What the last repaint showed.
+    std::vector<float> shownVoice, shownInput, shownNoise;
+    juce::String shownReadout;
+    bool shownLearning = false;
+    float shownProgress = -1.0f;
+    int tickRepaints = 0;
+    std::uint32_t lastBlocks = 0;
+    int ticksWithoutBlocks = quietTicksForStopped;   // no audio until a block is seen
 
     int writeIndex = 0;
     float heldReductionDb = 0.0f;

@@ -296,6 +296,8 @@ void SuppressionEngine::process (juce::AudioBuffer<float>& buffer, int numChanne
     if (ch < 1 || numSamples < 1)
         return;
 
+    blocksProcessed.fetch_add (1, std::memory_order_relaxed);
+
     float* data[maxChannels] = {};
 
     for (int c = 0; c < ch; ++c)

@@ -10,6 +10,7 @@
 #include "engine/NoiseTracker.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,7 @@ public:
     // Meters and display feeds.
     std::atomic<float> inputPeak { 0.0f }, outputPeak { 0.0f };
     std::atomic<float> noiseRemovedDb { 0.0f }, noiseGainDb { 0.0f };
+    std::atomic<std::uint32_t> blocksProcessed { 0 };   // counts every processed block; tells a running device from a stopped one
 
     static constexpr int displayCapacity = 32768;
     static constexpr int displayChunk = 256;

@@ -28,6 +28,16 @@ void Meter::setLevels (float newLevel, float newPeak)
     repaint();
 }
 
+void Meter::clear()
+{
+    if (level == 0.0f && peak <= 0.0f)
+        return;
+
+    level = 0.0f;
+    peak = -1.0f;
+    repaint();
+}
+
 float Meter::gainToPosition (float gain, float floorDb)
 {
     if (floorDb >= 0.0f)

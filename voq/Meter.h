@@ -16,6 +16,9 @@ public:
     /** Clamps level to 0..1 and peak to -1..1 (<= 0: no marker); repaints only on a change > 0.004. */
     void setLevels (float newLevel, float newPeak);
 
+    /** Shows nothing lit and no peak marker, whatever the dead band; repaints only if something was shown. */
+    void clear();
+
     /** Linear gain to a position 0..1 on a decibel scale from floorDb to 0 dB. */
     static float gainToPosition (float gain, float floorDb);
 

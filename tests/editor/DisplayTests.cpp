@@ -9,7 +9,22 @@ using namespace editortest;
 
 namespace
 {
-class DisplayTest : public EditorFixture {};
+class DisplayTest : public EditorFixture
+{
+protected:
+    // The engine's published values are set by hand; a counted block tells the view that audio runs.
+    void runTick (VelnContent& c)
+    {
+        ++processor->engine.blocksProcessed;
+        c.updateDisplays();
+    }
+
+    void refresh (VelnSpectrum& s)
+    {
+        ++processor->engine.blocksProcessed;
+        s.refresh();
+    }
+};
 
 TEST_F (DisplayTest, PeakHoldsFor44TicksThenFallsByTenPercentPerTick)
 {
@@ -17,7 +32,7 @@ TEST_F (DisplayTest, PeakHoldsFor44TicksThenFallsByTenPercentPerTick)
     auto& engine = processor->engine;
 
     engine.inputPeak = 0.5f;
-    c.updateDisplays();
+    runTick (c);
     EXPECT_FLOAT_EQ (c.inPeak, 0.5f);
     EXPECT_FLOAT_EQ (c.inLevel, 0.5f);
 
@@ -25,19 +40,19 @@ TEST_F (DisplayTest, PeakHoldsFor44TicksThenFallsByTenPercentPerTick)
 
     for (int tick = 1; tick <= 44; ++tick)
     {
-        c.updateDisplays();
+        runTick (c);
         EXPECT_FLOAT_EQ (c.inPeak, 0.5f) << tick;
         EXPECT_NEAR (c.inLevel, 0.5f * std::pow (0.86f, (float) tick), 1.0e-6f) << tick;
     }
 
-    c.updateDisplays();
+    runTick (c);
     EXPECT_FLOAT_EQ (c.inPeak, 0.45f);
-    c.updateDisplays();
+    runTick (c);
     EXPECT_FLOAT_EQ (c.inPeak, 0.405f);
 
     // A louder block raises the peak at once and holds it again.
     engine.inputPeak = 0.8f;
-    c.updateDisplays();
+    runTick (c);
     EXPECT_FLOAT_EQ (c.inPeak, 0.8f);
     EXPECT_EQ (c.inPeakHold, 45);
     EXPECT_NEAR (c.inMeter.getLevel(), voq::Meter::gainToPosition (0.8f, -60.0f), 1.0e-6f);
@@ -48,7 +63,7 @@ TEST_F (DisplayTest, OutputMeterFollowsTheOutputPeakOnly)
 {
     auto& c = openEditor().getContent();
     processor->engine.outputPeak = 1.0f;
-    c.updateDisplays();
+    runTick (c);
 
     EXPECT_FLOAT_EQ (c.outMeter.getLevel(), 1.0f);
     EXPECT_FLOAT_EQ (c.outMeter.getPeak(), 1.0f);
@@ -63,7 +78,7 @@ TEST_F (DisplayTest, ReductionMeterReadsFullAt48Db)
     for (const auto& [removedDb, expected] : cases)
     {
         processor->engine.noiseRemovedDb = removedDb;
-        c.updateDisplays();
+        runTick (c);
         EXPECT_NEAR (c.grMeter.getLevel(), expected, 1.0e-6f) << removedDb;
         EXPECT_LE (c.grMeter.getPeak(), 0.0f);
     }
@@ -85,23 +100,23 @@ TEST_F (DisplayTest, ReadoutFollowsDeeperReductionAtOnceAndReleasesSlowly)
     auto& s = openEditor().getContent().spectrum;
 
     processor->engine.noiseGainDb = -60.0f;
-    s.refresh();
+    refresh (s);
     EXPECT_FLOAT_EQ (s.getHeldReductionDb(), -60.0f);
 
     processor->engine.noiseGainDb = 0.0f;
 
     for (int i = 0; i < 750; ++i)
-        s.refresh();
+        refresh (s);
 
     EXPECT_NEAR (s.getHeldReductionDb(), -30.0f, 0.01f);
 
     for (int i = 0; i < 760; ++i)
-        s.refresh();
+        refresh (s);
 
     EXPECT_EQ (s.getHeldReductionDb(), 0.0f);
 
     processor->engine.noiseGainDb = -12.0f;
-    s.refresh();
+    refresh (s);
     EXPECT_FLOAT_EQ (s.getHeldReductionDb(), -12.0f);
 }
 
