@@ -45,14 +45,18 @@ TEST_F (SaveDialogTypingTest, TypedTextGoesIntoTheNameFieldAndReturnSaves)
     juce::Component::SafePointer<juce::AlertWindow> safe (dialog);
     auto* field = dialog->getTextEditor ("name");
 
+    // Nothing in the test moves the focus: the dialog must have put it into the field.
     ASSERT_TRUE (runUntil ([field] { return field->hasKeyboardFocus (false); }, 3000))
         << "the name field does not have the keyboard focus";
-    ASSERT_TRUE (runUntil ([dialog] { return dialog->getPeer() != nullptr && dialog->getPeer()->isFocused(); }, 3000));
+    ASSERT_TRUE (runUntil ([dialog] { return dialog->getPeer() != nullptr; }, 3000));
 
-    ASSERT_TRUE (xdotool ({ "type", "--delay", "30", "Take two" }));
+    // Other suites open windows on the same display at the same time: the keys are sent to the
+    // dialog's window itself rather than to whichever window the X server focuses.
+    const auto windowId = juce::String ((juce::pointer_sized_int) dialog->getPeer()->getNativeHandle());
+    ASSERT_TRUE (xdotool ({ "type", "--window", windowId, "--delay", "30", "Take two" }));
     ASSERT_TRUE (runUntil ([field] { return field->getText() == "Take two"; }, 3000)) << field->getText();
 
-    ASSERT_TRUE (xdotool ({ "key", "Return" }));
+    ASSERT_TRUE (xdotool ({ "key", "--window", windowId, "Return" }));
     ASSERT_TRUE (runUntil ([&safe] { return safe == nullptr; }, 3000));
 
     EXPECT_TRUE (presetsFolder().getChildFile ("Take two.voqp").existsAsFile());
