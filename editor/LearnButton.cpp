@@ -42,9 +42,15 @@ void LearnButton::refreshState()
         --learnedCountdown;
 
     // Without audio the engine never takes the request; withdrawn, it cannot start a learn
-    // minutes later when a device starts. The exchange tells whether the engine took it first.
-    if (! audioRunning && ! l && processor.engine.learnRequested.exchange (false))
+    // minutes later when a device starts. A few ticks of grace cover a device that is just
+    // starting; the exchange tells whether the engine took the request first.
+    pendingTicks = processor.engine.learnRequested.load() && ! l ? pendingTicks + 1 : 0;
+
+    if (! audioRunning && pendingTicks >= 3 && processor.engine.learnRequested.exchange (false))
+    {
         noAudioCountdown = 60;
+        pendingTicks = 0;
+    }
 
     if (l)
         noAudioCountdown = 0;

@@ -7,7 +7,7 @@ class VelnProcessor;
 /** The wide "LEARN NOISE" button: a click asks the engine to learn a noise print; while it learns
     the button reads "LEARNING..." with the unlearned part shaded, then "NOISE LEARNED" for 59 ticks,
     or "NO INPUT" when the engine refused a silent stretch and kept the print it had. A request made
-    while no audio runs is withdrawn at the next tick and the button reads "NO AUDIO" for 59 ticks,
+    while no audio runs is withdrawn after three ticks and the button reads "NO AUDIO" for 59 ticks,
     so a learn never starts later by surprise.
 */
 class LearnButton final : public juce::Component
@@ -51,6 +51,7 @@ private:
 
     bool audioRunning = true;
     int noAudioCountdown = 0;
+    int pendingTicks = 0;   // ticks the engine has left the request untaken
 
     // What the last repaint showed, so a tick repaints only on a change.
     juce::String shownText;

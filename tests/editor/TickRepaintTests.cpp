@@ -108,6 +108,8 @@ TEST_F (TickRepaintTest, ALearnWithoutAudioIsWithdrawnAndNeverStartsLater)
     clickCentre (c.learnButton);
     EXPECT_TRUE (processor->engine.learnRequested.load());
 
+    runTicks (c, 2);
+    EXPECT_TRUE (processor->engine.learnRequested.load());   // a device may just be starting
     EXPECT_EQ (runTicks (c, 1).button, 1);
     EXPECT_FALSE (processor->engine.learnRequested.load());
     EXPECT_EQ (c.learnButton.stateText(), "NO AUDIO");
