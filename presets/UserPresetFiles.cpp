@@ -2,16 +2,19 @@
 #include "presets/UserPresetFiles.h"
 
 #include "processor/PresetManager.h"
-#include "processor/XmlGuard.h"
+#include "processor/SafeFiles.h"
+#include "processor/UntrustedXml.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace
 {
 const char* const presetRootTag = "VOQPRESET";
 const char* const presetExtension = ".voqp";
+
+// A preset file is well under a kilobyte; anything much larger is not one.
+constexpr size_t maxPresetFileBytes = 1u << 20;
 
 juce::File documentsFolder()
 {
@@ -53,18 +56,29 @@ juce::Array<juce::File> listUserPresets()
 
 bool PresetManager::loadUserPreset (const juce::File& file)
 {
-    // Read as the framework reads text files (UTF-16 with a byte order mark is converted, a
-    // UTF-8 mark is dropped); UTF-8 is kept byte for byte, so check it before parsing.
-    const auto text = file.loadFileAsString();
-    const auto* utf8 = text.toRawUTF8();
+    juce::String error;
+    return loadUserPreset (file, error);
+}
 
-    if (! isSafeXmlText (utf8, std::strlen (utf8)))
+bool PresetManager::loadUserPreset (const juce::File& file, juce::String& error)
+{
+    juce::MemoryBlock bytes;
+
+    if (! readFileBounded (file, maxPresetFileBytes, bytes, error))
         return false;
 
-    const auto xml = juce::XmlDocument::parse (text);
+    // Read as the framework reads text files (UTF-16 with a byte order mark is converted, other
+    // text that is not UTF-8 is taken as Windows-1252), as preset files always were.
+    const auto xml = parseUntrustedXmlFile (bytes, error);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (presetRootTag))
+    if (xml != nullptr && ! xml->getTagName().equalsIgnoreCase (presetRootTag))
+        error = "has the root element <" + xml->getTagName().substring (0, 40) + ">, not <" + presetRootTag + ">";
+
+    if (xml == nullptr || error.isNotEmpty())
+    {
+        error = "is not a VOQ-VELN preset file: it " + error;
         return false;
+    }
 
     for (const auto* element : xml->getChildIterator())
     {
@@ -95,10 +109,19 @@ bool PresetManager::loadUserPreset (const juce::File& file)
 
 bool PresetManager::saveUserPreset (const juce::String& typedName)
 {
+    juce::String error;
+    return saveUserPreset (typedName, error);
+}
+
+bool PresetManager::saveUserPreset (const juce::String& typedName, juce::String& error)
+{
     const auto name = juce::File::createLegalFileName (typedName.trim());
 
     if (name.isEmpty())
+    {
+        error = "the name is empty";
         return false;
+    }
 
     juce::XmlElement xml (presetRootTag);
     xml.setAttribute ("product", "VOQ-VELN");
@@ -119,8 +142,11 @@ bool PresetManager::saveUserPreset (const juce::String& typedName)
     // write the file outside the preset folder.
     const juce::File file (presetsFolder().getFullPathName() + juce::File::getSeparatorString() + name + presetExtension);
 
-    if (! xml.writeTo (file))
+    if (! writeTextFileAtomically (file, xml.toString(), error))
+    {
+        error = file.getFullPathName() + " " + error;
         return false;
+    }
 
     currentName = name;
     return true;

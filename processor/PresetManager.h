@@ -31,11 +31,15 @@ public:
         A value that is not a finite number is ignored. */
     void setParameterValue (juce::RangedAudioParameter& parameter, float realValue);
 
-    /** Applies a user preset file; false (and no change) when it is not a preset file. */
+    /** Applies a user preset file; false (and no change) when it is not a preset file, with
+        error saying why, phrased to follow the file's name ("is not well-formed XML ..."). */
+    bool loadUserPreset (const juce::File& file, juce::String& error);
     bool loadUserPreset (const juce::File& file);
 
     /** Saves the current settings as a user preset under the cleaned name. Returns true when the
-        file was written; only then does currentName become the cleaned name. */
+        file was written (atomically: a failed save leaves an existing file as it was); only then
+        does currentName become the cleaned name. Otherwise error says why. */
+    bool saveUserPreset (const juce::String& typedName, juce::String& error);
     bool saveUserPreset (const juce::String& typedName);
 
     /** Moves by delta through the factory presets followed by the user preset files, wrapping. */

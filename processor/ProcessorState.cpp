@@ -3,7 +3,7 @@
 #include "processor/VelnProcessor.h"
 
 #include "processor/NoisePrintText.h"
-#include "processor/XmlGuard.h"
+#include "processor/SavedState.h"
 
 #include <array>
 #include <cmath>
@@ -45,22 +45,18 @@ void VelnProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VelnProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // The framework's block reader takes the text as the stored length or the rest of the block,
-    // whichever is shorter; check the same bytes before its parser walks through them.
-    if (data != nullptr && sizeInBytes > 8)
-    {
-        const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    juce::String error;
 
-        if (storedLength > 0
-            && ! isSafeXmlText (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, storedLength)))
-            return;
-    }
+    if (sizeInBytes > 0)
+        restoreState (data, (size_t) sizeInBytes, error);
+}
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+bool VelnProcessor::restoreState (const void* data, size_t numBytes, juce::String& error)
+{
+    const auto xml = parseSavedState (data, numBytes, error);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString())
-        || ! hasOnlyPlainAttributes (*xml))
-        return;
+    if (xml == nullptr)
+        return false;
 
     // Keep the tree's own type, so a block written with a differently cased root saves as ours.
     juce::ValueTree tree (parameters.state.getType());
@@ -113,4 +109,5 @@ void VelnProcessor::setStateInformation (const void* data, int sizeInBytes)
     // Hosts may restore from any thread but the audio thread and read the latency before the
     // next block, which switches the engine to the restored mode.
     reportLatency (engine.frameSizeFor (requestedMode()));
+    return true;
 }

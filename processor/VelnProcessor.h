@@ -45,6 +45,12 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** Restores a saved state: the block getStateInformation makes, or its XML text alone. A state
+        that is refused changes nothing; the result is then false and error says why, phrased to
+        follow "the state" ("is not well-formed XML ..."). Hosts cannot be told, so
+        setStateInformation drops the reason; the renderer reports it. */
+    bool restoreState (const void* data, size_t numBytes, juce::String& error);
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     /** Re-reports the latency after the audio thread switched the engine's frame size. */

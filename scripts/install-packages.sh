@@ -13,7 +13,7 @@ PACKAGES=(
     libfreetype-dev libfontconfig1-dev libgl1-mesa-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libexpat1-dev
     liblilv-dev lv2-dev sordi
     xvfb xauth x11-utils xdotool jackd2
     clang libclang-rt-14-dev

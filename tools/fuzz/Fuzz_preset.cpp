@@ -3,7 +3,6 @@
 #include "FuzzHarness.h"
 
 #include "presets/UserPresetFiles.h"
-#include "processor/XmlGuard.h"
 
 #include <cstdint>
 
@@ -43,15 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
     else
     {
-        // A typed name is always a well-formed string: malformed UTF-8 is taken byte by byte.
-        const auto* text = reinterpret_cast<const char*> (data + 1);
-        juce::String typed;
-
-        if (isStrictUtf8 (text, size - 1))
-            typed = juce::String::fromUTF8 (text, (int) size - 1);
-        else
-            for (size_t i = 0; i < size - 1; ++i)
-                typed += juce::String::charToString ((juce::juce_wchar) (juce::uint8) text[i]);
+        // A typed name is always a well-formed string: what is not UTF-8 is read as Windows-1252.
+        const auto typed = juce::String::createStringFromData (data + 1, (int) size - 1);
         const auto nameBefore = presets.currentName;
 
         if (presets.saveUserPreset (typed))

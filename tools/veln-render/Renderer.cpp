@@ -1,6 +1,8 @@
 #include "tools/veln-render/Renderer.h"
 
 #include "presets/UserPresetFiles.h"
+#include "processor/SafeFiles.h"
+#include "processor/SavedState.h"
 #include "processor/VelnProcessor.h"
 #include "tools/veln-render/AudioFiles.h"
 #include "tools/veln-render/Interrupt.h"
@@ -135,7 +137,7 @@ private:
     juce::MemoryBlock stateData;
     std::unique_ptr<juce::AudioFormatReader> input, learnSource;
 
-    std::unique_ptr<WatchedTemporary> outputTemp, stateTemp;
+    std::unique_ptr<WatchedTemporary> outputTemp;
     std::unique_ptr<juce::AudioFormatWriter> writer;   // writes into outputTemp; closed before it
 
     juce::int64 learnSamples = 0, workDone = 0, workTotal = 1;
@@ -281,61 +283,23 @@ private:
         if (! options.hasState())
             return true;
 
-        const auto& file = options.stateFile;
-        const auto name = file.getFullPathName();
+        const auto name = options.stateFile.getFullPathName();
+        juce::String error;
 
-        if (! file.existsAsFile())
-            return fail (exitFileError, "--state " + name + (file.isDirectory() ? " is a folder" : " does not exist"));
-
-        // Saved states are a few kilobytes; anything huge is not one. The bound is on the bytes
-        // read, since devices and FIFOs report no size.
-        constexpr int maxStateBytes = 16 * 1024 * 1024;
-        juce::FileInputStream in (file);
-
-        if (in.failedToOpen())
-            return fail (exitFileError, "--state " + name + " cannot be read");
-
-        for (;;)
-        {
-            char chunk[65536];
-            const auto got = in.read (chunk, (int) sizeof (chunk));
-
-            if (got <= 0)
-                break;
-
-            stateData.append (chunk, (size_t) got);
-
-            if (stateData.getSize() > (size_t) maxStateBytes)
-                return fail (exitFileError, "--state " + name + " is not a saved VOQ-VELN state");
-        }
-
-        if (in.getStatus().failed())
-            return fail (exitFileError, "--state " + name + " cannot be read");
-
-        auto xml = juce::AudioProcessor::getXmlFromBinary (stateData.getData(), (int) stateData.getSize());
-
-        // A state kept as plain XML text is accepted as well and wrapped as the processor expects.
-        if (xml == nullptr)
-        {
-            xml = juce::parseXML (stateData.toString());
-
-            if (xml != nullptr && xml->hasTagNameIgnoringNamespace ("VOQVELN"))
-            {
-                stateData.reset();
-                juce::AudioProcessor::copyXmlToBinary (*xml, stateData);
-            }
-        }
-
-        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("VOQVELN"))
-            return fail (exitFileError, "--state " + name + " is not a saved VOQ-VELN state");
+        // Checked here, before any output is opened; a binary block or its XML text alone.
+        if (! readFileBounded (options.stateFile, maxSavedStateBytes, stateData, error)
+            || parseSavedState (stateData.getData(), stateData.getSize(), error) == nullptr)
+            return fail (exitFileError, "--state " + name + " " + error);
 
         return true;
     }
 
     bool applySettings()
     {
-        if (options.hasState())
-            processor.setStateInformation (stateData.getData(), (int) stateData.getSize());
+        juce::String error;
+
+        if (options.hasState() && ! processor.restoreState (stateData.getData(), stateData.getSize(), error))
+            return fail (exitFileError, "--state " + options.stateFile.getFullPathName() + " " + error);
 
         if (factoryIndex >= 0)
         {
@@ -343,19 +307,8 @@ private:
         }
         else if (presetFile != juce::File())
         {
-            const auto name = presetFile.getFullPathName();
-
-            if (presetFile.isDirectory())
-                return fail (exitFileError, "--preset " + name + " is a folder");
-
-            if (! presetFile.existsAsFile())
-                return fail (exitFileError, "--preset " + name + " does not exist");
-
-            if (! presetFile.hasReadAccess())
-                return fail (exitFileError, "--preset " + name + " cannot be read (permission denied)");
-
-            if (! processor.presets.loadUserPreset (presetFile))
-                return fail (exitFileError, "--preset " + name + " is not a VOQ-VELN preset file");
+            if (! processor.presets.loadUserPreset (presetFile, error))
+                return fail (exitFileError, "--preset " + presetFile.getFullPathName() + " " + error);
         }
 
         for (auto& setting : options.settings)
@@ -610,12 +563,11 @@ private:
         juce::MemoryBlock state;
         processor.getStateInformation (state);
 
-        stateTemp = std::make_unique<WatchedTemporary> (options.saveState);
+        // Before OUTPUT replaces anything: a full disk stops the run with both old files intact.
+        juce::String error;
 
-        // The size read back catches a full disk that the last buffered write hid.
-        if (! stateTemp->getFile().replaceWithData (state.getData(), state.getSize())
-            || stateTemp->getFile().getSize() != (juce::int64) state.getSize())
-            return fail (exitFileError, "cannot write --save-state " + options.saveState.getFullPathName());
+        if (! writeFileAtomically (options.saveState, state.getData(), state.getSize(), error))
+            return fail (exitFileError, "--save-state " + options.saveState.getFullPathName() + " " + error);
 
         return true;
     }
@@ -624,10 +576,6 @@ private:
     {
         if (! outputTemp->overwriteTargetFileWithTemporary())
             return fail (exitFileError, "cannot write OUTPUT " + options.output.getFullPathName()
-                                            + " (renaming the temporary file failed)");
-
-        if (stateTemp != nullptr && ! stateTemp->overwriteTargetFileWithTemporary())
-            return fail (exitFileError, "cannot write --save-state " + options.saveState.getFullPathName()
                                             + " (renaming the temporary file failed)");
 
         return true;
