@@ -8,6 +8,10 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "app/AppSettings.h"
+#include "app/QuitSignals.h"
+#include "app/SettingsFileCheck.h"
+
+#include <cstdio>
 
 namespace
 {
@@ -26,6 +30,20 @@ public:
 
     void initialise (const juce::String&) override
     {
+        veln::quitOnTerminationSignals();
+
+        // Before the framework's properties file reads the settings file.
+        const auto settingsFile = veln::standaloneSettingsOptions().getDefaultFile();
+        const auto repair = veln::setAsideDamagedSettings (settingsFile);
+        const auto repairMessage = veln::describeRepair (settingsFile, repair);
+
+        if (repairMessage.isNotEmpty())
+            std::fprintf (stderr, "%s: %s\n", getApplicationName().toRawUTF8(), repairMessage.toRawUTF8());
+
+        // A damaged file that could not be moved is neither read nor overwritten.
+        if (repair.damage.isNotEmpty() && repair.movedTo == juce::File())
+            unsavedSettings = std::make_unique<juce::PropertySet>();
+
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         {
             // No display: run the processor on the audio device without a window.
@@ -38,6 +56,15 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             createPluginHolder());
         mainWindow->setVisible (true);
+
+        if (repairMessage.isNotEmpty())
+            juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                              .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                              .withTitle (settingsRepairTitle)
+                                              .withMessage (repairMessage)
+                                              .withButton ("OK")
+                                              .withAssociatedComponent (mainWindow.get()),
+                                          nullptr);
     }
 
     void shutdown() override
@@ -81,13 +108,17 @@ private:
     {
         // No preferred channel configurations (the wrapper follows the processor's buses) and
         // no MIDI devices opened automatically.
-        return std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false,
+        auto* settings = unsavedSettings != nullptr ? unsavedSettings.get() : appProperties.getUserSettings();
+        return std::make_unique<juce::StandalonePluginHolder> (settings, false,
                                                                juce::String{}, nullptr,
                                                                juce::Array<juce::StandalonePluginHolder::PluginInOuts>{},
                                                                false);
     }
 
+    static constexpr const char* settingsRepairTitle = "Settings file damaged";
+
     juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::PropertySet> unsavedSettings;   // when a damaged file could not be moved
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
 };

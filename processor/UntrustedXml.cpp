@@ -123,6 +123,14 @@ public:
         static_cast<TreeBuilder*> (self)->refuse ("holds an entity declaration, which is not accepted");
     }
 
+    static void XMLCALL onInstruction (void* self, const XML_Char*, const XML_Char*)
+    {
+        auto& builder = *static_cast<TreeBuilder*> (self);
+
+        if (! builder.open.empty() && ! builder.limits.allowInstructionsInElements)
+            builder.refuse ("has a processing instruction inside an element");
+    }
+
     bool failed() const noexcept { return error.isNotEmpty(); }
 
     void refuse (const juce::String& message)
@@ -306,6 +314,7 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* data, size_t nu
     XML_SetUserData (parser.get(), &builder);
     XML_SetElementHandler (parser.get(), TreeBuilder::onStart, TreeBuilder::onEnd);
     XML_SetCharacterDataHandler (parser.get(), TreeBuilder::onText);
+    XML_SetProcessingInstructionHandler (parser.get(), TreeBuilder::onInstruction);
     XML_SetStartDoctypeDeclHandler (parser.get(), TreeBuilder::onDoctype);
     XML_SetEntityDeclHandler (parser.get(), TreeBuilder::onEntityDeclaration);
     XML_SetParamEntityParsing (parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);

@@ -21,6 +21,11 @@ struct UntrustedXmlLimits
     int maxAttributes = 64;              // on one element
     size_t maxTextBytes = 1u << 20;      // one attribute value or one run of text
     int maxNodes = 10000;                // elements and text runs together
+
+    /** False refuses processing instructions inside the root element: for text that the
+        framework's own parser reads after this check (the settings file), which never returns
+        from one that text follows. */
+    bool allowInstructionsInElements = true;
 };
 
 /** Parses XML text in UTF-8 (a byte order mark allowed; an encoding declaration is ignored, as

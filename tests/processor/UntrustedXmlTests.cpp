@@ -128,6 +128,7 @@ TEST (UntrustedXml, LimitsHold)
     limits.maxAttributes = 2;
     limits.maxTextBytes = 8;
     limits.maxNodes = 4;
+    limits.allowInstructionsInElements = false;
 
     struct Case { std::string text; const char* why; };
     const Case cases[] = {
@@ -144,6 +145,9 @@ TEST (UntrustedXml, LimitsHold)
         { "<a>t<b/>t</a>", "" },
         { "<a>t<b/>t<b/></a>", "more than 4" },               // text runs count too
         { "<a>" + std::string (200, ' ') + "</a>", "larger than" },
+        { "<?pi?><a/><?pi?>", "" },
+        { "<a><?pi?></a>", "processing instruction inside an element" },
+        { "<a><b><?pi x?>t</b></a>", "processing instruction inside an element" },
     };
 
     for (const auto& c : cases)
