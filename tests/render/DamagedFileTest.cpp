@@ -145,7 +145,8 @@ TEST (RenderHostileState, EndlessStateIsRefused)
     EXPECT_FALSE (scratch.file ("out.wav").exists());
 }
 
-// A FIFO with no writer blocks the open for ever; SIGINT and SIGTERM still stop the run.
+// A FIFO with no writer blocks the open for ever; SIGINT and SIGTERM still stop the run. (A
+// --state FIFO with no writer is not waited for: it reads as empty and is refused.)
 TEST (RenderSignals, StopWhileBlockedOnAFifo)
 {
     ScratchFolder scratch;
@@ -155,7 +156,6 @@ TEST (RenderSignals, StopWhileBlockedOnAFifo)
 
     const std::vector<juce::StringArray> commands {
         { fifo.getFullPathName(), scratch.file ("out.wav").getFullPathName() },
-        { "--state", fifo.getFullPathName(), scratch.file ("in.wav").getFullPathName(), scratch.file ("out.wav").getFullPathName() },
         { "--quiet", "--out-dir", scratch.file ("batch").getFullPathName(), fifo.getFullPathName() },
     };
 

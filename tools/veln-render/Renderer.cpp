@@ -287,8 +287,15 @@ private:
         juce::String error;
 
         // Checked here, before any output is opened; a binary block or its XML text alone.
-        if (! readFileBounded (options.stateFile, maxSavedStateBytes, stateData, error)
-            || parseSavedState (stateData.getData(), stateData.getSize(), error) == nullptr)
+        if (! readFileBounded (options.stateFile, maxSavedStateBytes, stateData, error))
+        {
+            if (error.startsWith ("is larger"))
+                error = "is not a saved VOQ-VELN state: it " + error;
+
+            return fail (exitFileError, "--state " + name + " " + error);
+        }
+
+        if (parseSavedState (stateData.getData(), stateData.getSize(), error) == nullptr)
             return fail (exitFileError, "--state " + name + " " + error);
 
         return true;

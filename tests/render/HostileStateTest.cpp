@@ -1,0 +1,125 @@
+// --state, --preset and --save-state with files a hostile or unlucky user could hand over: each
+// run stops with exit 1 and a reason, writes no OUTPUT, and leaves an earlier saved state as it was.
+#include "RenderTestSupport.h"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+using namespace rendertest;
+
+namespace
+{
+std::string nested (int depth)
+{
+    std::string text;
+
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+
+    return text;
+}
+
+std::string block (const std::string& text)
+{
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+    return "VC2!" + std::string (reinterpret_cast<const char*> (&length), 4) + text + std::string (1, '\0');
+}
+
+const std::string param = "<PARAM id=\"reduction\" value=\"12.5\"/>";
+}
+
+TEST (RenderHostileFiles, StatesAndPresetsTheProcessorRefusesStopTheRun)
+{
+    ScratchFolder scratch;
+    writeAudio (scratch.file ("in.wav"), noisyVoice (48000.0, 0.5, 1, 0.01f, 0.5), 48000.0);
+    const auto fifo = scratch.file ("fifo");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    struct Case { const char* option; const char* name; std::string content; const char* why; };
+    const Case cases[] = {
+        // Deep enough to overflow a recursive parser's stack.
+        { "--state", "deep-block", block ("<VOQVELN>" + nested (140000) + "</VOQVELN>"), "nests elements deeper than 64" },
+        { "--state", "deep-text", "<VOQVELN>" + nested (140000) + "</VOQVELN>", "nests elements deeper than 64" },
+        { "--state", "instruction-loop", "<VOQVELN><?x y?>text", "not well-formed" },
+        { "--state", "nesting-65", block ("<VOQVELN preset=\"x\">" + nested (64) + param + "</VOQVELN>"), "deeper than 64" },
+        { "--state", "doctype", block ("<!DOCTYPE VOQVELN><VOQVELN preset=\"x\">" + param + "</VOQVELN>"), "document type" },
+        { "--state", "duplicate", "<VOQVELN preset=\"x\" preset=\"y\">" + param + "</VOQVELN>", "not well-formed" },
+        { "--state", "ampersand", "<VOQVELN preset=\"A & B\">" + param + "</VOQVELN>", "not well-formed" },
+        { "--state", "encoded", block ("<VOQVELN preset=\"x\" base64:b=\"-1.\"/>"), "base64:" },
+        { "--state", "other-root", "<VOQPRESET/>", "root element <VOQPRESET>" },
+        { "--state", "huge", "<VOQVELN>" + std::string (2u << 20, ' ') + "</VOQVELN>", "larger than 1.0 MB" },
+        { "--state", "@/dev/zero", {}, "larger than 1.0 MB" },
+        { "--state", "@fifo", {}, "is empty" },                 // no writer: refused at once, not waited for
+        { "--preset", "deep.voqp", "<VOQPRESET>" + nested (140000) + "</VOQPRESET>", "nests elements deeper than 64" },
+        { "--preset", "loop.voqp", "<VOQPRESET><?x y?>text", "not well-formed" },
+        { "--preset", "dtd.voqp", "<!DOCTYPE VOQPRESET [<!ENTITY v \"9\">]><VOQPRESET><P id=\"reduction\" v=\"&v;\"/></VOQPRESET>", "document type" },
+        { "--preset", "@/dev/zero", {}, "larger than 1.0 MB" },
+        { "--preset", "@fifo", {}, "is empty" },
+    };
+
+    const std::string earlierState = "an earlier saved state";
+    ASSERT_TRUE (scratch.file ("saved.state").replaceWithData (earlierState.data(), earlierState.size()));
+
+    for (const auto& c : cases)
+    {
+        const bool special = c.name[0] == '@';
+        const auto file = special ? (std::string (c.name) == "@fifo" ? fifo : juce::File (c.name + 1)) : scratch.file (c.name);
+
+        if (! special)
+        {
+            ASSERT_TRUE (file.replaceWithData (c.content.data(), c.content.size()));
+        }
+
+        juce::String log;
+        EXPECT_EQ (runRenderer ({ c.option, file.getFullPathName(), "--save-state", scratch.file ("saved.state").getFullPathName(),
+                                  scratch.file ("in.wav").getFullPathName(), scratch.file ("out.wav").getFullPathName() }, log), 1)
+            << c.name << ": " << log;
+        EXPECT_TRUE (log.contains (juce::String (c.option) + " " + file.getFullPathName()) && log.contains (c.why)) << c.name << ": " << log;
+        EXPECT_FALSE (scratch.file ("out.wav").exists()) << c.name;
+        EXPECT_EQ (scratch.file ("saved.state").loadFileAsString().toStdString(), earlierState) << c.name;
+
+        if (! special)
+        {
+            EXPECT_EQ (file.getSize(), (juce::int64) c.content.size()) << c.name;
+        }
+    }
+}
+
+TEST (RenderHostileFiles, SaveStateOnAFullDiskKeepsTheOldStateAndFails)
+{
+    ScratchFolder scratch;
+    writeAudio (scratch.file ("in.wav"), noisyVoice (48000.0, 0.5, 1, 0.01f, 0.5), 48000.0);
+    const auto disk = scratch.file ("disk");
+    disk.createDirectory();
+
+    if (::mount ("tmpfs", disk.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=4k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror (errno) << "); needs root";
+
+    // A state smaller than a page, and a page taken by a filler: the new state has no room.
+    const auto state = disk.getChildFile ("voice.state");
+    const std::string earlier = "<VOQVELN preset=\"Earlier\"/>";
+    const bool prepared = state.replaceWithData (earlier.data(), earlier.size());
+    const std::string filler (4096, 'x');
+    disk.getChildFile ("filler").replaceWithData (filler.data(), filler.size());
+
+    juce::String log;
+    const auto exitCode = runRenderer ({ "--save-state", state.getFullPathName(), scratch.file ("in.wav").getFullPathName(),
+                                         scratch.file ("out.wav").getFullPathName() }, log);
+    const auto after = state.loadFileAsString().toStdString();
+    const auto left = disk.findChildFiles (juce::File::findFiles, false).size();
+    ::umount (disk.getFullPathName().toRawUTF8());
+
+    ASSERT_TRUE (prepared);
+    EXPECT_EQ (exitCode, 1) << log;
+    EXPECT_TRUE (log.contains ("--save-state " + state.getFullPathName()) && log.contains ("No space left on device")) << log;
+    EXPECT_EQ (after, earlier);
+    EXPECT_EQ (left, 2) << "a temporary file was left on the disk";
+    EXPECT_FALSE (scratch.file ("out.wav").exists());
+}
