@@ -236,6 +236,7 @@ void SuppressionEngine::runSamples (float* const* io, float* const* ring, float*
     }
 
     float inPk = inPeak, outPk = outPeak, energy = hopEnergy;
+    int repaired = 0;
 
     for (int i = 0; i < run; ++i)
     {
@@ -243,7 +244,12 @@ void SuppressionEngine::runSamples (float* const* io, float* const* ring, float*
 
         for (int c = 0; c < numChannels; ++c)
         {
+            // Non-finite and absurdly large samples (a damaged file, a driver glitch) become
+            // silence: one of them would otherwise poison the estimates for good.
             float v = io[c][i];
+            const bool repair = ! (std::abs (v) <= maxInputMagnitude);
+            v = repair ? 0.0f : v;
+            repaired += repair ? 1 : 0;
             inPk = std::max (inPk, std::abs (v));
 
             if (filter)
@@ -280,6 +286,7 @@ void SuppressionEngine::runSamples (float* const* io, float* const* ring, float*
     inPeak = inPk;
     outPeak = outPk;
     hopEnergy = energy;
+    repairedInRun += repaired;
 }
 
 //==============================================================================
@@ -341,6 +348,12 @@ void SuppressionEngine::process (juce::AudioBuffer<float>& buffer, int numChanne
         }
     }
 
+    if (repairedInRun != 0)
+    {
+        repairedSamples.fetch_add (repairedInRun);
+        repairedInRun = 0;
+    }
+
     inputPeak = inPeak;
     outputPeak = outPeak;
     inputPeakAcc = 0.0f;
@@ -400,6 +413,14 @@ void SuppressionEngine::processFrame (int ch)
     MeterSums sums;
     gain.process (power.data(), noise, hopEnergy, params, sums);
     hopEnergy = 0.0f;
+
+    // Inputs are bounded, so this cannot happen; should the state ever turn non-finite all the
+    // same, the frame is dropped and the engine starts afresh rather than emitting NaN for good.
+    if (! std::isfinite (sums.power + sums.maskedPower + sums.noise + sums.maskedNoise + gain.gateGain))
+    {
+        reset();
+        return;
+    }
 
     // 7. Apply the mask (or its complement when listening to the removed part) and resynthesise.
     const bool complement = params.listen && GainLaw::isActive (params);

@@ -34,6 +34,12 @@ public:
     void reset();
     void process (juce::AudioBuffer<float>& buffer, int numChannels);
 
+    // Input samples beyond this magnitude (or not finite) are processed as silence.
+    static constexpr float maxInputMagnitude = 1000.0f;
+
+    // Input samples replaced by silence since construction (non-finite or beyond maxInputMagnitude).
+    std::atomic<long long> repairedSamples { 0 };
+
     // Latency in samples (safe to read from any thread).
     int frameSize() const noexcept                  { return currentFrameSize.load(); }
     // The latency the mode will have at the prepared rate (message thread, or the audio thread).
@@ -128,6 +134,7 @@ private:
     std::vector<float> window;
     int ringPos = 0, hopCounter = 0;
     float hopEnergy = 0.0f;
+    long long repairedInRun = 0;   // repaired samples of the current block, published at its end
 
     // Per-bin state
     std::vector<float> power;

@@ -157,7 +157,7 @@ TEST_F (RenderLearn, NonFiniteInputSamplesCountAsSilence)
     writeAudio (clean, zeroed, rate);
 
     const auto fromPoisoned = render ({ "--learn" }, poisoned, scratch.file ("p.wav"));
-    EXPECT_TRUE (lastLog.contains ("4 non-finite samples silenced")) << lastLog;
+    EXPECT_TRUE (lastLog.contains ("4 samples repaired (non-finite or beyond 1000x full scale)")) << lastLog;
     const auto fromZeroed = render ({ "--learn" }, clean, scratch.file ("z.wav"));
 
     EXPECT_EQ (maxDifference (fromPoisoned, fromZeroed), 0.0f);

@@ -32,28 +32,6 @@ juce::String secondsText (double seconds)
     return juce::String (seconds, 2) + " s";
 }
 
-// Non-finite samples would poison the noise estimate for good; they count as silence.
-juce::int64 silenceNonFinite (juce::AudioBuffer<float>& buffer, int numSamples)
-{
-    juce::int64 replaced = 0;
-
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        auto* samples = buffer.getWritePointer (ch);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            if (! std::isfinite (samples[i]))
-            {
-                samples[i] = 0.0f;
-                ++replaced;
-            }
-        }
-    }
-
-    return replaced;
-}
-
 // Peak and count of samples beyond full scale over the part of a block that is written.
 void measureOutput (const juce::AudioBuffer<float>& block, int start, int numSamples, RenderReport& report)
 {
@@ -385,7 +363,7 @@ private:
 
     // Reads block by block from the start; missing samples past the end are silence.
     bool readBlock (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& block,
-                    juce::int64 position, int numSamples, int& samplesFromFile, bool countNonFinite)
+                    juce::int64 position, int numSamples, int& samplesFromFile)
     {
         block.clear();
         samplesFromFile = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples,
@@ -395,12 +373,7 @@ private:
             && ! reader.read (&block, 0, samplesFromFile, position, true, block.getNumChannels() > 1))
             return false;
 
-        const auto replaced = silenceNonFinite (block, samplesFromFile);
-
-        if (countNonFinite)
-            report.nonFiniteSamples += replaced;
-
-        return true;
+        return true;   // the engine itself repairs non-finite and absurdly large samples
     }
 
     bool learnPrint()
@@ -435,7 +408,7 @@ private:
             juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), block.getNumChannels(), numSamples);
             int fromFile = 0;
 
-            if (! readBlock (source, view, position, numSamples, fromFile, false))
+            if (! readBlock (source, view, position, numSamples, fromFile))
                 return fail (exitFileError, "cannot read " + sourceFile.getFullPathName() + " (read error)");
 
             processor.processBlock (view, midi);
@@ -498,6 +471,7 @@ private:
         const juce::int64 feedTotal = length + dropTotal;
         juce::int64 fed = 0, dropped = 0, written = 0;
         double noiseRemovedSum = 0.0;
+        const auto repairedBefore = engine.repairedSamples.load();
 
         juce::AudioBuffer<float> block (numChannels, blockSize);
 
@@ -510,7 +484,7 @@ private:
             juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), numChannels, numSamples);
             int fromFile = 0;
 
-            if (! readBlock (*input, view, fed, numSamples, fromFile, true))
+            if (! readBlock (*input, view, fed, numSamples, fromFile))
                 return fail (exitFileError, "cannot read INPUT " + options.input.getFullPathName() + " (read error)");
 
             if (files.sawTruncatedData() && ! options.allowTruncated)
@@ -555,6 +529,8 @@ private:
                                  " before its header says; the missing part is rendered as silence");
 
         report.meanNoiseRemovedDb = length > 0 ? (float) (noiseRemovedSum / (double) length) : 0.0f;
+        report.meanNoiseRemovedDb = std::isfinite (report.meanNoiseRemovedDb) ? report.meanNoiseRemovedDb : 0.0f;
+        report.nonFiniteSamples = engine.repairedSamples.load() - repairedBefore;
 
         if (report.printSource.isEmpty() && engine.printAvailable.load())
             report.printSource = "print from the state";
@@ -611,7 +587,7 @@ juce::String summaryLine (const RenderOptions& options, const RenderReport& repo
          << ", noise removed " << juce::String (report.meanNoiseRemovedDb, 1) << " dB";
 
     if (report.nonFiniteSamples > 0)
-        line << ", " << report.nonFiniteSamples << " non-finite samples silenced";
+        line << ", " << report.nonFiniteSamples << " samples repaired (non-finite or beyond 1000x full scale)";
 
     line << ", " << juce::String (report.speed, 1) << "x real time";
     return line;

@@ -23,7 +23,7 @@ struct RenderReport
     juce::String printSource;            // empty when no print was in use
     bool printLearned = false;
     float meanNoiseRemovedDb = 0.0f;
-    juce::int64 nonFiniteSamples = 0;    // input samples replaced by silence
+    juce::int64 nonFiniteSamples = 0;    // input samples repaired by the engine (non-finite or absurdly large)
     float outputPeak = 0.0f;             // largest absolute output sample, before the format's clipping
     juce::int64 clippedSamples = 0;      // output samples beyond full scale
     int outputBits = 0;
