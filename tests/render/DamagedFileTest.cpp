@@ -193,3 +193,27 @@ TEST (RenderSignals, HangUpLeavesNoTemporaryFile)
     EXPECT_EQ (renderer.waitForExit (std::chrono::seconds (15)), 130);
     EXPECT_EQ (scratch.contents(), before);
 }
+
+// JUCE's FLAC reader pads what it cannot decode with silence; a cut-off FLAC file is found too.
+TEST (RenderDamagedFlac, CutOffFlacIsRefusedOrRenderedWithAWarning)
+{
+    ScratchFolder scratch;
+    const auto whole = scratch.file ("whole.flac");
+    writeAudio (whole, noisyVoice (48000.0, 3.0, 2, 0.05f, 0.5), 48000.0, 16);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (whole.loadFileAsData (bytes));
+    const auto cut = scratch.file ("cut.flac");
+    ASSERT_TRUE (cut.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+
+    juce::String log;
+    EXPECT_EQ (runRenderer ({ whole.getFullPathName(), scratch.file ("out-whole.flac").getFullPathName() }, log), 0) << log;
+    EXPECT_FALSE (log.contains ("truncated")) << log;
+
+    EXPECT_EQ (runRenderer ({ cut.getFullPathName(), scratch.file ("out.flac").getFullPathName() }, log), 1) << log;
+    EXPECT_TRUE (log.contains ("cut.flac is truncated: its header declares 3.00 s of audio, the file ends before that")) << log;
+    EXPECT_FALSE (scratch.file ("out.flac").exists());
+
+    EXPECT_EQ (runRenderer ({ "--allow-truncated", cut.getFullPathName(), scratch.file ("out.flac").getFullPathName() }, log), 0) << log;
+    EXPECT_TRUE (log.contains ("veln-render: warning: INPUT")) << log;
+    EXPECT_EQ (readAudio (scratch.file ("out.flac")).buffer.getNumSamples(), 144000);
+}

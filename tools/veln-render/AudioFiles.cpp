@@ -1,5 +1,7 @@
 #include "tools/veln-render/AudioFiles.h"
 
+#include <FLAC/stream_decoder.h>
+
 #include <algorithm>
 
 namespace veln::render
@@ -39,6 +41,33 @@ private:
     std::shared_ptr<std::atomic<bool>> shortRead;
     bool watching = false;
 };
+
+// JUCE's FLAC reader fills what it cannot decode with silence and says nothing, so libFLAC (the
+// decoder JUCE uses) is asked directly whether the last sample the header declares can be
+// reached: seeking there fails when the file ends early.
+bool flacReachesDeclaredEnd (const juce::File& file, juce::int64 lengthInSamples)
+{
+    if (lengthInSamples <= 0)
+        return true;
+
+    auto* decoder = FLAC__stream_decoder_new();
+
+    if (decoder == nullptr)
+        return false;
+
+    const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
+    {
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    };
+    const auto error = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {};
+
+    const bool reached = FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), write, nullptr,
+                                                         error, nullptr) == FLAC__STREAM_DECODER_INIT_STATUS_OK
+                      && FLAC__stream_decoder_process_until_end_of_metadata (decoder)
+                      && FLAC__stream_decoder_seek_absolute (decoder, (FLAC__uint64) (lengthInSamples - 1));
+    FLAC__stream_decoder_delete (decoder);
+    return reached;
+}
 
 // The channel count as the header has it: JUCE reads the 16-bit field as a signed short, so
 // 65535 comes out as 0xffffffff.
@@ -189,6 +218,22 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading (const juce:
             if (warning != nullptr)
                 *warning = message + "; the missing part is rendered as silence";
         }
+    }
+
+    if (isFlac && ! flacReachesDeclaredEnd (file, reader->lengthInSamples))
+    {
+        const auto message = name + " is truncated: its header declares "
+                           + juce::String ((double) reader->lengthInSamples / reader->sampleRate, 2)
+                           + " s of audio, the file ends before that";
+
+        if (! allowTruncated)
+        {
+            error = message + " (--allow-truncated renders it with the rest as silence)";
+            return {};
+        }
+
+        if (warning != nullptr)
+            *warning = message + "; the missing part is rendered as silence";
     }
 
     if (! isFlac)
