@@ -3,6 +3,7 @@
 #include "RenderTestSupport.h"
 #include "SignalSupport.h"
 #include "tools/veln-render/BatchInputs.h"
+#include "tools/veln-render/BatchProgress.h"
 
 #include <set>
 
@@ -312,4 +313,19 @@ TEST_F (RenderBatch, InterruptLeavesNoPartialOutput)
         EXPECT_EQ (renderer.waitForExit (std::chrono::seconds (20)), 130) << "signal " << signalNumber;
         EXPECT_EQ (filesBelow (out), juce::StringArray()) << "signal " << signalNumber;
     }
+}
+
+TEST (RenderBatchProgress, LineShowsFilesAudioSpeedAndTimeLeft)
+{
+    using veln::render::BatchProgress;
+    struct Case { BatchProgress::Figures figures; const char* line; };
+    const std::vector<Case> cases {
+        { { 0, 120, 0.0, 0.0, 0.0 }, "[------------------------] 0/120 files, 0:00:00 of audio" },
+        { { 30, 120, 5400.0, 0.25, 20.0 }, "[######------------------] 30/120 files, 1:30:00 of audio, 270x real time, 0:01:00 left" },
+        { { 119, 120, 36000.5, 0.999, 3600.0 }, "[#######################-] 119/120 files, 10:00:01 of audio, 10x real time, 0:00:04 left" },
+        { { 120, 120, 60.0, 1.0, 2.0 }, "[########################] 120/120 files, 0:01:00 of audio, 30x real time" },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (BatchProgress::describe (c.figures), juce::String (c.line));
 }

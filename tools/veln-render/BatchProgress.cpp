@@ -34,7 +34,7 @@ juce::String BatchProgress::describe (const Figures& f)
          << clockText (f.audioSecondsDone) << " of audio";
 
     if (f.elapsedSeconds > 0.5 && f.audioSecondsDone > 0.0)
-        line << ", " << juce::String (f.audioSecondsDone / f.elapsedSeconds, 0) << "x real time";
+        line << ", " << juce::roundToInt (f.audioSecondsDone / f.elapsedSeconds) << "x real time";
 
     // The time left from the rate so far over the input bytes still to do.
     if (fraction > 0.001 && fraction < 1.0 && f.elapsedSeconds > 1.0)
