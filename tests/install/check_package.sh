@@ -10,6 +10,9 @@ root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: installing a package needs root"; exit 77; }
 command -v apt-get >/dev/null && command -v dpkg >/dev/null || { echo "SKIP: no apt-get or dpkg here"; exit 77; }
+# One run at a time on a machine, also across build folders: each installs the same package.
+exec 9>/tmp/voq-veln-package-test.lock
+flock -w 600 9 || { echo "FAIL: another package test held the lock for 10 minutes"; exit 1; }
 if dpkg-query -W -f='${Status}' voq-veln 2>/dev/null | grep -q ' installed$'; then
     echo "SKIP: voq-veln is installed on this machine already; the test does not touch it"; exit 77
 fi
