@@ -5,7 +5,7 @@
 // the same run.
 #include "editor/VelnEditor.h"
 #include "processor/VelnProcessor.h"
-#include "tools/snapshot/AudioFeeder.h"
+#include "tests/support/AudioFeeder.h"
 #include "voq/Theme.h"
 
 #include <benchmark/benchmark.h>
@@ -25,7 +25,7 @@ struct Rig
         settings.createDirectory();
         voq::setSettingsFolderOverride (settings);
 
-        processor = std::make_unique<VelnProcessor>();
+        processor = std::make_unique<VelnProcessor> (&VelnEditor::create);
         feeder = std::make_unique<AudioFeeder> (*processor);   // prepares the processor, not started
         editor.reset (dynamic_cast<VelnEditor*> (processor->createEditorIfNeeded()));
         editor->stopTimer();   // ticks are driven by the benchmark

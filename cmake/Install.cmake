@@ -68,23 +68,21 @@ endif()
 # image converter is needed.
 set(VELN_ICON_SIZES 16 22 24 32 48 64 128)
 set(_logo "${PROJECT_SOURCE_DIR}/resources/logo.png")
-if(EXISTS "${_logo}")
-    add_executable(veln-icons "${PROJECT_SOURCE_DIR}/app/desktop/MakeIcons.cpp")
-    target_link_libraries(veln-icons PRIVATE veln_juce veln_warnings)
+add_executable(veln-icons "${PROJECT_SOURCE_DIR}/app/desktop/MakeIcons.cpp")
+target_link_libraries(veln-icons PRIVATE veln_juce veln_warnings)
 
-    set(_icons_dir "${CMAKE_BINARY_DIR}/icons/hicolor")
-    set(_icons)
-    foreach(_size IN LISTS VELN_ICON_SIZES)
-        list(APPEND _icons "${_icons_dir}/${_size}x${_size}/apps/voq-veln.png")
-    endforeach()
-    add_custom_command(OUTPUT ${_icons}
-        COMMAND veln-icons "${_logo}" "${_icons_dir}" ${VELN_ICON_SIZES}
-        DEPENDS veln-icons "${_logo}"
-        COMMENT "Making the desktop icons from the logo"
-        VERBATIM)
-    add_custom_target(veln_desktop_icons ALL DEPENDS ${_icons})
-    install(DIRECTORY "${_icons_dir}" DESTINATION share/icons COMPONENT application)
-endif()
+set(_icons_dir "${CMAKE_BINARY_DIR}/icons/hicolor")
+set(_icons)
+foreach(_size IN LISTS VELN_ICON_SIZES)
+    list(APPEND _icons "${_icons_dir}/${_size}x${_size}/apps/voq-veln.png")
+endforeach()
+add_custom_command(OUTPUT ${_icons}
+    COMMAND veln-icons "${_logo}" "${_icons_dir}" ${VELN_ICON_SIZES}
+    DEPENDS veln-icons "${_logo}"
+    COMMENT "Making the desktop icons from the logo"
+    VERBATIM)
+add_custom_target(veln_desktop_icons ALL DEPENDS ${_icons})
+install(DIRECTORY "${_icons_dir}" DESTINATION share/icons COMPONENT application)
 
 # The desktop entry names the installed application by its absolute path, so it starts even
 # when <prefix>/bin is not on the desktop session's PATH. Written at install time, when the

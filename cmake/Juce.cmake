@@ -96,6 +96,13 @@ veln_add_juce_library(veln_juce_app
     LINK
         PkgConfig::VELN_CODECS PkgConfig::VELN_IMAGE "${VELN_FFTW3F_STATIC}")
 target_include_directories(veln_juce_app PUBLIC "${VELN_FFTW3_INCLUDE}")
+# The validation host (tools/validator) links the application's set too, so it has JUCE's VST3
+# and LV2 hosts compiled in and JUCE is compiled no third time. They are options, not definitions,
+# so they stay out of what veln_juce hands on: the layers do not use them, and a plug-in wrapper
+# that saw them would expect the VST3 SDK compiled into its own set. The validator adds the same.
+set(VELN_JUCE_HOSTING_FLAGS -DJUCE_PLUGINHOST_VST3=1 -DJUCE_PLUGINHOST_LV2=1)
+# The VST3 SDK that the VST3 host compiles uses four-character codes.
+target_compile_options(veln_juce_app PRIVATE ${VELN_JUCE_HOSTING_FLAGS} -Wno-multichar)
 
 # The plug-ins' set: the modules a plug-in uses, without the audio devices and utilities, and
 # juce_audio_formats (which juce_dsp depends on) without its codecs, so a bundle needs no

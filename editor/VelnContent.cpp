@@ -8,6 +8,8 @@
 #include "voq/LookAndFeel.h"
 #include "voq/Theme.h"
 
+#include <VelnResources.h>
+
 namespace
 {
 // Level hold and decay of one level meter, once per tick.
@@ -33,7 +35,7 @@ void followLevel (float value, float& level, float& peak, int& hold)
 
 VelnContent::VelnContent (VelnProcessor& p, std::function<void()> onThemeChanged)
     : processor (p),
-      header ("VOQ-VELN", "VOCAL NOISE SUPPRESSOR"),
+      header (title, "VOCAL NOISE SUPPRESSOR", presetBox, veln::res::logoPng, (size_t) veln::res::logoPngSize),
       spectrum (p),
       learnButton (p),
       autoSwitch (p.parameters, "auto", juce::StringArray { "AUTO" }),
@@ -60,9 +62,9 @@ VelnContent::VelnContent (VelnProcessor& p, std::function<void()> onThemeChanged
 
     juce::Component::SafePointer<VelnContent> safeThis (this);
 
-    header.presetBox.onClick = [this, safeThis]
+    presetBox.onClick = [this, safeThis]
     {
-        showPresetMenu (processor.presets, &header.presetBox, [safeThis]
+        showPresetMenu (processor.presets, &presetBox, [safeThis]
         {
             if (safeThis != nullptr)
                 safeThis->refreshPresetName();
@@ -91,7 +93,7 @@ VelnContent::~VelnContent() = default;
 
 void VelnContent::refreshPresetName()
 {
-    header.presetBox.setName (processor.presets.currentName);
+    presetBox.setName (processor.presets.currentName);
 }
 
 void VelnContent::resized()
@@ -187,7 +189,7 @@ void VelnContent::paintBackground (juce::Graphics& g) const
     const auto footerFont = voq::makeFont (10.5f, 0);
     const juce::Rectangle<float> footer (26.0f, 664.0f, juce::jmax (W - 52.0f, 0.0f), 36.0f);
     voq::drawTrackedText (g, "ONLY THE VOICE.", footer, footerFont, 3.5f, juce::Justification::centredLeft);
-    voq::drawTrackedText (g, juce::String ("VOQ-VELN   v") + JucePlugin_VersionString, footer, footerFont, 3.5f,
+    voq::drawTrackedText (g, juce::String (title) + "   v" + VELN_VERSION, footer, footerFont, 3.5f,
                           juce::Justification::centredRight);
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/LearnButton.h"
 #include "editor/VelnSpectrum.h"
+#include "presets/PresetBox.h"
 #include "voq/Header.h"
 #include "voq/Knob.h"
 #include "voq/Meter.h"
@@ -29,6 +30,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** The product's title: the header's title, the footer's name and the window size file's name. */
+    static constexpr const char* title = "VOQ-VELN";
+
     /** Where the spectrum view sits, in design units; rounded to whole units when applied. */
     inline static const juce::Rectangle<float> spectrumBounds { 31.0f, 119.0f, 698.0f, 318.0f };
 
@@ -36,6 +40,7 @@ private:
     VelnProcessor& processor;
 
 public:
+    voq::PresetBox presetBox;   // shown by the header, which only places it
     voq::Header header;
     VelnSpectrum spectrum;
     LearnButton learnButton;

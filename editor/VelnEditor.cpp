@@ -4,7 +4,7 @@
 #include "voq/Theme.h"
 
 VelnEditor::VelnEditor (VelnProcessor& p)
-    : voq::ScaledEditor (p)
+    : voq::ScaledEditor (p, VelnContent::title)
 {
     auto& a = voq::accents();
     a.accent = juce::Colour (0xff1fe0a6);
@@ -13,6 +13,11 @@ VelnEditor::VelnEditor (VelnProcessor& p)
 
     content = std::make_unique<VelnContent> (p, [this] { onThemeChanged(); });
     setContent (content.get());
+}
+
+juce::AudioProcessorEditor* VelnEditor::create (VelnProcessor& processor)
+{
+    return new VelnEditor (processor);
 }
 
 VelnEditor::~VelnEditor()

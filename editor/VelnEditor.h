@@ -14,6 +14,9 @@ public:
     explicit VelnEditor (VelnProcessor& processor);
     ~VelnEditor() override;
 
+    /** A new editor for processor: the factory the plug-in entry point hands the processor. */
+    static juce::AudioProcessorEditor* create (VelnProcessor& processor);
+
     void onTick() override;
 
     VelnContent& getContent() noexcept { return *content; }

@@ -37,7 +37,7 @@ void VelnProcessor::getStateInformation (juce::MemoryBlock& destData)
     }
 
     tree.setProperty (noisePrintAttribute, hasPrint ? encodeNoisePrint (print.data(), (int) print.size()) : juce::String(), nullptr);
-    tree.setProperty (versionAttribute, JucePlugin_VersionString, nullptr);
+    tree.setProperty (versionAttribute, VELN_VERSION, nullptr);
 
     if (auto xml = tree.createXml())
         copyXmlToBinary (*xml, destData);

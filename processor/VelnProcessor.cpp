@@ -1,12 +1,12 @@
 #include "processor/VelnProcessor.h"
-#include "editor/VelnEditor.h"
 
-VelnProcessor::VelnProcessor()
+VelnProcessor::VelnProcessor (EditorFactory makeEditor)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "VOQVELN", createParameterLayout()),
-      presets (parameters)
+      presets (parameters),
+      editorFactory (std::move (makeEditor))
 {
     reductionValue   = parameters.getRawParameterValue (ParamIds::reduction);
     thresholdValue   = parameters.getRawParameterValue (ParamIds::threshold);
@@ -141,9 +141,10 @@ bool VelnProcessor::producesMidi() const           { return false; }
 
 juce::AudioProcessorEditor* VelnProcessor::createEditor()
 {
-    return new VelnEditor (*this);
+    return editorFactory != nullptr ? editorFactory (*this) : nullptr;
 }
 
+// Every processor a host gets comes from the plug-in entry point, with the editor's factory.
 bool VelnProcessor::hasEditor() const { return true; }
 
 int VelnProcessor::getNumPrograms()    { return (int) presets.factoryPresets.size(); }

@@ -8,6 +8,7 @@
 #include "processor/PresetManager.h"
 
 #include <atomic>
+#include <functional>
 
 /** The plug-in's audio processor: the parameter tree, the preset manager and the engine, the bus
     rules, the per-block engine snapshot, latency reporting and the saved state. */
@@ -16,7 +17,12 @@ class VelnProcessor : public juce::AudioProcessor,
                       private juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    VelnProcessor();
+    /** Makes the processor's editor. The processor does not know its editor, which sits in a layer
+        above it; the plug-in entry point (app/) hands the factory in. */
+    using EditorFactory = std::function<juce::AudioProcessorEditor* (VelnProcessor&)>;
+
+    /** Without an editor factory createEditor makes none (the renderer, the tests). */
+    explicit VelnProcessor (EditorFactory makeEditor = {});
     ~VelnProcessor() override;
 
     const juce::String getName() const override;
@@ -78,6 +84,8 @@ public:
     std::atomic<bool> latencyChanged { false };
 
 private:
+    const EditorFactory editorFactory;
+
     QualityMode requestedMode() const noexcept;
     void reportLatency (int samples);
     void process (juce::AudioBuffer<float>& buffer, bool bypassed);

@@ -3,38 +3,18 @@
 #include "voq/LookAndFeel.h"
 #include "voq/Theme.h"
 
-#include <VelnResources.h>
-
-// The logo is embedded only once resources/logo.png exists; without it the header draws no logo.
-// Qualified lookup finds the real symbols when the resource header declares them and falls back
-// to these through the using-directive otherwise.
-namespace veln_logo_fallback
-{
-inline constexpr const unsigned char* logoPng = nullptr;
-inline constexpr int logoPngSize = 0;
-}
-
-namespace veln::res
-{
-using namespace veln_logo_fallback;
-}
+#include <limits>
 
 namespace voq
 {
 namespace
 {
-void ensureLogoImages (SharedGfx& gfx)
+void ensureLogoImages (SharedGfx& gfx, const void* data, size_t size)
 {
-    if (gfx.logo.isValid())
+    if (gfx.logo.isValid() || data == nullptr || size == 0 || size > (size_t) std::numeric_limits<int>::max())
         return;
 
-    const void* data = veln::res::logoPng;
-    const int size = veln::res::logoPngSize;
-
-    if (data == nullptr || size <= 0)
-        return;
-
-    gfx.logo = juce::ImageCache::getFromMemory (data, size);
+    gfx.logo = juce::ImageCache::getFromMemory (data, (int) size);
 
     if (gfx.logo.isValid())
         gfx.logoOnLight = Header::makeLogoOnLight (gfx.logo);
@@ -50,9 +30,13 @@ juce::Path glyphPath (const juce::String& text, const juce::Font& font, float x,
 }
 } // namespace
 
-Header::Header (juce::String titleText, juce::String subtitleText)
-    : title (std::move (titleText)),
-      subtitle (std::move (subtitleText))
+Header::Header (juce::String titleText, juce::String subtitleText, juce::Component& presetSelector,
+                const void* logo, size_t logoSize)
+    : presetBox (presetSelector),
+      title (std::move (titleText)),
+      subtitle (std::move (subtitleText)),
+      logoData (logo),
+      logoDataSize (logoSize)
 {
     addAndMakeVisible (presetBox);
     addAndMakeVisible (prevButton);
@@ -149,7 +133,7 @@ void Header::paint (juce::Graphics& g)
     // Logo.
     if (auto* gfx = SharedGfx::getInstance())
     {
-        ensureLogoImages (*gfx);
+        ensureLogoImages (*gfx, logoData, logoDataSize);
         const auto& logo = light ? gfx->logoOnLight : gfx->logo;
 
         if (logo.isValid() && logo.getHeight() > 0)

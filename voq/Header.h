@@ -1,24 +1,28 @@
 #pragma once
 
-#include "presets/PresetBox.h"
 #include "voq/Switches.h"
+
+#include <cstddef>
 
 namespace voq
 {
 /** The band across the top of the editor: logo, title with its accented family prefix, tag line,
     centre glow and accent line, and the preset, theme and options controls at the top right.
-    The owner wires the controls' callbacks.
+    The owner wires the controls' callbacks. The product hands in what is its own: the title, the
+    tag line, its preset box (owned by the caller, who must keep it alive as long as the header)
+    and its logo as encoded image data that lives as long as the process (embedded data).
 */
 class Header final : public juce::Component
 {
 public:
-    Header (juce::String title, juce::String subtitle);
+    Header (juce::String title, juce::String subtitle, juce::Component& presetBox,
+            const void* logoData, size_t logoDataSize);
     ~Header() override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    PresetBox presetBox;
+    juce::Component& presetBox;
     IconButton prevButton { 0 };
     IconButton nextButton { 1 };
     IconButton menuButton { 2 };
@@ -32,6 +36,8 @@ private:
 
     juce::String title;
     juce::String subtitle;
+    const void* logoData;
+    size_t logoDataSize;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Header)
 };

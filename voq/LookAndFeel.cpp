@@ -1,16 +1,16 @@
 #include "voq/LookAndFeel.h"
 #include "voq/Knob.h"
 #include "voq/Theme.h"
-#include <VelnResources.h>
+#include <VoqResources.h>
 
 namespace voq
 {
 JUCE_IMPLEMENT_SINGLETON (SharedGfx)
 
 SharedGfx::SharedGfx()
-    : regular (juce::Typeface::createSystemTypefaceFor (veln::res::poppinsRegular, (size_t) veln::res::poppinsRegularSize)),
-      medium (juce::Typeface::createSystemTypefaceFor (veln::res::poppinsMedium, (size_t) veln::res::poppinsMediumSize)),
-      bold (juce::Typeface::createSystemTypefaceFor (veln::res::poppinsBold, (size_t) veln::res::poppinsBoldSize))
+    : regular (juce::Typeface::createSystemTypefaceFor (voq::res::poppinsRegular, (size_t) voq::res::poppinsRegularSize)),
+      medium (juce::Typeface::createSystemTypefaceFor (voq::res::poppinsMedium, (size_t) voq::res::poppinsMediumSize)),
+      bold (juce::Typeface::createSystemTypefaceFor (voq::res::poppinsBold, (size_t) voq::res::poppinsBoldSize))
 {
 }
 

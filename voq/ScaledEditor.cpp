@@ -4,8 +4,9 @@
 
 namespace voq
 {
-ScaledEditor::ScaledEditor (juce::AudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner)
+ScaledEditor::ScaledEditor (juce::AudioProcessor& owner, juce::String productTitle)
+    : juce::AudioProcessorEditor (owner),
+      title (std::move (productTitle))
 {
     loadTheme (lookAndFeel);
     setLookAndFeel (&lookAndFeel);
@@ -46,14 +47,14 @@ void ScaledEditor::releaseWindowsUsingLookAndFeel()
     }
 }
 
-juce::File ScaledEditor::windowSizeFile()
+juce::File ScaledEditor::windowSizeFile (const juce::String& productTitle)
 {
-    return settingsFolder().getChildFile ("window_VOQ-VELN.txt");
+    return settingsFolder().getChildFile ("window_" + productTitle + ".txt");
 }
 
-int ScaledEditor::readStoredWidth()
+int ScaledEditor::readStoredWidth (const juce::String& productTitle)
 {
-    const auto file = windowSizeFile();
+    const auto file = windowSizeFile (productTitle);
 
     if (! file.existsAsFile())
         return designWidth;
@@ -80,7 +81,7 @@ int ScaledEditor::readStoredWidth()
 
 void ScaledEditor::writeWidth()
 {
-    windowSizeFile().replaceWithText (juce::String (getWidth()));
+    windowSizeFile (title).replaceWithText (juce::String (getWidth()));
 }
 
 void ScaledEditor::setContent (juce::Component* newContent)
@@ -96,7 +97,7 @@ void ScaledEditor::setContent (juce::Component* newContent)
     if (auto* c = getConstrainer())
         c->setFixedAspectRatio ((double) designWidth / (double) designHeight);
 
-    const auto width = readStoredWidth();
+    const auto width = readStoredWidth (title);
     const auto height = (int) std::nearbyint ((float) width * (float) designHeight / (float) designWidth);
     setSize (width, height);
 

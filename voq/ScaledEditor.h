@@ -22,7 +22,8 @@ public:
     static constexpr int timerIntervalMs = 33;
     static constexpr int saveDelayTicks = 30;
 
-    explicit ScaledEditor (juce::AudioProcessor& owner);
+    /** title is the product's title; it names the window size file. */
+    ScaledEditor (juce::AudioProcessor& owner, juce::String title);
     ~ScaledEditor() override;
 
     /** Adopts the single content child, makes the window resizable and restores the stored size.
@@ -37,11 +38,11 @@ public:
     void resized() override;
     void timerCallback() override;
 
-    /** settingsFolder()/"window_VOQ-VELN.txt". */
-    static juce::File windowSizeFile();
+    /** settingsFolder()/"window_<title>.txt". */
+    static juce::File windowSizeFile (const juce::String& title);
 
-    /** The width to open with: the stored width when it is within the limits, else 1100. */
-    static int readStoredWidth();
+    /** The width to open with: the width stored for title when it is within the limits, else 1100. */
+    static int readStoredWidth (const juce::String& title);
 
 private:
     juce::SharedResourcePointer<DefaultTypeface> defaultTypeface;
@@ -53,6 +54,7 @@ private:
     void writeWidth();
     void releaseWindowsUsingLookAndFeel();
 
+    const juce::String title;
     juce::Component* content = nullptr;
     bool sizeRestored = false;
     bool sizeDirty = false;

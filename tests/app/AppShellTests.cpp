@@ -1,6 +1,9 @@
 // The values the program hands to the standalone wrapper, and what survives a restart through the
 // wrapper's own settings file.
-#include "tests/processor/IsolatedHome.h"
+#include "tests/support/IsolatedHome.h"
+
+// Before the wrapper's headers, which define Component as a macro.
+#include "editor/VelnEditor.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/detail/juce_CheckSettingMacros.h>
@@ -94,6 +97,20 @@ TEST (AppShell, NameAndVersion)
     const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("version"), veln::applicationVersion());
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+TEST (AppShell, PluginEntryGivesTheProcessorItsEditor)
+{
+    std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
+    ASSERT_NE (dynamic_cast<VelnProcessor*> (p.get()), nullptr);
+    EXPECT_TRUE (p->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditor());
+    auto* velnEditor = dynamic_cast<VelnEditor*> (editor.get());
+    ASSERT_NE (velnEditor, nullptr);
+    EXPECT_EQ (&velnEditor->processor, p.get());
 }
 
 TEST (AppShell, SettingsFileOptions)

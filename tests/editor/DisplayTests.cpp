@@ -322,7 +322,7 @@ TEST_F (DisplayTest, EditorOpensInTheStoredTheme)
 TEST_F (DisplayTest, PresetBoxShowsTheCurrentPresetWhenTheEditorOpens)
 {
     processor->presets.applyFactoryPreset (5);
-    EXPECT_EQ (openEditor().getContent().header.presetBox.getDisplayedName(), "Rap Tight");
+    EXPECT_EQ (openEditor().getContent().presetBox.getDisplayedName(), "Rap Tight");
 }
 
 //==============================================================================

@@ -3,12 +3,12 @@
 // Shared fixtures for the editor tests: a sandboxed home folder (so the user's documents, presets,
 // theme and window size are never touched), a real processor with its real editor, an audio
 // feeder thread, synthesized mouse events and a message loop that runs until a condition holds.
-#include "processor/IsolatedHome.h"   // tests/processor: points HOME at a temporary folder
+#include "tests/support/IsolatedHome.h"
 
 #include "editor/VelnEditor.h"
 #include "presets/UserPresetFiles.h"
 #include "processor/VelnProcessor.h"
-#include "tools/snapshot/AudioFeeder.h"
+#include "tests/support/AudioFeeder.h"
 #include "voq/Theme.h"
 
 #include <gtest/gtest.h>
@@ -98,10 +98,10 @@ protected:
     {
         ASSERT_TRUE (testing_home::sandboxReady);
         voq::themeFile().deleteFile();
-        voq::ScaledEditor::windowSizeFile().deleteFile();
+        voq::ScaledEditor::windowSizeFile (VelnContent::title).deleteFile();
         voq::setLightTheme (false);
         clearPresetFolder();
-        processor = std::make_unique<VelnProcessor>();
+        processor = std::make_unique<VelnProcessor> (&VelnEditor::create);
     }
 
     void TearDown() override

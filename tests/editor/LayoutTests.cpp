@@ -99,6 +99,19 @@ TEST_F (LayoutTest, WindowSizeIsKeptBetween660And1760WideAtTheDesignAspect)
     EXPECT_EQ (e.getContent().getHeight(), 700);
 }
 
+TEST_F (LayoutTest, WindowWidthIsKeptInTheProductsWidthFile)
+{
+    const auto file = voq::settingsFolder().getChildFile ("window_VOQ-VELN.txt");
+    file.replaceWithText ("1320");
+
+    auto& e = openEditor();
+    EXPECT_EQ (e.getWidth(), 1320);
+
+    e.setSize (880, 560);
+    closeEditor();   // a pending width is written at once
+    EXPECT_EQ (file.loadFileAsString(), "880");
+}
+
 TEST_F (LayoutTest, SpectrumLetsClicksThroughToTheContent)
 {
     auto& c = openEditor().getContent();

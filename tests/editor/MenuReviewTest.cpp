@@ -1,5 +1,5 @@
 // The preset box's drawing: caption, name and arrow in their areas, and the outline colours.
-#include "processor/IsolatedHome.h"
+#include "tests/support/IsolatedHome.h"
 
 #include "presets/PresetBox.h"
 #include "voq/Theme.h"

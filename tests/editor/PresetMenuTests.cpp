@@ -117,7 +117,7 @@ TEST_F (PresetMenuTest, ResultsApplyPresetsAndRefreshThroughOnChanged)
 TEST_F (PresetMenuTest, SaveDialogProposesANameAndSavesOnlyOnSave)
 {
     FocusedWindow focus;
-    auto& box = openEditor().getContent().header.presetBox;
+    auto& box = openEditor().getContent().presetBox;
     int changed = 0;
 
     auto* dialog = showSavePresetDialog (processor->presets, &box, [&changed] { ++changed; });
@@ -156,7 +156,7 @@ TEST_F (PresetMenuTest, ClickingTheBoxOpensTheMenuAndChoosingAnItemUpdatesTheBox
     auto& e = openEditor();
     e.addToDesktop (0);
     e.setVisible (true);
-    auto& box = e.getContent().header.presetBox;
+    auto& box = e.getContent().presetBox;
     processor->presets.applyFactoryPreset (4);
     EXPECT_EQ (box.getDisplayedName(), "Default");   // refreshed only by the editor's own actions
 
@@ -182,7 +182,7 @@ TEST_F (PresetMenuTest, DismissingTheMenuChangesNothing)
     auto& e = openEditor();
     e.addToDesktop (0);
     e.setVisible (true);
-    auto& box = e.getContent().header.presetBox;
+    auto& box = e.getContent().presetBox;
 
     clickCentre (box);
     ASSERT_NE (topModal(), nullptr);
@@ -224,7 +224,7 @@ TEST_P (StepTest, HeaderButtonsStepThroughTheCombinedListAndUpdateTheBoxAtOnce)
     clickCentre (c.delta > 0 ? content.header.nextButton : content.header.prevButton);
 
     EXPECT_EQ (processor->presets.currentName, c.expected);
-    EXPECT_EQ (content.header.presetBox.getDisplayedName(), c.expected);
+    EXPECT_EQ (content.presetBox.getDisplayedName(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, StepTest, ::testing::Values (

@@ -6,7 +6,7 @@
 // The scenes can also be checked against recorded pictures, for changes to the painting code:
 // with VELN_SPECTRUM_REFERENCE_DIR set, each scene is written there when no picture of it exists
 // yet and compared with it otherwise (record before the change, compare after it).
-#include "processor/IsolatedHome.h"
+#include "tests/support/IsolatedHome.h"
 
 #include "editor/VelnSpectrum.h"
 #include "processor/VelnProcessor.h"

@@ -1,6 +1,6 @@
 // The spectrum view's analysis, column mapping, noise curve and smoothing against a plain
 // double-precision rendering of the same rules, fed straight through the engine's display feeds.
-#include "processor/IsolatedHome.h"
+#include "tests/support/IsolatedHome.h"
 
 #include "editor/VelnSpectrum.h"
 #include "processor/VelnProcessor.h"

@@ -5,7 +5,7 @@
 
 #include "EngineTestSupport.h"
 
-#include "support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

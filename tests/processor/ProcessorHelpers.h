@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IsolatedHome.h"
+#include "tests/support/IsolatedHome.h"
 #include "processor/VelnProcessor.h"
 
 #include <gtest/gtest.h>

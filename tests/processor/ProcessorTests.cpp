@@ -293,10 +293,24 @@ TEST (Processor, TimerReportsOnlyWhenTheFlagWasRaised)
     EXPECT_EQ (p.getLatencySamples(), 512);
 }
 
-TEST (Processor, EditorCanBeCreated)
+TEST (Processor, EditorComesFromTheFactoryItWasGiven)
 {
-    VelnProcessor p;
+    VelnProcessor* madeFor = nullptr;
+    VelnProcessor p ([&madeFor] (VelnProcessor& owner) -> juce::AudioProcessorEditor*
+                     {
+                         madeFor = &owner;
+                         return new juce::GenericAudioProcessorEditor (owner);
+                     });
+    EXPECT_TRUE (p.hasEditor());
+
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
     ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (madeFor, &p);
     EXPECT_EQ (&editor->processor, &p);
+}
+
+TEST (Processor, WithoutAnEditorFactoryMakesNoEditor)
+{
+    VelnProcessor p;
+    EXPECT_EQ (p.createEditor(), nullptr);
 }

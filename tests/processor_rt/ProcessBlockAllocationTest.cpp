@@ -4,7 +4,7 @@
 // counting counts, and only around processBlock itself.
 #include "processor/VelnProcessor.h"
 
-#include "support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Replaces global operator new and delete for the test executables that link this file, so that
 // tests can count the allocations a thread makes (see AllocationCounter.h).
-#include "support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <cstdlib>
 #include <new>

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "tools/support/ParameterHost.h"
+#include "tests/support/ParameterHost.h"
 
 namespace kittest
 {

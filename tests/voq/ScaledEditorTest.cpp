@@ -9,7 +9,7 @@ class TestEditor final : public voq::ScaledEditor
 {
 public:
     explicit TestEditor (juce::AudioProcessor& p)
-        : voq::ScaledEditor (p)
+        : voq::ScaledEditor (p, "TEST-KIT")
     {
     }
 
@@ -34,7 +34,7 @@ public:
 class ScaledEditorTest : public KitFixture
 {
 protected:
-    juce::File sizeFile() const { return folder.getChildFile ("window_VOQ-VELN.txt"); }
+    juce::File sizeFile() const { return folder.getChildFile ("window_TEST-KIT.txt"); }
 
     void tick (TestEditor& editor, int count)
     {

@@ -12,7 +12,7 @@
 #include <VelnResources.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "tools/support/ParameterHost.h"
+#include "tests/support/ParameterHost.h"
 #include <iostream>
 
 namespace

@@ -12,7 +12,7 @@
 #include "editor/VelnEditor.h"
 #include "presets/PresetMenu.h"
 #include "processor/VelnProcessor.h"
-#include "tools/snapshot/AudioFeeder.h"
+#include "tests/support/AudioFeeder.h"
 #include "voq/Theme.h"
 
 #include <X11/Xlib.h>
@@ -136,7 +136,7 @@ int main (int argc, char** argv)
 
     int result = 0;
     {
-        VelnProcessor processor;
+        VelnProcessor processor (&VelnEditor::create);
         AudioFeeder feeder (processor);
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
         editor->setSize (options.width, juce::roundToInt ((float) options.width * 700.0f / 1100.0f));

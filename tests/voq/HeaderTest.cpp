@@ -1,8 +1,6 @@
 // The header's title: centred on the header's middle, with or without a product name.
-#include "EditorTestSupport.h"
+#include "KitTestSupport.h"
 #include "voq/Header.h"
-
-using namespace editortest;
 
 namespace
 {
@@ -10,7 +8,8 @@ namespace
 juce::Range<int> titleExtent (const juce::String& title)
 {
     voq::setLightTheme (false);
-    voq::Header header (title, "VOCAL NOISE SUPPRESSOR");
+    juce::Component presetBox;
+    voq::Header header (title, "VOCAL NOISE SUPPRESSOR", presetBox, nullptr, 0);
     header.setSize (1100, 92);
 
     juce::Image image (juce::Image::ARGB, 1100, 92, true, juce::SoftwareImageType());
