@@ -1,5 +1,5 @@
 // The check of the application's settings file before the framework reads it.
-#include "tests/processor/IsolatedHome.h"
+#include "tests/support/IsolatedHome.h"
 
 #include "app/AppSettings.h"
 #include "app/SettingsFileCheck.h"
