@@ -3,8 +3,9 @@
 # its own window on a virtual display at a given width, once idle with no audio device and once
 # with live audio through a private JACK server on the dummy driver. Prints one line per case.
 #   bench/app_cpu.sh [application] [width] [seconds]
-# Defaults: build/release's application, 1100, 10. Needs Xvfb, xwininfo and jackd (the
-# project's scripts/install-packages.sh installs them).
+# Defaults: build/release's application, 1100, 10. The live cases run once with the dummy
+# driver's silent capture and once with a metronome's clicks connected to the inputs. Needs
+# Xvfb, xwininfo and jackd2 (the project's scripts/install-packages.sh installs them).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 app="${1:-$root/build/release/app/VOQVELN_artefacts/Release/Standalone/VOQ-VELN}"
@@ -29,9 +30,9 @@ for _ in $(seq 1 50); do xwininfo -display "$display" -root >/dev/null 2>&1 && b
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-# run_case <name> <deviceType or empty>
+# run_case <name> <deviceType or empty> [signal]
 run_case() {
-    local name="$1" device="$2" home="$work/home-$1"
+    local name="$1" device="$2" signal="${3:-}" home="$work/home-$1"
     mkdir -p "$home/Documents/KESTRAM/VOQ" "$home/.VOQ-VELN"
     printf '%s' "$width" >"$home/Documents/KESTRAM/VOQ/window_VOQ-VELN.txt"
 
@@ -59,6 +60,16 @@ XML
         sleep 0.1
     done
 
+    if [ -n "$signal" ]; then
+        # A metronome's clicks into both inputs: the spectrum, meters and readout move all the time.
+        jack_metro --bpm 240 --frequency 880 --duration 120 --name metro >"$work/metro.log" 2>&1 &
+        pids+=($!)
+        for _ in $(seq 1 50); do jack_lsp 2>/dev/null | grep -q '^VOQ-VELN:in_2$' && jack_lsp | grep -q '^metro:' && break; sleep 0.1; done
+        local port
+        port=$(jack_lsp | grep '^metro:' | head -n 1)
+        jack_connect "$port" VOQ-VELN:in_1 && jack_connect "$port" VOQ-VELN:in_2
+    fi
+
     sleep 3   # start-up work (fonts, first paints, device start) is not counted
     local before after
     before=$(cpu_ticks "$pid")
@@ -76,3 +87,4 @@ jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
 pids+=($!)
 sleep 1
 run_case live JACK
+run_case live-clicks JACK signal

@@ -97,12 +97,9 @@ void VelnSpectrum::refresh()
     int bins = 0;
     float binHz = 0.0f;
 
-    bool tookNoise = false;
-
     // A spectrum without values keeps the curve that is already shown.
     if (engine.takeNoiseSpectrum (incomingNoise, bins, binHz) && bins > 0 && binHz > 0.0f)
     {
-        tookNoise = true;
         std::swap (noiseValues, incomingNoise);
         noiseBins = juce::jmin (bins, (int) noiseValues.size());
         noiseBinHz = binHz;
@@ -123,7 +120,9 @@ void VelnSpectrum::refresh()
     else
         heldReductionDb = g < heldReductionDb ? g : juce::jmin (heldReductionDb + 0.04f, 0.0f);
 
-    bool changed = tookNoise;
+    // The engine hands over its estimate many times a second, mostly unchanged: what counts is
+    // whether the drawn noise curve moved.
+    bool changed = hasNoiseCurve != shownHasNoise;
 
     if (count > 0 || analysed)
     {
@@ -159,6 +158,7 @@ void VelnSpectrum::refresh()
     shownVoice = voiceColumns;
     shownInput = inputColumns;
     shownNoise = noiseColumns;
+    shownHasNoise = hasNoiseCurve;
     shownReadout = readout;
     shownLearning = learning;
     shownProgress = overlayProgress;

@@ -114,7 +114,7 @@ private:
     // What the last repaint showed.
     std::vector<float> shownVoice, shownInput, shownNoise;
     juce::String shownReadout;
-    bool shownLearning = false;
+    bool shownLearning = false, shownHasNoise = false;
     float shownProgress = -1.0f;
     int tickRepaints = 0;
     std::uint32_t lastBlocks = 0;

@@ -74,6 +74,20 @@ TEST_F (TickRepaintTest, LiveAudioRepaintsTheSpectrumEveryTickAndTheButtonOnlyOn
     processor->engine.learning = false;
 }
 
+TEST_F (TickRepaintTest, LiveSilenceSettlesAndThenRepaintsNothingThoughTheEngineKeepsHandingOverItsEstimate)
+{
+    auto& c = openStill();
+    startAudio (1.0, false);
+    feeder->noiseLevel = 0.0f;   // a device that delivers digital silence
+    ASSERT_TRUE (runUntil ([this] { return feeder->secondsFed() > 0.5; }));
+    runTicks (c, 90);
+    ASSERT_TRUE (c.spectrum.isReceivingAudio());
+
+    const auto settled = runTicks (c, 30);
+    EXPECT_EQ (settled.spectrum, 0);
+    EXPECT_EQ (settled.button, 0);
+}
+
 TEST_F (TickRepaintTest, WhenTheDeviceStopsTheReadoutAndMetersFallAndRepaintsStop)
 {
     auto& c = openStill();
