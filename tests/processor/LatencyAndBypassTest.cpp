@@ -1,6 +1,6 @@
 // The reported latency follows restores, programs and quality changes at once, and the bypassed
 // output is the input delayed by exactly that latency, crossfaded when bypass is switched.
-#include "ProcessorHelpers.h"
+#include "tests/support/ProcessorHelpers.h"
 
 #include <cmath>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "ProcessorHelpers.h"
+#include "tests/support/ProcessorHelpers.h"
 
 #include "engine/EngineProbe.h"
 

@@ -126,7 +126,7 @@ std::vector<double> smoothed (std::vector<double> v)
     return v;
 }
 
-class SpectrumReviewTest : public ::testing::Test
+class SpectrumReferenceTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -189,7 +189,7 @@ protected:
     long t = 0;
 };
 
-TEST_F (SpectrumReviewTest, AnalysisMatchesTheWindowedSmoothedPowerSpectrum)
+TEST_F (SpectrumReferenceTest, AnalysisMatchesTheWindowedSmoothedPowerSpectrum)
 {
     for (int tick = 0; tick < 6; ++tick)
     {
@@ -211,7 +211,7 @@ TEST_F (SpectrumReviewTest, AnalysisMatchesTheWindowedSmoothedPowerSpectrum)
     }
 }
 
-TEST_F (SpectrumReviewTest, ColumnsFollowTheBandMappingClampAndSmoothing)
+TEST_F (SpectrumReferenceTest, ColumnsFollowTheBandMappingClampAndSmoothing)
 {
     auto& e = processor.engine;
     const auto numNoise = 257;
@@ -297,7 +297,7 @@ juce::Colour strongestPixel (const juce::Image& image, juce::Rectangle<int> area
     return best;
 }
 
-TEST_F (SpectrumReviewTest, OverlayProgressFillsFromTheLeftOverTheTrack)
+TEST_F (SpectrumReferenceTest, OverlayProgressFillsFromTheLeftOverTheTrack)
 {
     voq::setLightTheme (true);
     auto& e = processor.engine;
@@ -315,7 +315,7 @@ TEST_F (SpectrumReviewTest, OverlayProgressFillsFromTheLeftOverTheTrack)
     EXPECT_LE (distance (image.getPixelAt (470, 184), juce::Colour (0xffdde2ecu)), 2);
 }
 
-TEST_F (SpectrumReviewTest, ReadoutIsDrawnInTheThemesAccentShade)
+TEST_F (SpectrumReferenceTest, ReadoutIsDrawnInTheThemesAccentShade)
 {
     for (const bool light : { true, false })
     {
@@ -337,7 +337,7 @@ TEST_F (SpectrumReviewTest, ReadoutIsDrawnInTheThemesAccentShade)
 
 namespace
 {
-TEST_F (SpectrumReviewTest, DarkVignetteMatchesARadialGradientOverTheInset)
+TEST_F (SpectrumReferenceTest, DarkVignetteMatchesARadialGradientOverTheInset)
 {
     voq::setLightTheme (false);
 

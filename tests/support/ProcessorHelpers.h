@@ -1,5 +1,7 @@
 #pragma once
 
+// The processor and preset suites' helpers: parameter access as a host has it, state blocks
+// written and restored, in a sandboxed home folder.
 #include "tests/support/IsolatedHome.h"
 #include "processor/VelnProcessor.h"
 

@@ -1,5 +1,5 @@
-// Review findings: each test pins down a behaviour that was wrong before its fix.
-#include "ProcessorHelpers.h"
+// Numbers that are finite but beyond the float range, in preset files and states.
+#include "tests/support/ProcessorHelpers.h"
 
 #include "presets/UserPresetFiles.h"
 
@@ -15,7 +15,7 @@ juce::MemoryBlock stateBlock (const juce::String& children)
 
 // Numbers that are finite but too large for a float are out-of-range values like any other:
 // they are clamped to the parameter's range, not ignored as if they were not numbers.
-TEST (Review, HugeFiniteValuesInAPresetFileAreClampedToTheRange)
+TEST (OutOfFloatRangeValues, InAPresetFileAreClampedToTheRange)
 {
     VelnProcessor p;
     setReal (p, "smooth", 20.0f);
@@ -40,7 +40,7 @@ TEST (Review, HugeFiniteValuesInAPresetFileAreClampedToTheRange)
     EXPECT_EQ (p.presets.currentName, "Huge");
 }
 
-TEST (Review, HugeFiniteParamValuesInAStateAreClampedToTheRange)
+TEST (OutOfFloatRangeValues, InAStateAreClampedToTheRange)
 {
     VelnProcessor p;
     setReal (p, "reduction", 11.0f);

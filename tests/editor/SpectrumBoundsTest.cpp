@@ -1,13 +1,13 @@
-// Layout details checked on review: the spectrum's rectangle as the content declares it.
+// The spectrum's rectangle as the content declares it.
 #include "EditorTestSupport.h"
 
 using namespace editortest;
 
 namespace
 {
-class LayoutReviewTest : public EditorFixture {};
+class SpectrumBoundsTest : public EditorFixture {};
 
-TEST_F (LayoutReviewTest, SpectrumSitsInTheDeclaredSpectrumBounds)
+TEST_F (SpectrumBoundsTest, SpectrumSitsInTheDeclaredSpectrumBounds)
 {
     EXPECT_EQ (VelnContent::spectrumBounds, juce::Rectangle<float> (31.0f, 119.0f, 698.0f, 318.0f));
 

@@ -1,4 +1,4 @@
-#include "ProcessorHelpers.h"
+#include "tests/support/ProcessorHelpers.h"
 
 using namespace testing_processor;
 

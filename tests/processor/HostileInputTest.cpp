@@ -1,6 +1,6 @@
 // Saved states and preset files as a hostile or unlucky user could make them: each is refused
 // with a reason, and the processor keeps what it had.
-#include "ProcessorHelpers.h"
+#include "tests/support/ProcessorHelpers.h"
 
 #include "presets/UserPresetFiles.h"
 #include "processor/SavedState.h"
