@@ -3,6 +3,8 @@
 #   <p>/bin/veln-render                     the command-line renderer
 #   <p>/lib/vst3/VOQ-VELN.vst3              the VST3 bundle
 #   <p>/lib/lv2/VOQ-VELN.lv2                the LV2 bundle
+#   <p>/lib/lv2/VOQ-VELN-Mic.lv2            the microphone plug-ins (control ports only)
+#   <p>/share/voq-veln/pipewire/voq-veln-mic.conf  their PipeWire drop-in
 #   <p>/share/applications/voq-veln.desktop the menu entry, starting <p>/bin/voq-veln
 #   <p>/share/icons/hicolor/NxN/apps/voq-veln.png
 # The prefix defaults to ~/.local, the user's own tree: no root needed, and the desktop finds
@@ -100,3 +102,11 @@ install(CODE "
         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/voq-veln.desktop\" @ONLY)
     message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/voq-veln.desktop\")
 " COMPONENT application)
+
+# The microphone plug-ins' bundle beside the others, and their PipeWire drop-in, which users link
+# into ~/.config/pipewire/pipewire.conf.d/.
+if(TARGET veln_mic_lv2)
+    install(DIRECTORY "${VELN_MIC_BUNDLE}" DESTINATION "${VELN_INSTALL_LV2_DIR}"
+        USE_SOURCE_PERMISSIONS COMPONENT plugins)
+    install(FILES "${VELN_MIC_PIPEWIRE_CONF}" DESTINATION share/voq-veln/pipewire COMPONENT plugins)
+endif()

@@ -26,24 +26,48 @@ namespace
 {
 using TextFunction = juce::String (*) (float);
 
-std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
-                                                      float start, float end, float defaultValue,
-                                                      TextFunction text, const char* label = nullptr)
+// The value text of each continuous parameter, in host index order.
+TextFunction textFunctionFor (int index)
 {
+    static constexpr TextFunction texts[ParamIds::count] = { reductionText, thresholdText, percentText,
+                                                             percentText, breathText };
+    return texts[index];
+}
+
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (int index)
+{
+    const auto& d = paramtable::definitions[index];
+    const juce::ParameterID id { d.id, 1 };
+
+    switch (d.kind)
+    {
+        case paramtable::Kind::toggle:
+            return std::make_unique<juce::AudioParameterBool> (id, d.name, d.defaultValue > 0.5f);
+
+        case paramtable::Kind::choice:
+        {
+            juce::StringArray choices;
+
+            for (int c = 0; c < d.numChoices; ++c)
+                choices.add (d.choices[c]);
+
+            return std::make_unique<juce::AudioParameterChoice> (id, d.name, choices, (int) d.defaultValue);
+        }
+
+        case paramtable::Kind::continuous:
+            break;
+    }
+
+    const auto text = textFunctionFor (index);
     auto attributes = juce::AudioParameterFloatAttributes()
                           .withStringFromValueFunction ([text] (float value, int) { return text (value); });
 
-    if (label != nullptr)
-        attributes = attributes.withLabel (label);
+    if (d.label != nullptr)
+        attributes = attributes.withLabel (d.label);
 
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
-                                                        juce::NormalisableRange<float> (start, end, 0.1f, 1.0f),
-                                                        defaultValue, attributes);
-}
-
-std::unique_ptr<juce::AudioParameterBool> makeBool (const char* id, const char* name, bool defaultValue)
-{
-    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue);
+    return std::make_unique<juce::AudioParameterFloat> (id, d.name,
+                                                        juce::NormalisableRange<float> (d.minimum, d.maximum, d.step, 1.0f),
+                                                        d.defaultValue, attributes);
 }
 }
 
@@ -51,17 +75,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (makeFloat (ParamIds::reduction,   "Reduction",   0.0f,   40.0f,  18.0f, reductionText, "dB"),
-                makeFloat (ParamIds::threshold,   "Threshold",   -80.0f, -20.0f, -52.0f, thresholdText),
-                makeFloat (ParamIds::sensitivity, "Sensitivity", 0.0f,   100.0f, 60.0f, percentText),
-                makeFloat (ParamIds::smooth,      "Smooth",      0.0f,   100.0f, 35.0f, percentText),
-                makeFloat (ParamIds::breath,      "Breath",      0.0f,   100.0f, 80.0f, breathText),
-                makeBool (ParamIds::keepBreaths,  "Keep Breaths", true),
-                makeBool (ParamIds::listen,       "Listen Noise", false),
-                makeBool (ParamIds::humCut,       "Low Hum Cut",  true),
-                makeBool (ParamIds::autoMode,     "Auto",         true),
-                std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIds::quality, 1 }, "Latency",
-                                                              juce::StringArray { "LIVE", "STUDIO" }, 0));
+    for (int i = 0; i < ParamIds::count; ++i)
+        layout.add (makeParameter (i));
 
     return layout;
 }

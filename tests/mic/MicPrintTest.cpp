@@ -1,0 +1,239 @@
+// The microphone's noise print: handed over by the application's file at instantiation and
+// activation, carried by the host's state, and AUTO when neither gives a good one.
+#include "MicTestSupport.h"
+
+#include "engine/PrintHandoff.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// A private XDG_DATA_HOME for the test's print file, restored afterwards.
+struct DataHome
+{
+    DataHome()
+    {
+        char pattern[] = "/tmp/veln-mic-data-XXXXXX";
+        folder = mkdtemp (pattern);
+        saved = std::getenv ("XDG_DATA_HOME") != nullptr ? std::getenv ("XDG_DATA_HOME") : "";
+        setenv ("XDG_DATA_HOME", folder.c_str(), 1);
+        mkdir ((folder + "/voq-veln").c_str(), 0700);
+    }
+
+    ~DataHome()
+    {
+        unlink (file().c_str());
+        rmdir ((folder + "/voq-veln").c_str());
+        rmdir (folder.c_str());
+
+        if (saved.empty())
+            unsetenv ("XDG_DATA_HOME");
+        else
+            setenv ("XDG_DATA_HOME", saved.c_str(), 1);
+    }
+
+    std::string file() const { return folder + "/voq-veln/microphone-print.txt"; }
+
+    void write (const std::string& text) const { std::ofstream (file(), std::ios::binary | std::ios::trunc) << text; }
+    void remove() const { unlink (file().c_str()); }
+
+    std::string folder, saved;
+};
+
+noiseprint::Points flatPrint (float power)
+{
+    noiseprint::Points p;
+    p.fill (power);
+    return p;
+}
+
+// Runs white noise of the given deviation for the given seconds; returns the output's RMS in dB
+// over the last second.
+double runNoise (MicHost& host, float deviation, int seconds = 1)
+{
+    std::mt19937 random (3);
+    std::normal_distribution<float> noise (0.0f, deviation);
+    double energy = 0.0;
+    int count = 0;
+
+    const int blocks = seconds * 94;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        for (auto& channel : host.inputs)
+            for (int i = 0; i < 512; ++i)
+                channel[(size_t) i] = noise (random);
+
+        host.descriptor->run (host.handle, 512);
+
+        if (block >= blocks - 94)
+        {
+            for (int i = 0; i < 512; ++i)
+                energy += (double) host.outputs[0][(size_t) i] * host.outputs[0][(size_t) i];
+            count += 512;
+        }
+    }
+
+    return 10.0 * std::log10 (energy / count + 1.0e-30);
+}
+
+bool printIsFrom (MicHost& host, float power)
+{
+    noiseprint::Points points;
+    return host.instance().currentPrint (points) && points == flatPrint (power);
+}
+} // namespace
+
+TEST (MicPrint, AGoodFileIsUsedFromInstantiationAndNamed)
+{
+    DataHome home;
+    home.write (printhandoff::encode (flatPrint (2.0e-6f), "Office"));
+
+    MicHost host (0);
+    ASSERT_NE (host.handle, nullptr);
+    host.descriptor->activate (host.handle);
+    host.control (ParamIds::autoMode) = 0.0f;
+    runNoise (host, 0.01f);
+
+    EXPECT_TRUE (host.instance().engine.printAvailable.load());
+    EXPECT_TRUE (printIsFrom (host, 2.0e-6f));
+    EXPECT_EQ (host.instance().presetName(), "Office");
+}
+
+TEST (MicPrint, MissingOrDamagedFilesFallBackToAuto)
+{
+    const auto good = printhandoff::encode (flatPrint (2.0e-6f), "Office");
+    const struct { const char* what; std::string text; bool exists; } cases[] = {
+        { "missing", "", false },
+        { "empty", "", true },
+        { "cut off", good.substr (0, good.size() - 20), true },
+        { "a nan value", good.substr (0, good.size() - 6) + "nan\n", true },
+        { "binary rubbish", std::string ("\x00\xff\x13VOQ", 6), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        DataHome home;
+
+        if (c.exists)
+            home.write (c.text);
+
+        MicHost host (0);
+        ASSERT_NE (host.handle, nullptr) << c.what;
+        host.descriptor->activate (host.handle);
+        host.control (ParamIds::autoMode) = 0.0f;   // asks for the print; there is none
+
+        const double outputDb = runNoise (host, 0.01f, 4);
+        EXPECT_FALSE (host.instance().engine.printAvailable.load()) << c.what;
+        EXPECT_TRUE (host.instance().presetName().empty()) << c.what;
+
+        // AUTO found the noise: after 3 s, white noise at -40 dB comes out at least 12 dB lower.
+        EXPECT_LT (outputDb, -52.0) << c.what;
+    }
+}
+
+TEST (MicPrint, ActivationReadsTheFileAgain)
+{
+    DataHome home;
+    MicHost host (0);
+    ASSERT_NE (host.handle, nullptr);
+    host.descriptor->activate (host.handle);
+    runNoise (host, 0.01f);
+    EXPECT_FALSE (host.instance().engine.printAvailable.load());
+
+    home.write (printhandoff::encode (flatPrint (3.0e-6f), "Later"));
+    host.descriptor->activate (host.handle);
+    runNoise (host, 0.01f);
+    EXPECT_TRUE (printIsFrom (host, 3.0e-6f));
+    EXPECT_EQ (host.instance().presetName(), "Later");
+
+    home.remove();
+    host.descriptor->activate (host.handle);
+    runNoise (host, 0.01f);
+    EXPECT_FALSE (host.instance().engine.printAvailable.load());
+    EXPECT_FALSE (host.instance().currentPrint (*std::make_unique<noiseprint::Points>()));
+}
+
+TEST (MicPrint, StateCarriesThePrintAndNameAndOutranksTheFile)
+{
+    DataHome home;
+    home.write (printhandoff::encode (flatPrint (2.0e-6f), "From file"));
+
+    MicHost first (0);
+    ASSERT_NE (first.handle, nullptr);
+    first.descriptor->activate (first.handle);
+    runNoise (first, 0.01f);
+    auto saved = first.save();
+    ASSERT_FALSE (saved.empty());
+
+    // Another print and name in the file now; the restored state wins, also on re-activation.
+    home.write (printhandoff::encode (flatPrint (9.0e-6f), "Newer file"));
+    MicHost second (1);
+    ASSERT_NE (second.handle, nullptr);
+    ASSERT_EQ (second.restore (saved), LV2_STATE_SUCCESS);
+    second.descriptor->activate (second.handle);
+    runNoise (second, 0.01f);
+
+    EXPECT_TRUE (printIsFrom (second, 2.0e-6f));
+    EXPECT_EQ (second.instance().presetName(), "From file");
+    EXPECT_TRUE (second.instance().engine.printAvailable.load());
+}
+
+TEST (MicPrint, DamagedStatePrintsAreNoPrint)
+{
+    DataHome home;   // no file: AUTO unless the state holds a good print
+
+    const float nan = std::nanf ("");
+    const struct { const char* what; float power; int cut; bool wrongType; } cases[] = {
+        { "nan values", nan, 0, false },
+        { "negative values", -1.0f, 0, false },
+        { "short vector", 1.0e-6f, 4, false },
+        { "not a vector", 1.0e-6f, 0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        MicHost host (0);
+        ASSERT_NE (host.handle, nullptr) << c.what;
+        auto state = host.stateWith (c.power, "Broken");
+        auto& print = state[host.urid (micports::printKey)];
+        print.second.resize (print.second.size() - (size_t) c.cut);
+
+        if (c.wrongType)
+            print.first = host.urid (LV2_ATOM__Chunk);
+
+        EXPECT_EQ (host.restore (state), LV2_STATE_SUCCESS) << c.what;
+        host.descriptor->activate (host.handle);
+        runNoise (host, 0.01f);
+        EXPECT_FALSE (host.instance().engine.printAvailable.load()) << c.what;
+        EXPECT_EQ (host.instance().presetName(), "Broken") << c.what;
+    }
+}
+
+TEST (MicPrint, WithoutAUridMapThereIsNoStateButTheFileStillWorks)
+{
+    DataHome home;
+    home.write (printhandoff::encode (flatPrint (2.0e-6f), "Office"));
+
+    const auto* d = lv2_descriptor (0);
+    const LV2_Feature* none[] = { nullptr };
+    LV2_Handle handle = d->instantiate (d, 44100.0, "", none);
+    ASSERT_NE (handle, nullptr);
+
+    const auto* state = static_cast<const LV2_State_Interface*> (d->extension_data (LV2_STATE__interface));
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->save (handle, [] (LV2_State_Handle, uint32_t, const void*, size_t, uint32_t, uint32_t) { return LV2_STATE_SUCCESS; },
+                            nullptr, 0, none),
+               LV2_STATE_ERR_NO_FEATURE);
+
+    noiseprint::Points points;
+    EXPECT_TRUE (micInstanceOf (handle).currentPrint (points));
+    d->cleanup (handle);
+}

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The microphone as users run it: the installed PipeWire drop-in on a private PipeWire daemon
+# (no sound card), fed a noisy voice through a null sink, the virtual source recorded beside
+# the input it received.
+#   pipewire_mic_test.sh <build folder> <measure tool> <case>
+#   cases: suppress (defaults), bypass (reduction 0, hum cut off), listen (listen 1)
+set -euo pipefail
+
+BUILD="$1" MEASURE="$2" CASE="$3"
+
+for tool in pipewire wireplumber pw-cat pw-link pw-cli dbus-daemon espeak-ng sox; do
+    if ! command -v "$tool" > /dev/null; then
+        echo "skipped: $tool is not installed (scripts/install-packages.sh installs it)"
+        exit 77
+    fi
+done
+
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/veln-mic-XXXXXX")"
+source "$(dirname "${BASH_SOURCE[0]}")/private_pipewire.sh"
+cleanup() { pw_stop; rm -rf "$WORK"; }
+trap cleanup EXIT
+
+# The program installed as users install it.
+cmake --install "$BUILD" --prefix "$WORK/prefix" --component plugins > "$WORK/install.log"
+DROPIN="$WORK/prefix/share/voq-veln/pipewire/voq-veln-mic.conf"
+PLUGIN="$WORK/prefix/lib/lv2/VOQ-VELN-Mic.lv2/VOQ-VELN-Mic.so"
+[ -f "$DROPIN" ] && [ -f "$PLUGIN" ] || { echo "the install lacks the drop-in or the bundle"; exit 1; }
+export LV2_PATH="$WORK/prefix/lib/lv2"
+
+# A voice with pink noise 4 s before and 2.5 s after it.
+espeak-ng -w "$WORK/voice.wav" "The quick brown fox jumps over the lazy dog. Noise suppression keeps a voice clear in a noisy room."
+sox "$WORK/voice.wav" -r 48000 -c 1 -b 32 -e float "$WORK/voice48.wav"
+SPEECH_START=4
+SPEECH_END=$(awk -v d="$(soxi -D "$WORK/voice48.wav")" 'BEGIN { printf "%.3f", 4 + d }')
+sox "$WORK/voice48.wav" "$WORK/padded.wav" pad 4 2.5
+LENGTH=$(soxi -D "$WORK/padded.wav")
+sox -n -r 48000 -c 1 -b 32 -e float "$WORK/noise.wav" synth "$LENGTH" pinknoise vol 0.02
+sox -m "$WORK/padded.wav" "$WORK/noise.wav" "$WORK/noisy.wav"
+
+# The drop-in as installed, pointed at the test feed, with the case's settings.
+set_control() { sed -i "s|\"$1\" = [^ ]*|\"$1\" = $2|" "$WORK/mic.conf"; }
+sed 's|node.passive = true|node.passive = true\n                target.object = "test_feed"\n                stream.capture.sink = true|' \
+    "$DROPIN" > "$WORK/mic.conf"
+case "$CASE" in
+    suppress) ;;
+    bypass) set_control reduction 0.0; set_control humCut 0 ;;
+    listen) set_control listen 1 ;;
+    *) echo "unknown case $CASE"; exit 2 ;;
+esac
+grep -q 'target.object = "test_feed"' "$WORK/mic.conf" || { echo "the drop-in has no capture.props to point"; exit 1; }
+
+LATENCY=$("$MEASURE" latency "$PLUGIN")
+echo "the plug-in reports $LATENCY samples of latency"
+
+pw_start "$WORK/mic.conf"
+pw_wait_node voq_veln_mic
+pw_wait_node test_feed
+
+pw-cat --record --rate 48000 --channels 2 --format f32 --target 0 -P '{ node.name = veln_test_rec }' "$WORK/rec.wav" &
+REC=$!
+pw_wait_node veln_test_rec
+for i in $(seq 50); do
+    pw-link test_feed:monitor_MONO veln_test_rec:input_FL 2> /dev/null \
+        && pw-link voq_veln_mic:capture_MONO veln_test_rec:input_FR 2> /dev/null && break
+    sleep 0.1
+done
+sleep 0.3
+pw-cat --playback --target test_feed "$WORK/noisy.wav"
+sleep 0.5
+kill -INT "$REC"
+wait "$REC" || true
+
+if ! pw_alive; then
+    echo "the PipeWire daemon died:"
+    tail -30 "$WORK/pipewire.log"
+    exit 1
+fi
+
+"$MEASURE" "$CASE" "$WORK/rec.wav" "$LATENCY" "$SPEECH_START" "$SPEECH_END" "$LENGTH"
