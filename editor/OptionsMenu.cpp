@@ -1,5 +1,6 @@
 #include "editor/OptionsMenu.h"
 
+#include "editor/MicrophonePrint.h"
 #include "processor/VelnProcessor.h"
 
 #ifndef VELN_WEBSITE_URL
@@ -50,6 +51,8 @@ juce::PopupMenu buildOptionsMenu (VelnProcessor& processor)
     menu.addItem (OptionsMenuIds::studio, "STUDIO  (best quality, for mixing)", true, studio);
     menu.addSeparator();
     menu.addItem (OptionsMenuIds::clearPrint, "Clear learned noise print", processor.engine.printAvailable.load(), false);
+    menu.addItem (OptionsMenuIds::microphonePrint, "Use this noise print for the system microphone",
+                  processor.engine.printAvailable.load(), false);
     menu.addSeparator();
     menu.addItem (OptionsMenuIds::website, "Visit " + websiteHost(), true, false);
     return menu;
@@ -72,6 +75,20 @@ void handleOptionsMenuResult (VelnProcessor& processor, int result)
         case OptionsMenuIds::clearPrint:
             processor.engine.clearPrintRequested.exchange (true);
             break;
+
+        case OptionsMenuIds::microphonePrint:
+        {
+            juce::String error;
+
+            if (handPrintToMicrophone (processor, error))
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "VOQ-VELN microphone",
+                    "The system microphone uses this noise print from its next start (for example after "
+                    "\"systemctl --user restart pipewire\"). Set its \"auto\" control to 0 to keep to the "
+                    "print instead of following the noise.");
+            else
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "VOQ-VELN microphone", error);
+            break;
+        }
 
         case OptionsMenuIds::website:
             juce::URL (websiteUrl()).launchInDefaultBrowser();

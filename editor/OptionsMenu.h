@@ -11,6 +11,7 @@ inline constexpr int live = 1;
 inline constexpr int studio = 2;
 inline constexpr int clearPrint = 3;
 inline constexpr int website = 4;
+inline constexpr int microphonePrint = 5;
 }
 
 /** The maker's web site, from the build setting VELN_WEBSITE_URL (always https). */
@@ -20,7 +21,8 @@ juce::String websiteUrl();
 juce::String websiteHost();
 
 /** The options menu as it stands now: latency modes with the current one ticked, "Clear learned
-    noise print" (enabled only while a print exists) and the web site.
+    noise print" and "Use this noise print for the system microphone" (both enabled only while a
+    print exists) and the web site.
 */
 juce::PopupMenu buildOptionsMenu (VelnProcessor& processor);
 

@@ -1,7 +1,9 @@
 // The options menu: structure, the latency choice with its gesture and latency report, clearing
 // the print, and the web site setting.
 #include "EditorTestSupport.h"
+#include "editor/MicrophonePrint.h"
 #include "editor/OptionsMenu.h"
+#include "engine/PrintHandoff.h"
 
 using namespace editortest;
 
@@ -61,7 +63,7 @@ TEST_F (OptionsMenuTest, ListsLatencyModesPrintAndWebSiteWithTheCurrentModeTicke
     {
         processor->parameters.getParameter ("quality")->setValueNotifyingHost (studio ? 1.0f : 0.0f);
         const auto entries = entriesOf (buildOptionsMenu (*processor));
-        ASSERT_EQ (entries.size(), 7u);
+        ASSERT_EQ (entries.size(), 8u);
 
         EXPECT_TRUE (entries[0].header);
         EXPECT_EQ (entries[0].text, "LATENCY");
@@ -75,10 +77,13 @@ TEST_F (OptionsMenuTest, ListsLatencyModesPrintAndWebSiteWithTheCurrentModeTicke
         EXPECT_EQ (entries[4].id, 3);
         EXPECT_EQ (entries[4].text, "Clear learned noise print");
         EXPECT_FALSE (entries[4].ticked);
-        EXPECT_TRUE (entries[5].separator);
-        EXPECT_EQ (entries[6].id, 4);
-        EXPECT_EQ (entries[6].text, "Visit " + websiteHost());
-        EXPECT_TRUE (entries[6].enabled);
+        EXPECT_EQ (entries[5].id, 5);
+        EXPECT_EQ (entries[5].text, "Use this noise print for the system microphone");
+        EXPECT_FALSE (entries[5].ticked);
+        EXPECT_TRUE (entries[6].separator);
+        EXPECT_EQ (entries[7].id, 4);
+        EXPECT_EQ (entries[7].text, "Visit " + websiteHost());
+        EXPECT_TRUE (entries[7].enabled);
     }
 }
 
@@ -86,9 +91,11 @@ TEST_F (OptionsMenuTest, ClearPrintIsEnabledOnlyWhileAPrintExists)
 {
     EXPECT_FALSE (processor->engine.printAvailable.load());
     EXPECT_FALSE (entriesOf (buildOptionsMenu (*processor))[4].enabled);
+    EXPECT_FALSE (entriesOf (buildOptionsMenu (*processor))[5].enabled);
 
     processor->engine.printAvailable = true;
     EXPECT_TRUE (entriesOf (buildOptionsMenu (*processor))[4].enabled);
+    EXPECT_TRUE (entriesOf (buildOptionsMenu (*processor))[5].enabled);
 
     handleOptionsMenuResult (*processor, OptionsMenuIds::clearPrint);
     EXPECT_TRUE (processor->engine.clearPrintRequested.load());
@@ -125,7 +132,7 @@ TEST_F (OptionsMenuTest, DismissedOrUnknownResultsChangeNothing)
     HostSpy spy (qualityIndex (*processor));
     processor->addListener (&spy);
 
-    for (const int result : { 0, 5, -1, 5000 })
+    for (const int result : { 0, 6, -1, 5000 })
         handleOptionsMenuResult (*processor, result);
 
     EXPECT_TRUE (spy.events.isEmpty());
@@ -163,3 +170,48 @@ TEST (WebSite, HostNameIsTakenFromTheConfiguredSecureAddress)
     EXPECT_EQ (websiteHost(), host);
 }
 } // namespace
+
+TEST_F (OptionsMenuTest, HandingThePrintToTheMicrophoneWritesTheFileItReads)
+{
+    const auto file = microphonePrintFile();
+    ASSERT_TRUE (file.getFullPathName().startsWith (juce::String (testing_home::sandboxPath())));
+    file.getParentDirectory().deleteRecursively();
+
+    juce::String error;
+    EXPECT_FALSE (handPrintToMicrophone (*processor, error));
+    EXPECT_TRUE (error.contains ("no learned noise print"));
+    EXPECT_FALSE (file.exists());
+
+    for (const float scale : { 1.0f, 3.0f })
+    {
+        {
+            const juce::SpinLock::ScopedLockType lock (processor->engine.printLock);
+            processor->engine.publishedPrint.resize (noiseprint::numPoints);
+
+            for (int i = 0; i < noiseprint::numPoints; ++i)
+                processor->engine.publishedPrint[(size_t) i] = scale * 1.0e-8f * (float) (i + 1);
+        }
+
+        processor->presets.currentName = scale > 1.0f ? "Street" : "Office";
+        ASSERT_TRUE (handPrintToMicrophone (*processor, error)) << error;
+
+        noiseprint::Points points {};
+        std::string name, readError;
+        ASSERT_TRUE (printhandoff::readFile (file.getFullPathName().toStdString(), points, name, readError)) << readError;
+        EXPECT_FLOAT_EQ (points[127], scale * 1.28e-6f);
+        EXPECT_EQ (name, scale > 1.0f ? "Street" : "Office");
+
+        // Replaced whole: no temporary file is left beside it.
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    }
+
+    // A folder where the file should be is left alone and the refusal says where.
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (file.getChildFile ("kept").create());
+    EXPECT_FALSE (handPrintToMicrophone (*processor, error));
+    EXPECT_TRUE (error.contains (file.getFullPathName()));
+    EXPECT_TRUE (file.getChildFile ("kept").existsAsFile());
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    file.getParentDirectory().deleteRecursively();
+}

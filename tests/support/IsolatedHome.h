@@ -27,6 +27,7 @@ inline const std::string& makeSandbox()
 
         setenv ("HOME", p->c_str(), 1);
         unsetenv ("XDG_CONFIG_HOME");
+        unsetenv ("XDG_DATA_HOME");
         std::atexit ([] { juce::File (juce::String (*path)).deleteRecursively(); });
         return p;
     }();
