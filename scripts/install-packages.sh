@@ -20,7 +20,7 @@ PACKAGES=(
     parallel lilv-utils dpkg-dev lintian help2man
     # The microphone plug-ins and their tests: LV2 headers, lilv hosts, a private PipeWire with
     # WirePlumber and D-Bus, and a spoken voice made with espeak-ng and sox.
-    lv2-dev lilv-utils jalv
+    lv2-dev jalv
     pipewire pipewire-bin libspa-0.2-modules wireplumber dbus-daemon
     espeak-ng sox
 )
