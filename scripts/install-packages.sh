@@ -18,9 +18,9 @@ PACKAGES=(
     xvfb xauth x11-utils xdotool jackd2
     clang libclang-rt-14-dev
     parallel lilv-utils dpkg-dev lintian help2man
-    # The microphone plug-ins and their tests: LV2 headers, lilv hosts, a private PipeWire with
-    # WirePlumber and D-Bus, and a spoken voice made with espeak-ng and sox.
-    lv2-dev jalv
+    # The microphone plug-ins and their tests: LV2 headers, lilv hosts (jalv on a dummy JACK), a
+    # private PipeWire with WirePlumber and D-Bus, and a spoken voice made with espeak-ng and sox.
+    lv2-dev jalv jackd2
     pipewire pipewire-bin libspa-0.2-modules wireplumber dbus-daemon
     espeak-ng sox
 )

@@ -27,15 +27,8 @@ PLUGIN="$WORK/prefix/lib/lv2/VOQ-VELN-Mic.lv2/VOQ-VELN-Mic.so"
 [ -f "$DROPIN" ] && [ -f "$PLUGIN" ] || { echo "the install lacks the drop-in or the bundle"; exit 1; }
 export LV2_PATH="$WORK/prefix/lib/lv2"
 
-# A voice with pink noise 4 s before and 2.5 s after it.
-espeak-ng -w "$WORK/voice.wav" "The quick brown fox jumps over the lazy dog. Noise suppression keeps a voice clear in a noisy room."
-sox "$WORK/voice.wav" -r 48000 -c 1 -b 32 -e float "$WORK/voice48.wav"
-SPEECH_START=4
-SPEECH_END=$(awk -v d="$(soxi -D "$WORK/voice48.wav")" 'BEGIN { printf "%.3f", 4 + d }')
-sox "$WORK/voice48.wav" "$WORK/padded.wav" pad 4 2.5
-LENGTH=$(soxi -D "$WORK/padded.wav")
-sox -n -r 48000 -c 1 -b 32 -e float "$WORK/noise.wav" synth "$LENGTH" pinknoise vol 0.02
-sox -m "$WORK/padded.wav" "$WORK/noise.wav" "$WORK/noisy.wav"
+source "$(dirname "${BASH_SOURCE[0]}")/noisy_voice.sh"
+make_noisy_voice "$WORK"
 
 # The drop-in as installed, pointed at the test feed, with the case's settings.
 set_control() { sed -i "s|\"$1\" = [^ ]*|\"$1\" = $2|" "$WORK/mic.conf"; }
