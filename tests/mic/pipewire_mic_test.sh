@@ -17,7 +17,8 @@ done
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/veln-mic-XXXXXX")"
 source "$(dirname "${BASH_SOURCE[0]}")/private_pipewire.sh"
-cleanup() { pw_stop; rm -rf "$WORK"; }
+REC=
+cleanup() { [ -z "$REC" ] || stop_process "$REC"; pw_stop; rm -rf "$WORK"; }
 trap cleanup EXIT
 
 # The program installed as users install it.
@@ -53,15 +54,16 @@ pw-cat --record --rate 48000 --channels 2 --format f32 --target 0 -P '{ node.nam
 REC=$!
 pw_wait_node veln_test_rec
 for i in $(seq 50); do
-    pw-link test_feed:monitor_MONO veln_test_rec:input_FL 2> /dev/null \
-        && pw-link voq_veln_mic:capture_MONO veln_test_rec:input_FR 2> /dev/null && break
+    timeout 5 pw-link test_feed:monitor_MONO veln_test_rec:input_FL 2> /dev/null \
+        && timeout 5 pw-link voq_veln_mic:capture_MONO veln_test_rec:input_FR 2> /dev/null && break
     sleep 0.1
 done
 sleep 0.3
-pw-cat --playback --target test_feed "$WORK/noisy.wav"
+timeout 60 pw-cat --playback --target test_feed "$WORK/noisy.wav" || { echo "playback failed or hung"; exit 1; }
 sleep 0.5
 kill -INT "$REC"
-wait "$REC" || true
+for i in $(seq 50); do kill -0 "$REC" 2> /dev/null || break; sleep 0.1; done
+stop_process "$REC"
 
 if ! pw_alive; then
     echo "the PipeWire daemon died:"

@@ -4,13 +4,22 @@
 
 pw_started=()
 
+# stop_process <pid>: TERM, then KILL if it has not gone after 5 s.
+stop_process() {
+    local i
+    kill "$1" 2>/dev/null || return 0
+    for i in $(seq 50); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+
 pw_stop() {
     local pid
     for pid in "${pw_started[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    for pid in "${pw_started[@]}"; do
-        wait "$pid" 2>/dev/null || true
+        stop_process "$pid"
     done
     pw_started=()
 }
@@ -72,7 +81,7 @@ CONF
 pw_wait_node() {
     local i
     for i in $(seq 100); do
-        pw-cli ls Node 2>/dev/null | grep -q "node.name = \"$1\"" && return 0
+        timeout 5 pw-cli ls Node 2>/dev/null | grep -q "node.name = \"$1\"" && return 0
         sleep 0.1
     done
     echo "node $1 did not appear"
