@@ -1,7 +1,7 @@
 // run() of both microphone plug-ins allocates nothing and takes no mutex, whatever the host does
 // to the control ports between blocks.
 #include "MicTestSupport.h"
-#include "support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
