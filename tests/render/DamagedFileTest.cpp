@@ -165,7 +165,8 @@ TEST (RenderSignals, StopWhileBlockedOnAFifo)
         {
             RendererProcess renderer (command);
             ASSERT_TRUE (renderer.started());
-            std::this_thread::sleep_for (std::chrono::milliseconds (500));
+            ASSERT_TRUE (renderer.waitUntilCatching (signalNumber, std::chrono::seconds (60)));
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));   // on to the blocking open
             renderer.send (signalNumber);
             EXPECT_EQ (renderer.waitForExit (std::chrono::seconds (15)), 130)
                 << command.joinIntoString (" ") << ", signal " << signalNumber;

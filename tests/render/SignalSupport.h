@@ -55,6 +55,27 @@ public:
     }
 
     bool started() const    { return pid > 0; }
+
+    /** Waits until the process has a handler for the signal (SigCgt in /proc), so a signal sent
+        next is the renderer's to handle, however slowly the machine starts it. */
+    bool waitUntilCatching (int signalNumber, std::chrono::milliseconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        const auto status = juce::File ("/proc/" + juce::String (pid) + "/status");
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            for (auto& line : juce::StringArray::fromLines (status.loadFileAsString()))
+                if (line.startsWith ("SigCgt:")
+                    && ((juce::uint64) line.fromFirstOccurrenceOf (":", false, false).trim().getHexValue64()
+                        >> (signalNumber - 1) & 1) != 0)
+                    return true;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+
+        return false;
+    }
     void send (int signalNumber)    { ::kill (pid, signalNumber); }
 
     /** The exit status, -1 when it ended by a signal, -2 when still running after the time. */
