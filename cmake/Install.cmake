@@ -7,6 +7,8 @@
 #   <p>/share/voq-veln/pipewire/voq-veln-mic.conf  their PipeWire drop-in
 #   <p>/share/applications/voq-veln.desktop the menu entry, starting <p>/bin/voq-veln
 #   <p>/share/icons/hicolor/NxN/apps/voq-veln.png
+#   <p>/share/doc/voq-veln/LICENSE          the program's licence (AGPLv3)
+#   <p>/share/doc/voq-veln/OFL.txt          the licence of the embedded Poppins typefaces
 # The prefix defaults to ~/.local, the user's own tree: no root needed, and the desktop finds
 # the menu entry and icons there.
 
@@ -85,6 +87,11 @@ add_custom_command(OUTPUT ${_icons}
     VERBATIM)
 add_custom_target(veln_desktop_icons ALL DEPENDS ${_icons})
 install(DIRECTORY "${_icons_dir}" DESTINATION share/icons COMPONENT application)
+
+# The licences: the program's own, and the Open Font License that the embedded typefaces ask to
+# travel with the program.
+install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${VELN_FONTS_DIR}/OFL.txt"
+    DESTINATION share/doc/voq-veln COMPONENT application)
 
 # The desktop entry names the installed application by its absolute path, so it starts even
 # when <prefix>/bin is not on the desktop session's PATH. Written at install time, when the

@@ -1,11 +1,8 @@
 #include "editor/OptionsMenu.h"
 
 #include "editor/MicrophonePrint.h"
+#include "processor/ParameterLayout.h"
 #include "processor/VelnProcessor.h"
-
-#ifndef VELN_WEBSITE_URL
- #define VELN_WEBSITE_URL "https://www.kestram.com"
-#endif
 
 namespace
 {
@@ -24,7 +21,7 @@ static_assert (isHttpsAddress (VELN_WEBSITE_URL), "VELN_WEBSITE_URL must be an h
 
 float qualityValue (VelnProcessor& processor)
 {
-    if (auto* raw = processor.parameters.getRawParameterValue ("quality"))
+    if (auto* raw = processor.parameters.getRawParameterValue (ParamIds::quality))
         return raw->load();
 
     return 0.0f;
@@ -64,7 +61,7 @@ void handleOptionsMenuResult (VelnProcessor& processor, int result)
     {
         case OptionsMenuIds::live:
         case OptionsMenuIds::studio:
-            if (auto* quality = processor.parameters.getParameter ("quality"))
+            if (auto* quality = processor.parameters.getParameter (ParamIds::quality))
             {
                 quality->beginChangeGesture();
                 quality->setValueNotifyingHost (result == OptionsMenuIds::studio ? 1.0f : 0.0f);

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/ParameterLayout.h"
+
 #include <utility>
 #include <vector>
 
@@ -48,7 +50,7 @@ public:
     /** The position of currentName among the factory presets followed by files, or -1. */
     int currentIndex (const juce::Array<juce::File>& files) const;
 
-    juce::StringArray excludedIds { "listen" };
+    juce::StringArray excludedIds { ParamIds::listen };
     std::vector<FactoryPreset> factoryPresets;
     juce::String currentName { "Default" };
 

@@ -56,6 +56,12 @@ else
     exec_line=""
 fi
 
+# The licences beside the program: its own and the embedded typefaces'.
+grep -q "GNU AFFERO GENERAL PUBLIC LICENSE" "$staged/share/doc/voq-veln/LICENSE" 2>/dev/null \
+    || fail "share/doc/voq-veln/LICENSE is missing or not the AGPL"
+grep -q "SIL Open Font License" "$staged/share/doc/voq-veln/OFL.txt" 2>/dev/null && grep -q "Poppins" "$staged/share/doc/voq-veln/OFL.txt" \
+    || fail "share/doc/voq-veln/OFL.txt is missing or not the Poppins OFL"
+
 # The icons: PNG files of the size their folder names.
 for size in $sizes; do
     icon="$staged/share/icons/hicolor/${size}x${size}/apps/voq-veln.png"
