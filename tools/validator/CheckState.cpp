@@ -33,7 +33,119 @@ juce::String describe (const juce::AudioPluginInstance& instance, const juce::Ar
         texts.add (p->getName (32) + " " + p->getText (p->getValue(), 32));
     return instance.getName() + ": " + texts.joinIntoString (", ");
 }
+
+/** Values away from every default, on the plug-in's own grid, set as a host's automation would.
+    AUTO off, so that the engine suppresses against the noise print. Returns the normalised values. */
+std::array<float, expectedParameters.size()> setValuesAwayFromTheDefaults (const juce::Array<juce::AudioProcessorParameter*>& params)
+{
+    const std::array<float, expectedParameters.size()> realValues { 24.3f, -61.7f, 42.5f, 57.1f, 33.3f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f };
+    std::array<float, expectedParameters.size()> chosen {};
+
+    for (size_t i = 0; i < expectedParameters.size(); ++i)
+    {
+        chosen[i] = normalised (expectedParameters[i], realValues[i]);
+        params[(int) i]->beginChangeGesture();
+        params[(int) i]->setValueNotifyingHost (chosen[i]);
+        params[(int) i]->endChangeGesture();
+    }
+
+    return chosen;
 }
+
+/** The plug-in learns its print only through its own editor, so the print arrives the way a host
+    restores it: in a state block, here the instance's own state (first) with printText added. */
+bool loadStateWithPrint (juce::AudioPluginInstance& instance, const juce::MemoryBlock& first, const juce::String& printText,
+                         PluginHost::Format format, CheckResult& result)
+{
+    auto xml = pluginXml (first, format);
+
+    if (! result.expect (xml != nullptr && xml->hasTagName ("VOQVELN"),
+                         "the saved state holds no VOQVELN document"))
+        return false;
+
+    result.expect (xml->getStringAttribute ("noiseprint").isEmpty(), "an instance that never learned saves a noise print");
+    xml->setAttribute ("noiseprint", printText);
+    juce::MemoryBlock innerWithPrint;
+    juce::AudioProcessor::copyXmlToBinary (*xml, innerWithPrint);
+    const auto withPrint = withPluginState (first, innerWithPrint, format);
+
+    if (! result.expect (withPrint.has_value(), "cannot place a plug-in state into the host's state"))
+        return false;
+
+    instance.setStateInformation (withPrint->getData(), (int) withPrint->getSize());
+    processUntil (instance, 512, 200, [] { return false; });
+    return true;
+}
+
+/** The state an instance saves after a load: the print it was given, the version, and every
+    parameter still at the value chosen for it. */
+void expectSavedState (const juce::XmlElement& xml, const juce::String& printText,
+                       const juce::Array<juce::AudioProcessorParameter*>& params,
+                       const std::array<float, expectedParameters.size()>& chosen, CheckResult& result)
+{
+    result.expect (xml.getStringAttribute ("noiseprint") == printText,
+                   "the noise print loaded into the instance is not the one it saves");
+    result.expect (xml.getStringAttribute ("version") == "1.0.1", "state version is \"" + xml.getStringAttribute ("version") + "\"");
+
+    for (size_t i = 0; i < expectedParameters.size(); ++i)
+        result.expect (std::abs (params[(int) i]->getValue() - chosen[i]) < 1.0e-4f,
+                       juce::String (expectedParameters[i].name) + " of the first instance is "
+                       + juce::String (params[(int) i]->getValue()) + " after its state was loaded, not " + juce::String (chosen[i]));
+}
+
+/** A fresh instance given the saved state has the same values and saves the same bytes. */
+void expectFreshInstanceTakesTheState (juce::AudioPluginInstance& fresh, const juce::MemoryBlock& saved,
+                                       const juce::XmlElement& savedXml, const juce::String& printText,
+                                       const juce::Array<juce::AudioProcessorParameter*>& savedParams,
+                                       PluginHost::Format format, CheckResult& result)
+{
+    auto params = pluginParameters (fresh);
+    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+    processUntil (fresh, 512, 200, [] { return false; });
+
+    for (size_t i = 0; i < expectedParameters.size(); ++i)
+        result.expect (std::abs (params[(int) i]->getValue() - savedParams[(int) i]->getValue()) < 1.0e-4f,
+                       juce::String (expectedParameters[i].name) + " of the fresh instance is " + juce::String (params[(int) i]->getValue())
+                       + ", not " + juce::String (savedParams[(int) i]->getValue()) + " as in the saved state");
+
+    juce::MemoryBlock savedAgain;
+    fresh.getStateInformation (savedAgain);
+    const auto xml = pluginXml (savedAgain, format);
+    result.expect (xml != nullptr && xml->getStringAttribute ("noiseprint") == printText,
+                   "the fresh instance does not save the noise print it was given");
+    result.expect (xml != nullptr && savedXml.isEquivalentTo (xml.get(), false),
+                   "the fresh instance's plug-in state differs from the one it loaded");
+    result.expect (savedAgain == saved, "saving the fresh instance gives other bytes (" + juce::String (savedAgain.getSize())
+                                        + " instead of " + juce::String (saved.getSize()) + " bytes)");
+    result.note ("fresh instance saved " + juce::String (savedAgain.getSize()) + " bytes, "
+                 + (savedAgain == saved ? "identical" : "different") + "; " + describe (fresh, params));
+}
+
+/** The largest difference between two instances' outputs for the same input over 200 blocks. */
+float largestOutputDifference (juce::AudioPluginInstance& b, juce::AudioPluginInstance& c)
+{
+    juce::AudioBuffer<float> outB (2, 512), outC (2, 512);
+    TestSignal signalB (48000.0, 3), signalC (48000.0, 3);
+    juce::MidiBuffer midi;
+    float difference = 0.0f;
+
+    for (int block = 0; block < 200; ++block)
+    {
+        outB.clear();
+        outC.clear();
+        signalB.fill (outB, 2, 0, 512);
+        signalC.fill (outC, 2, 0, 512);
+        b.processBlock (outB, midi);
+        c.processBlock (outC, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                difference = juce::jmax (difference, std::abs (outB.getSample (ch, i) - outC.getSample (ch, i)));
+    }
+
+    return difference;
+}
+} // namespace
 
 CheckResult checkState (PluginHost& host)
 {
@@ -49,44 +161,15 @@ CheckResult checkState (PluginHost& host)
     if (! result.expect (paramsA.size() == (int) expectedParameters.size(), "the parameters are not the expected ten"))
         return result;
 
-    // Values away from every default, on the plug-in's own grid, set as a host's automation
-    // would. AUTO off, so that the engine suppresses against the noise print.
-    const std::array<float, expectedParameters.size()> realValues { 24.3f, -61.7f, 42.5f, 57.1f, 33.3f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f };
-    std::array<float, expectedParameters.size()> chosen {};
-
-    for (size_t i = 0; i < expectedParameters.size(); ++i)
-    {
-        chosen[i] = normalised (expectedParameters[i], realValues[i]);
-        paramsA[(int) i]->beginChangeGesture();
-        paramsA[(int) i]->setValueNotifyingHost (chosen[i]);
-        paramsA[(int) i]->endChangeGesture();
-    }
-
+    const auto chosen = setValuesAwayFromTheDefaults (paramsA);
     processUntil (*a, 512, 200, [] { return false; });
 
-    // The plug-in learns its print only through its own editor, so the print arrives the way a
-    // host restores it: in a state block, here the instance's own with a print added.
-    const auto printBytes = makePrintBytes();
-    const auto printText = printBytes.toBase64Encoding();
+    const auto printText = makePrintBytes().toBase64Encoding();
     juce::MemoryBlock first;
     a->getStateInformation (first);
-    auto xml = pluginXml (first, format);
 
-    if (! result.expect (xml != nullptr && xml->hasTagName ("VOQVELN"),
-                         "the saved state holds no VOQVELN document"))
+    if (! loadStateWithPrint (*a, first, printText, format, result))
         return result;
-
-    result.expect (xml->getStringAttribute ("noiseprint").isEmpty(), "an instance that never learned saves a noise print");
-    xml->setAttribute ("noiseprint", printText);
-    juce::MemoryBlock innerWithPrint;
-    juce::AudioProcessor::copyXmlToBinary (*xml, innerWithPrint);
-    const auto withPrint = withPluginState (first, innerWithPrint, format);
-
-    if (! result.expect (withPrint.has_value(), "cannot place a plug-in state into the host's state"))
-        return result;
-
-    a->setStateInformation (withPrint->getData(), (int) withPrint->getSize());
-    processUntil (*a, 512, 200, [] { return false; });
 
     juce::MemoryBlock savedA;
     a->getStateInformation (savedA);
@@ -95,43 +178,15 @@ CheckResult checkState (PluginHost& host)
     if (! result.expect (xmlA != nullptr, "the state saved after loading one holds no VOQVELN document"))
         return result;
 
-    result.expect (xmlA->getStringAttribute ("noiseprint") == printText,
-                   "the noise print loaded into the instance is not the one it saves");
-    result.expect (xmlA->getStringAttribute ("version") == "1.0.1", "state version is \"" + xmlA->getStringAttribute ("version") + "\"");
-
-    for (size_t i = 0; i < expectedParameters.size(); ++i)
-        result.expect (std::abs (paramsA[(int) i]->getValue() - chosen[i]) < 1.0e-4f,
-                       juce::String (expectedParameters[i].name) + " of the first instance is "
-                       + juce::String (paramsA[(int) i]->getValue()) + " after its state was loaded, not " + juce::String (chosen[i]));
-
+    expectSavedState (*xmlA, printText, paramsA, chosen, result);
     result.note ("saved " + juce::String (savedA.getSize()) + " bytes from " + describe (*a, paramsA));
 
-    // A fresh instance takes the saved state.
     auto b = makeInstance (host, 48000.0, 512, result);
 
     if (b == nullptr)
         return result;
 
-    auto paramsB = pluginParameters (*b);
-    b->setStateInformation (savedA.getData(), (int) savedA.getSize());
-    processUntil (*b, 512, 200, [] { return false; });
-
-    for (size_t i = 0; i < expectedParameters.size(); ++i)
-        result.expect (std::abs (paramsB[(int) i]->getValue() - paramsA[(int) i]->getValue()) < 1.0e-4f,
-                       juce::String (expectedParameters[i].name) + " of the fresh instance is " + juce::String (paramsB[(int) i]->getValue())
-                       + ", not " + juce::String (paramsA[(int) i]->getValue()) + " as in the saved state");
-
-    juce::MemoryBlock savedB;
-    b->getStateInformation (savedB);
-    const auto xmlB = pluginXml (savedB, format);
-    result.expect (xmlB != nullptr && xmlB->getStringAttribute ("noiseprint") == printText,
-                   "the fresh instance does not save the noise print it was given");
-    result.expect (xmlB != nullptr && xmlA->isEquivalentTo (xmlB.get(), false),
-                   "the fresh instance's plug-in state differs from the one it loaded");
-    result.expect (savedB == savedA, "saving the fresh instance gives other bytes (" + juce::String (savedB.getSize())
-                                     + " instead of " + juce::String (savedA.getSize()) + " bytes)");
-    result.note ("fresh instance saved " + juce::String (savedB.getSize()) + " bytes, "
-                 + (savedB == savedA ? "identical" : "different") + "; " + describe (*b, paramsB));
+    expectFreshInstanceTakesTheState (*b, savedA, *xmlA, printText, paramsA, format, result);
 
     // The restored print is the one the engine works with: against the same input, the fresh
     // instance sounds different from one with the same parameters and no print (which follows
@@ -144,25 +199,7 @@ CheckResult checkState (PluginHost& host)
     c->setStateInformation (first.getData(), (int) first.getSize());
     processUntil (*c, 512, 200, [] { return false; });
 
-    juce::AudioBuffer<float> outB (2, 512), outC (2, 512);
-    TestSignal signalB (48000.0, 3), signalC (48000.0, 3);
-    juce::MidiBuffer midi;
-    float difference = 0.0f;
-
-    for (int block = 0; block < 200; ++block)
-    {
-        outB.clear();
-        outC.clear();
-        signalB.fill (outB, 2, 0, 512);
-        signalC.fill (outC, 2, 0, 512);
-        b->processBlock (outB, midi);
-        c->processBlock (outC, midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                difference = juce::jmax (difference, std::abs (outB.getSample (ch, i) - outC.getSample (ch, i)));
-    }
-
+    const auto difference = largestOutputDifference (*b, *c);
     result.note ("with and without the restored print the output differs by up to " + juce::String (difference));
     result.expect (difference > 1.0e-3f, "the restored noise print changes nothing in the sound");
     return result;
