@@ -1,10 +1,17 @@
 // Real-time factor (seconds of audio per CPU second) of the suppression engine at 48 kHz, against
-// the cost of only the FFTs that the engine performs for the same audio, measured in the same run.
+// the cost of only the FFTs that the engine performs for the same audio, measured in the same
+// run, three ways:
+//   plans  - through the engine's own RealFft (its measured plans, on its aligned buffers);
+//   floor  - FFTW_MEASURE plans of the same sizes executed bare on the arrays they were made for,
+//            the least these transforms cost with this FFTW;
+//   JUCE   - juce::dsp::FFT, which the engine used before (FFTW_ESTIMATE, in place, unaligned).
 // Cases: LIVE and STUDIO, mono and stereo, default parameters with AUTO on, and AUTO off with a
-// learned print. The table at the end gives both real-time factors and the engine/FFT ratio.
+// learned print. The table at the end gives the real-time factors and engine/floor.
+#include "engine/RealFft.h"
 #include "engine/SuppressionEngine.h"
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <cstdio>
@@ -48,17 +55,38 @@ namespace
     // real transform per channel, of the mode's frame size.
     struct FftOnly
     {
-        FftOnly (QualityMode mode, int numChannels)
-            : order (mode == QualityMode::Live ? 9 : 10), channels (numChannels), fft (order)
+        enum Kind { plans = 0, floor = 1, juceFft = 2 };
+
+        FftOnly (QualityMode mode, int numChannels, Kind k)
+            : kind (k), order (mode == QualityMode::Live ? 9 : 10), n (1 << order), channels (numChannels),
+              fft (order), reference (order)
         {
-            const int n = 1 << order;
             framesPerBlock = blockSize / (n / 4);
             const auto signal = makeSignal (0);
 
-            for (auto& w : work)
+            for (int c = 0; c < 2; ++c)
             {
-                w.assign ((size_t) (2 * n), 0.0f);
-                std::copy_n (signal.begin(), n, w.begin());
+                time[c].allocate ((size_t) n);
+                spectrum[c].allocate ((size_t) n + 2);
+                work[c].assign ((size_t) (2 * n), 0.0f);
+                std::copy_n (signal.begin(), n, time[c].data());
+                std::copy_n (signal.begin(), n, work[c].begin());
+            }
+
+            if (kind == floor)
+            {
+                bareForward = fftwf_plan_dft_r2c_1d (n, time[0].data(), reinterpret_cast<fftwf_complex*> (spectrum[0].data()), FFTW_MEASURE);
+                bareInverse = fftwf_plan_dft_c2r_1d (n, reinterpret_cast<fftwf_complex*> (spectrum[0].data()), time[0].data(), FFTW_MEASURE);
+                std::copy_n (signal.begin(), n, time[0].data());
+            }
+        }
+
+        ~FftOnly()
+        {
+            if (bareForward != nullptr)
+            {
+                fftwf_destroy_plan (bareForward);
+                fftwf_destroy_plan (bareInverse);
             }
         }
 
@@ -69,18 +97,31 @@ namespace
             for (int f = 0; f < framesPerBlock; ++f)
             {
                 for (int c = 0; c < channels; ++c)
-                    fft.performRealOnlyForwardTransform (work[c].data(), true);
+                {
+                    if (kind == plans)         fft.forward (time[c].data(), spectrum[c].data());
+                    else if (kind == floor)    fftwf_execute (bareForward);
+                    else                       reference.performRealOnlyForwardTransform (work[c].data(), true);
+                }
 
                 for (int c = 0; c < channels; ++c)
-                    fft.performRealOnlyInverseTransform (work[c].data());
+                {
+                    if (kind == plans)         fft.inverse (spectrum[c].data(), time[c].data());
+                    else if (kind == floor)    fftwf_execute (bareInverse);
+                    else                       reference.performRealOnlyInverseTransform (work[c].data());
+                }
             }
 
+            benchmark::DoNotOptimize (time[0].data());
             benchmark::DoNotOptimize (work[0].data());
         }
 
-        int order, channels, framesPerBlock = 0;
-        juce::dsp::FFT fft;
+        Kind kind;
+        int order, n, channels, framesPerBlock = 0;
+        RealFft fft;
+        juce::dsp::FFT reference;
+        AlignedFloats time[2], spectrum[2];
         std::vector<float> work[2];
+        fftwf_plan bareForward = nullptr, bareInverse = nullptr;
     };
 
     // Engine blocks and their FFTs alone alternate in short rounds, so both see the same machine
@@ -94,7 +135,8 @@ namespace
 
         SuppressionEngine engine;
         engine.prepare (sampleRate, channels, mode);
-        FftOnly reference (mode, channels);
+        FftOnly references[] = { { mode, channels, FftOnly::plans }, { mode, channels, FftOnly::floor },
+                                 { mode, channels, FftOnly::juceFft } };
         const std::vector<float> signal[2] = { makeSignal (0), makeSignal (1) };
         juce::AudioBuffer<float> buffer (channels, blockSize);
         int position = 0;
@@ -120,7 +162,7 @@ namespace
             engine.params.autoMode = false;
         }
 
-        double engineSeconds = 0.0, fftSeconds = 0.0;
+        double engineSeconds = 0.0, fftSeconds[3] = {};
 
         for (auto _ : state)
         {
@@ -130,20 +172,26 @@ namespace
                 nextBlock();
 
             const double t1 = threadCpuSeconds();
-
-            for (int b = 0; b < blocksPerRound; ++b)
-                reference.block();
-
-            const double t2 = threadCpuSeconds();
             engineSeconds += t1 - t0;
-            fftSeconds += t2 - t1;
             state.SetIterationTime (t1 - t0);
+
+            for (int r = 0; r < 3; ++r)
+            {
+                const double s0 = threadCpuSeconds();
+
+                for (int b = 0; b < blocksPerRound; ++b)
+                    references[r].block();
+
+                fftSeconds[r] += threadCpuSeconds() - s0;
+            }
         }
 
         const double audioSeconds = (double) state.iterations() * blocksPerRound * blockSize / sampleRate;
         state.counters["engine_xRT"] = audioSeconds / engineSeconds;
-        state.counters["ffts_xRT"] = audioSeconds / fftSeconds;
-        state.counters["engine/FFT"] = engineSeconds / fftSeconds;
+        state.counters["plans_xRT"] = audioSeconds / fftSeconds[FftOnly::plans];
+        state.counters["floor_xRT"] = audioSeconds / fftSeconds[FftOnly::floor];
+        state.counters["juce_xRT"] = audioSeconds / fftSeconds[FftOnly::juceFft];
+        state.counters["engine/floor"] = engineSeconds / fftSeconds[FftOnly::floor];
     }
 
     std::string label (int mode, int channels)
@@ -166,7 +214,8 @@ namespace
 
         void printTable() const
         {
-            std::printf ("\n%-16s %-14s %12s %12s %10s\n", "48 kHz", "noise", "engine xRT", "FFTs xRT", "engine/FFT");
+            std::printf ("\n%-16s %-14s %11s %11s %11s %11s %13s\n", "48 kHz", "noise", "engine xRT", "plans xRT",
+                         "floor xRT", "JUCE xRT", "engine/floor");
 
             for (const auto& run : rows)
             {
@@ -176,10 +225,11 @@ namespace
                 if (std::sscanf (name.c_str(), "engine/%d/%d/%d", &mode, &channels, &which) != 3)
                     continue;
 
-                std::printf ("%-16s %-14s %12.1f %12.1f %10.2f\n", label (mode, channels).c_str(),
+                std::printf ("%-16s %-14s %11.1f %11.1f %11.1f %11.1f %13.2f\n", label (mode, channels).c_str(),
                              which == autoOn ? "AUTO on" : "learned print",
-                             (double) run.counters.at ("engine_xRT"), (double) run.counters.at ("ffts_xRT"),
-                             (double) run.counters.at ("engine/FFT"));
+                             (double) run.counters.at ("engine_xRT"), (double) run.counters.at ("plans_xRT"),
+                             (double) run.counters.at ("floor_xRT"), (double) run.counters.at ("juce_xRT"),
+                             (double) run.counters.at ("engine/floor"));
             }
         }
 

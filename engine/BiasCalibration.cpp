@@ -1,9 +1,15 @@
 #include "engine/BiasCalibration.h"
 #include "engine/NoiseTracker.h"
+#include "engine/RealFft.h"
+
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -29,7 +35,7 @@ int subWindowFramesFor (int hopLength, double sampleRate) noexcept
     return std::max (2, (int) std::ceil (1.2f / (hopSeconds * 6.0f)));
 }
 
-float calibrateBias (const juce::dsp::FFT& fft, int frameLength, int hopLength, double sampleRate)
+float calibrateBias (const RealFft& fft, int frameLength, int hopLength, double sampleRate)
 {
     const int L = frameLength;
     const float hopSeconds = (float) hopLength / (float) sampleRate;
@@ -37,7 +43,8 @@ float calibrateBias (const juce::dsp::FFT& fft, int frameLength, int hopLength, 
     const int firstBin = L / 8;
     const int bandBins = L / 4 - firstBin;
 
-    std::vector<float> ring ((size_t) L, 0.0f), work ((size_t) (2 * L), 0.0f), window ((size_t) L);
+    std::vector<float> ring ((size_t) L, 0.0f), window ((size_t) L);
+    AlignedFloats frame ((size_t) L), spectrum ((size_t) L + 2);
     std::vector<float> bandPower ((size_t) bandBins, 0.0f);
 
     for (int i = 0; i < L; ++i)
@@ -62,16 +69,18 @@ float calibrateBias (const juce::dsp::FFT& fft, int frameLength, int hopLength, 
             writeIndex = (writeIndex + 1) % L;
         }
 
-        for (int i = 0; i < L; ++i)
-            work[(size_t) i] = ring[(size_t) ((writeIndex + i) % L)] * window[(size_t) i];
+        float* x = frame.data();
+        const float* X = spectrum.data();
 
-        std::fill (work.begin() + L, work.end(), 0.0f);
-        fft.performRealOnlyForwardTransform (work.data(), true);
+        for (int i = 0; i < L; ++i)
+            x[i] = ring[(size_t) ((writeIndex + i) % L)] * window[(size_t) i];
+
+        fft.forward (x, spectrum.data());
 
         for (int b = 0; b < bandBins; ++b)
         {
-            const float re = work[(size_t) (2 * (firstBin + b))];
-            const float im = work[(size_t) (2 * (firstBin + b) + 1)];
+            const float re = X[2 * (firstBin + b)];
+            const float im = X[2 * (firstBin + b) + 1];
             bandPower[(size_t) b] = (re * re + im * im) * invL;
         }
 
@@ -88,4 +97,25 @@ float calibrateBias (const juce::dsp::FFT& fft, int frameLength, int hopLength, 
 
     const double ratio = std::max (total / (double) std::max<int64_t> (count, 1) / (1.0 / 6.0), 0.001);
     return (float) std::clamp (1.0 / ratio, 1.0, 6.0);
+}
+
+float calibratedBias (int frameLength, int hopLength, double sampleRate)
+{
+    static std::mutex lock;
+    static std::map<std::tuple<int, int, double>, float> cache;
+
+    const std::lock_guard<std::mutex> guard (lock);
+    const auto key = std::make_tuple (frameLength, hopLength, sampleRate);
+
+    if (const auto found = cache.find (key); found != cache.end())
+        return found->second;
+
+    int order = 0;
+
+    while ((1 << order) < frameLength)
+        ++order;
+
+    const float bias = calibrateBias (RealFft (order), frameLength, hopLength, sampleRate);
+    cache.emplace (key, bias);
+    return bias;
 }

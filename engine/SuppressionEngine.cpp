@@ -21,16 +21,18 @@ namespace
             x[i] = ring[i - tail] * w[i];
     }
 
-    // ring[(start + i) mod n] += x[i] * w[i] * 0.5 (the two windows of a quarter-frame overlap sum to 2).
-    void overlapAdd (float* __restrict ring, int start, int n, const float* __restrict x, const float* __restrict w) noexcept
+    // ring[(start + i) mod n] += x[i] * s[i], with s the synthesis window: the analysis window
+    // times 0.5 (the two windows of a quarter-frame overlap sum to 2) and 1/n (the unscaled
+    // inverse transform).
+    void overlapAdd (float* __restrict ring, int start, int n, const float* __restrict x, const float* __restrict s) noexcept
     {
         const int tail = n - start;
 
         for (int i = 0; i < tail; ++i)
-            ring[start + i] += x[i] * w[i] * 0.5f;
+            ring[start + i] += x[i] * s[i];
 
         for (int i = tail; i < n; ++i)
-            ring[i - tail] += x[i] * w[i] * 0.5f;
+            ring[i - tail] += x[i] * s[i];
     }
 
     // True when every bin's power is exactly zero (the usual frame has a non-zero bin near the start).
@@ -127,11 +129,11 @@ void SuppressionEngine::prepare (double newSampleRate, int numChannels, QualityM
 
     fftOrder = fs <= 50000.0 ? 9 : (fs <= 100000.0 ? 10 : 11);
     maxFrameSize = 1 << (fftOrder + 1);
-    liveFft = std::make_unique<juce::dsp::FFT> (fftOrder);
-    studioFft = std::make_unique<juce::dsp::FFT> (fftOrder + 1);
+    liveFft = std::make_unique<RealFft> (fftOrder);
+    studioFft = std::make_unique<RealFft> (fftOrder + 1);
 
-    liveBias = calibrateBias (*liveFft, maxFrameSize / 2, maxFrameSize / 8, fs) * 1.12f;
-    studioBias = calibrateBias (*studioFft, maxFrameSize, maxFrameSize / 4, fs) * 1.12f;
+    liveBias = calibratedBias (maxFrameSize / 2, maxFrameSize / 8, fs) * 1.12f;
+    studioBias = calibratedBias (maxFrameSize, maxFrameSize / 4, fs) * 1.12f;
 
     const auto frameLength = (size_t) maxFrameSize;
     const int maxBins = maxFrameSize / 2 + 1;
@@ -140,10 +142,12 @@ void SuppressionEngine::prepare (double newSampleRate, int numChannels, QualityM
     {
         inputRing[c].assign (frameLength, 0.0f);
         outputRing[c].assign (frameLength, 0.0f);
-        work[c].assign (2 * frameLength, 0.0f);
+        frame[c].allocate (frameLength);
+        spectrum[c].allocate (frameLength + 2);
     }
 
     window.assign (frameLength, 0.0f);
+    synthesisWindow.assign (frameLength, 0.0f);
     power.assign ((size_t) maxBins, 0.0f);
     noisePrint.assign ((size_t) maxBins, 0.0f);
     learnSum.assign ((size_t) maxBins, 0.0f);
@@ -176,7 +180,10 @@ void SuppressionEngine::setQualityMode (QualityMode mode, bool force)
     binHz = (float) fs / (float) n;
 
     for (int i = 0; i < n; ++i)
+    {
         window[(size_t) i] = std::sqrt (0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) n));
+        synthesisWindow[(size_t) i] = window[(size_t) i] * (0.5f / (float) n);
+    }
 
     subWindowFrames = subWindowFramesFor (hopSize, fs);
     tracker.configure (hopSeconds, subWindowFrames);
@@ -368,17 +375,15 @@ void SuppressionEngine::processFrame (int ch)
     // 1. Analysis: oldest sample first (the ring position now points at the oldest sample).
     for (int c = 0; c < ch; ++c)
     {
-        float* x = work[c].data();
-        windowFrame (inputRing[c].data(), ringPos, n, w, x);
-        std::memset (x + n, 0, sizeof (float) * (size_t) n);
-        fft->performRealOnlyForwardTransform (x, true);
+        windowFrame (inputRing[c].data(), ringPos, n, w, frame[c].data());
+        fft->forward (frame[c].data(), spectrum[c].data());
     }
 
     // 2. Channel-mean power per bin.
     if (ch == 1)
-        monoPower (work[0].data(), power.data(), K, 1.0f / (float) n);
+        monoPower (spectrum[0].data(), power.data(), K, 1.0f / (float) n);
     else
-        stereoPower (work[0].data(), work[1].data(), power.data(), K, 1.0f / (float) n);
+        stereoPower (spectrum[0].data(), spectrum[1].data(), power.data(), K, 1.0f / (float) n);
 
     // 3. Adaptive tracker. Digital silence (a muted input, a stream that starts silent) would
     // drive the minima and the estimate to exactly zero, and the rate-limited rise, being a
@@ -427,10 +432,9 @@ void SuppressionEngine::processFrame (int ch)
 
     for (int c = 0; c < ch; ++c)
     {
-        float* x = work[c].data();
-        applyMask (x, gain.mask.data(), K, complement);
-        fft->performRealOnlyInverseTransform (x);
-        overlapAdd (outputRing[c].data(), ringPos, n, x, w);
+        applyMask (spectrum[c].data(), gain.mask.data(), K, complement);
+        fft->inverse (spectrum[c].data(), frame[c].data());
+        overlapAdd (outputRing[c].data(), ringPos, n, frame[c].data(), synthesisWindow.data());
     }
 
     // 8. Feeds.

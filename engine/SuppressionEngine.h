@@ -8,6 +8,7 @@
 #include "engine/HumCut.h"
 #include "engine/NoisePrint.h"
 #include "engine/NoiseTracker.h"
+#include "engine/RealFft.h"
 
 #include <atomic>
 #include <cstdint>
@@ -124,14 +125,17 @@ private:
     int n = 512, hopSize = 128, numBins = 257;
     int subWindowFrames = 2;
     float hopSeconds = 0.0f, binHz = 0.0f;
-    std::unique_ptr<juce::dsp::FFT> liveFft, studioFft;
-    juce::dsp::FFT* fft = nullptr;
+    std::unique_ptr<RealFft> liveFft, studioFft;
+    const RealFft* fft = nullptr;
     float liveBias = 1.0f, studioBias = 1.0f, bias = 1.0f;
 
     // Signal buffers, always for two channels and sized for the longest frame.
     static constexpr int maxChannels = 2;
-    std::vector<float> inputRing[maxChannels], outputRing[maxChannels], work[maxChannels];
+    std::vector<float> inputRing[maxChannels], outputRing[maxChannels];
+    AlignedFloats frame[maxChannels];      // windowed frame, then the resynthesised one (n floats)
+    AlignedFloats spectrum[maxChannels];   // bins 0..n/2 as interleaved re, im (n + 2 floats)
     std::vector<float> window;
+    std::vector<float> synthesisWindow;    // window * 0.5 / n: overlap gain and the FFT's scale
     int ringPos = 0, hopCounter = 0;
     float hopEnergy = 0.0f;
     long long repairedInRun = 0;   // repaired samples of the current block, published at its end

@@ -10,7 +10,7 @@ namespace
 {
     TEST (BiasCalibration, FactorsAt48kHz)
     {
-        juce::dsp::FFT live (9), studio (10);
+        const RealFft live (9), studio (10);
         const float liveBias = calibrateBias (live, 512, 128, 48000.0);
         const float studioBias = calibrateBias (studio, 1024, 256, 48000.0);
 
@@ -28,7 +28,7 @@ namespace
         engine.prepare (48000.0, 2, QualityMode::Live);
         EngineProbe probe (engine);
 
-        juce::dsp::FFT live (9), studio (10);
+        const RealFft live (9), studio (10);
         EXPECT_EQ (probe.liveBias(), calibrateBias (live, 512, 128, 48000.0) * 1.12f);
         EXPECT_EQ (probe.studioBias(), calibrateBias (studio, 1024, 256, 48000.0) * 1.12f);
         EXPECT_EQ (probe.bias(), probe.liveBias());

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+// Real-only FFT of 2^order points on FFTW (single precision, the statically linked library),
+// with measured plans (FFTW_MEASURE, from wisdom made at build time) made once per size and
+// process and shared by every instance.
+// JUCE's own FFT plans with FFTW_ESTIMATE on unaligned in-place buffers, about three times
+// slower here and with FFTW copying through its own buffers; these plans are out of place on
+// aligned buffers (see AlignedFloats), so FFTW transforms the engine's buffers directly.
+//
+// Construction plans (message thread, never the audio thread); forward and inverse only run the
+// plans and are real-time safe.
+class RealFft
+{
+public:
+    explicit RealFft (int order);
+
+    int size() const noexcept { return n; }
+
+    // time[0..n-1] -> spectrum[0..n+1]: interleaved re, im of bins 0..n/2; time is destroyed.
+    void forward (float* time, float* spectrum) const noexcept;
+
+    // spectrum[0..n+1] -> time[0..n-1], unscaled (n times the signal); spectrum is destroyed.
+    void inverse (float* spectrum, float* time) const noexcept;
+
+    // True when the plans came from the build's wisdom (false on a processor it does not fit).
+    bool plannedFromBuildWisdom() const noexcept;
+
+    struct Plans;
+
+private:
+    int n;
+    const Plans* plans;
+};
+
+// A float array with the alignment FFTW's plans were made for (FFTW's own allocator).
+class AlignedFloats
+{
+public:
+    AlignedFloats() = default;
+    explicit AlignedFloats (size_t count) { allocate (count); }
+
+    void allocate (size_t count);   // zeroed
+    float* data() noexcept { return values.get(); }
+    const float* data() const noexcept { return values.get(); }
+    size_t size() const noexcept { return count_; }
+
+private:
+    struct Free { void operator() (float*) const noexcept; };
+    std::unique_ptr<float, Free> values;
+    size_t count_ = 0;
+};
