@@ -16,7 +16,52 @@ const juce::Identifier noisePrintAttribute ("noiseprint");
 const juce::Identifier versionAttribute ("version");
 const juce::Identifier idAttribute ("id");
 const juce::Identifier valueAttribute ("value");
+
+// A print that decodes goes to the engine, which takes it at its next block.
+void handPrintToEngine (SuppressionEngine& engine, const juce::String& printText)
+{
+    std::vector<float> print;
+
+    if (printText.isEmpty() || ! decodeNoisePrint (printText, print))
+        return;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (engine.printLock);
+        engine.publishedPrint.swap (print);
+    }
+
+    engine.loadPrintRequested.store (true);
 }
+
+// A value that is not a finite number would pass the parameter's range snap and reach the
+// engine: such a parameter keeps its current value. The framework binds a parameter to any
+// child carrying its id, whatever the child's type, so every child is looked at.
+void repairParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto child : tree)
+    {
+        if (! child.hasProperty (valueAttribute))
+            continue;
+
+        const auto value = (double) child[valueAttribute];
+
+        if (std::isfinite (value))
+        {
+            // A finite value beyond the float range is brought into it, so the parameter clamps
+            // it to its own range instead of the conversion overflowing.
+            constexpr auto maxFloat = (double) std::numeric_limits<float>::max();
+
+            if (std::abs (value) > maxFloat)
+                child.setProperty (valueAttribute, juce::jlimit (-maxFloat, maxFloat, value), nullptr);
+
+            continue;
+        }
+
+        if (auto* current = parameters.getRawParameterValue (child[idAttribute].toString()))
+            child.setProperty (valueAttribute, current->load(), nullptr);
+    }
+}
+} // namespace
 
 void VelnProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -65,44 +110,8 @@ bool VelnProcessor::restoreState (const void* data, size_t numBytes, juce::Strin
     presets.currentName = tree.hasProperty (presetAttribute) ? tree[presetAttribute].toString()
                                                               : juce::String ("Default");
 
-    const auto printText = tree[noisePrintAttribute].toString();
-    std::vector<float> print;
-
-    if (printText.isNotEmpty() && decodeNoisePrint (printText, print))
-    {
-        {
-            const juce::SpinLock::ScopedLockType lock (engine.printLock);
-            engine.publishedPrint.swap (print);
-        }
-
-        engine.loadPrintRequested.store (true);
-    }
-
-    // A value that is not a finite number would pass the parameter's range snap and reach the
-    // engine: such a parameter keeps its current value. The framework binds a parameter to any
-    // child carrying its id, whatever the child's type, so every child is looked at.
-    for (auto child : tree)
-    {
-        if (! child.hasProperty (valueAttribute))
-            continue;
-
-        const auto value = (double) child[valueAttribute];
-
-        if (std::isfinite (value))
-        {
-            // A finite value beyond the float range is brought into it, so the parameter clamps
-            // it to its own range instead of the conversion overflowing.
-            constexpr auto maxFloat = (double) std::numeric_limits<float>::max();
-
-            if (std::abs (value) > maxFloat)
-                child.setProperty (valueAttribute, juce::jlimit (-maxFloat, maxFloat, value), nullptr);
-
-            continue;
-        }
-
-        if (auto* current = parameters.getRawParameterValue (child[idAttribute].toString()))
-            child.setProperty (valueAttribute, current->load(), nullptr);
-    }
+    handPrintToEngine (engine, tree[noisePrintAttribute].toString());
+    repairParameterValues (tree, parameters);
 
     parameters.replaceState (tree);
 
