@@ -15,6 +15,58 @@
 
 namespace
 {
+/** The stock window, brought back to the editor's proportions when something outside the
+    program (a window manager, a tool) gives it other ones: the wrapper's constrainer only acts
+    on resizes the window makes itself.
+*/
+class VelnWindow final : public juce::StandaloneFilterWindow,
+                         private juce::AsyncUpdater
+{
+public:
+    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+
+    ~VelnWindow() override { cancelPendingUpdate(); }
+
+    void resized() override
+    {
+        // Seen before the wrapper answers: a size that its constrainer would not have given.
+        if (auto* c = getConstrainer(); c != nullptr && ! isFullScreen() && ! isMinimised())
+        {
+            auto fitted = getBounds();
+            c->checkBounds (fitted, getBounds(), juce::Desktop::getInstance().getDisplays().getTotalBounds (true),
+                                      false, false, false, false);
+
+            if (fitted != getBounds() && getBounds() != lastForced)
+            {
+                lastForced = getBounds();
+                triggerAsyncUpdate();
+            }
+        }
+
+        juce::StandaloneFilterWindow::resized();
+    }
+
+private:
+    void handleAsyncUpdate() override
+    {
+        auto* peer = getPeer();
+
+        if (peer == nullptr || isFullScreen() || isMinimised())
+            return;
+
+        // The wrapper answers a forced size by resizing itself around the constrained editor,
+        // but a size set while the native window reports its own does not reach the window;
+        // the peer sends only changes, so it is handed a different size first. Each forced
+        // size is corrected once, so a window manager that insists is not fought.
+        setBoundsConstrained (getBounds());
+        const auto wanted = getBounds();
+        peer->setBounds (wanted.withHeight (wanted.getHeight() + 1), false);
+        peer->setBounds (wanted, false);
+    }
+
+    juce::Rectangle<int> lastForced;
+};
+
 class VelnStandaloneApp final : public juce::JUCEApplication
 {
 public:
@@ -51,7 +103,7 @@ public:
             return;
         }
 
-        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+        mainWindow = std::make_unique<VelnWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             createPluginHolder());
@@ -119,7 +171,7 @@ private:
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::PropertySet> unsavedSettings;   // when a damaged file could not be moved
-    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<VelnWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
 };
 }

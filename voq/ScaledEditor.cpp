@@ -79,9 +79,31 @@ int ScaledEditor::readStoredWidth (const juce::String& productTitle)
     return value >= minWidth && value <= maxWidth ? (int) value : designWidth;
 }
 
+juce::AffineTransform ScaledEditor::contentTransform (int width, int height)
+{
+    const auto byWidth = (float) width / (float) designWidth;
+
+    // A host or window manager may force other proportions (or a size below the limits): the
+    // whole design is then fitted inside and centred instead of being cut off at the bottom.
+    // Within a pixel of the design's proportions it is scaled by the width alone, as always.
+    if (std::abs ((float) height - byWidth * (float) designHeight) <= 1.0f)
+        return juce::AffineTransform::scale (byWidth);
+
+    const auto scale = juce::jmin (byWidth, (float) height / (float) designHeight);
+    return juce::AffineTransform::scale (scale).translated (((float) width - scale * (float) designWidth) * 0.5f,
+                                                            ((float) height - scale * (float) designHeight) * 0.5f);
+}
+
+int ScaledEditor::contentWidth() const
+{
+    return juce::roundToInt (contentTransform (getWidth(), getHeight()).mat00 * (float) designWidth);
+}
+
 void ScaledEditor::writeWidth()
 {
-    windowSizeFile (title).replaceWithText (juce::String (getWidth()));
+    // The width the design is shown at: a window forced to other proportions stores the width
+    // that opens it again in the shape the content had.
+    windowSizeFile (title).replaceWithText (juce::String (contentWidth()));
 }
 
 void ScaledEditor::setContent (juce::Component* newContent)
@@ -115,9 +137,8 @@ void ScaledEditor::resized()
     if (content == nullptr)
         return;
 
-    const auto scale = (float) getWidth() / (float) designWidth;
     content->setBounds (0, 0, designWidth, designHeight);
-    content->setTransform (juce::AffineTransform::scale (scale));
+    content->setTransform (contentTransform (getWidth(), getHeight()));
 
     if (sizeRestored)
     {

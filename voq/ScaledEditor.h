@@ -34,6 +34,14 @@ public:
     /** Called on every timer tick before the kit's own tick work. */
     virtual void onTick() {}
 
+    /** The content's transform in a window of the given size: scaled by the width when the
+        proportions are the design's, otherwise fitted inside and centred.
+    */
+    static juce::AffineTransform contentTransform (int width, int height);
+
+    /** The width at which the design is shown now. */
+    int contentWidth() const;
+
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;

@@ -168,6 +168,46 @@ TEST_F (ScaledEditorTest, ContentStaysAtDesignSizeAndIsScaled)
     }
 }
 
+struct ForcedSizeCase
+{
+    int width, height;
+    float scale, x, y;
+    int storedWidth;
+};
+
+class ForcedSize : public ScaledEditorTest, public ::testing::WithParamInterface<ForcedSizeCase>
+{
+};
+
+TEST_P (ForcedSize, OtherProportionsFitTheWholeDesignCentredAndStoreItsWidth)
+{
+    const auto& c = GetParam();
+    {
+        TestEditor editor (processor);
+        editor.build();
+        editor.setSize (c.width, c.height);   // as a window manager forces it, past the constrainer
+
+        const auto t = editor.content.getTransform();
+        EXPECT_NEAR (t.mat00, c.scale, 1.0e-4f);
+        EXPECT_NEAR (t.mat11, c.scale, 1.0e-4f);
+        EXPECT_NEAR (t.mat02, c.x, 1.0e-3f);
+        EXPECT_NEAR (t.mat12, c.y, 1.0e-3f);
+
+        // Nothing of the design lies outside the window.
+        const auto shown = editor.content.getBoundsInParent();
+        EXPECT_TRUE (editor.getLocalBounds().contains (shown.reduced (1))) << shown.toString();
+        EXPECT_EQ (editor.contentWidth(), c.storedWidth);
+    }
+    EXPECT_EQ (sizeFile().loadFileAsString(), juce::String (c.storedWidth));
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, ForcedSize, ::testing::Values (
+    ForcedSizeCase { 1500, 800, 800.0f / 700.0f, (1500.0f - 1100.0f * 800.0f / 700.0f) / 2.0f, 0.0f, 1257 },
+    ForcedSizeCase { 1100, 1000, 1.0f, 0.0f, 150.0f, 1100 },
+    ForcedSizeCase { 1321, 841, 1321.0f / 1100.0f, 0.0f, 0.0f, 1321 },   // within a pixel: by the width
+    ForcedSizeCase { 500, 500, 500.0f / 1100.0f, 0.0f, (500.0f - 700.0f * 500.0f / 1100.0f) / 2.0f, 500 },
+    ForcedSizeCase { 440, 280, 0.4f, 0.0f, 0.0f, 440 }));   // below the limits: smaller, not clipped
+
 TEST_F (ScaledEditorTest, ConstrainerHoldsLimitsAndAspectRatio)
 {
     TestEditor editor (processor);
