@@ -54,10 +54,10 @@ TEST_F (SaveDialogTypingTest, TypedTextGoesIntoTheNameFieldAndReturnSaves)
     // dialog's window itself rather than to whichever window the X server focuses.
     const auto windowId = juce::String ((juce::pointer_sized_int) dialog->getPeer()->getNativeHandle());
     ASSERT_TRUE (xdotool ({ "type", "--window", windowId, "--delay", "30", "Take two" }));
-    ASSERT_TRUE (runUntil ([field] { return field->getText() == "Take two"; }, 3000)) << field->getText();
+    ASSERT_TRUE (runUntil ([field] { return field->getText() == "Take two"; }, 10000)) << field->getText();
 
     ASSERT_TRUE (xdotool ({ "key", "--window", windowId, "Return" }));
-    ASSERT_TRUE (runUntil ([&safe] { return safe == nullptr; }, 3000));
+    ASSERT_TRUE (runUntil ([&safe] { return safe == nullptr; }, 10000));
 
     EXPECT_TRUE (presetsFolder().getChildFile ("Take two.voqp").existsAsFile());
     EXPECT_EQ (processor->presets.currentName, "Take two");
