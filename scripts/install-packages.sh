@@ -23,6 +23,8 @@ PACKAGES=(
     lv2-dev jalv jackd2
     pipewire pipewire-bin libspa-0.2-modules wireplumber dbus-daemon
     espeak-ng sox
+    # The measurement scripts in bench/ (STOI, noise steps, peers).
+    python3-numpy bc
 )
 
 missing=()
