@@ -73,7 +73,14 @@ jalv)
     export JACK_DEFAULT_SERVER="veln_test_$$" JACK_NO_START_SERVER=1
     jackd --no-realtime -d dummy -r 48000 -p 1024 > "$WORK/jackd.log" 2>&1 &
     pids+=($!)
-    jack_wait -w -t 20 > /dev/null || fail "the dummy JACK server did not start: $(cat "$WORK/jackd.log")"
+    if ! jack_wait -w -t 20 > /dev/null; then
+        # JACK allows a few servers per machine; other users' servers can take every place.
+        if grep -q "Too many servers already active" "$WORK/jackd.log"; then
+            echo "skipped: this machine already runs as many JACK servers as JACK allows"
+            exit 77
+        fi
+        fail "the dummy JACK server did not start: $(cat "$WORK/jackd.log")"
+    fi
     mkfifo "$WORK/commands"
     # Line-buffered, so its answers can be read while it runs.
     stdbuf -oL jalv -p -c humCut=0 "$URI" < "$WORK/commands" > "$WORK/jalv.txt" 2>&1 &

@@ -46,29 +46,44 @@ grep -q 'target.object = "test_feed"' "$WORK/mic.conf" || { echo "the drop-in ha
 LATENCY=$("$MEASURE" latency "$PLUGIN")
 echo "the plug-in reports $LATENCY samples of latency"
 
-pw_start "$WORK/mic.conf"
-pw_wait_node voq_veln_mic
-pw_wait_node test_feed
+# One run: start the daemon, play and record, judge. Returns the judge's status (3: the feed
+# dropped out on a loaded machine). Called in a condition, so each failing step returns itself.
+run_case() {
+    pw_start "$WORK/mic.conf" || return 1
+    pw_wait_node voq_veln_mic || return 1
+    pw_wait_node test_feed || return 1
 
-pw-cat --record --rate 48000 --channels 2 --format f32 --target 0 -P '{ node.name = veln_test_rec }' "$WORK/rec.wav" &
-REC=$!
-pw_wait_node veln_test_rec
-for i in $(seq 50); do
-    timeout 5 pw-link test_feed:monitor_MONO veln_test_rec:input_FL 2> /dev/null \
-        && timeout 5 pw-link voq_veln_mic:capture_MONO veln_test_rec:input_FR 2> /dev/null && break
-    sleep 0.1
+    pw-cat --record --rate 48000 --channels 2 --format f32 --target 0 -P '{ node.name = veln_test_rec }' "$WORK/rec.wav" &
+    REC=$!
+    pw_wait_node veln_test_rec || return 1
+    for i in $(seq 50); do
+        timeout 5 pw-link test_feed:monitor_MONO veln_test_rec:input_FL 2> /dev/null \
+            && timeout 5 pw-link voq_veln_mic:capture_MONO veln_test_rec:input_FR 2> /dev/null && break
+        sleep 0.1
+    done
+    sleep 0.3
+    timeout 60 pw-cat --playback --target test_feed "$WORK/noisy.wav" || { echo "playback failed or hung"; exit 1; }
+    sleep 0.5
+    kill -INT "$REC"
+    for i in $(seq 50); do kill -0 "$REC" 2> /dev/null || break; sleep 0.1; done
+    stop_process "$REC"
+
+    if ! pw_alive; then
+        echo "the PipeWire daemon died:"
+        tail -30 "$WORK/pipewire.log"
+        exit 1
+    fi
+
+    "$MEASURE" "$CASE" "$WORK/rec.wav" "$LATENCY" "$SPEECH_START" "$SPEECH_END" "$LENGTH"
+}
+
+for attempt in 1 2 3; do
+    status=0
+    run_case || status=$?
+    [ "$status" = 3 ] || exit "$status"
+    echo "run $attempt: the feed dropped out; running again"
+    pw_stop
+    rm -rf "$XDG_RUNTIME_DIR" "$XDG_STATE_HOME"
 done
-sleep 0.3
-timeout 60 pw-cat --playback --target test_feed "$WORK/noisy.wav" || { echo "playback failed or hung"; exit 1; }
-sleep 0.5
-kill -INT "$REC"
-for i in $(seq 50); do kill -0 "$REC" 2> /dev/null || break; sleep 0.1; done
-stop_process "$REC"
-
-if ! pw_alive; then
-    echo "the PipeWire daemon died:"
-    tail -30 "$WORK/pipewire.log"
-    exit 1
-fi
-
-"$MEASURE" "$CASE" "$WORK/rec.wav" "$LATENCY" "$SPEECH_START" "$SPEECH_END" "$LENGTH"
+echo "the feed dropped out in every run"
+exit 1

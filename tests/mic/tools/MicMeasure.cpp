@@ -211,6 +211,22 @@ int main (int argc, char** argv)
     if (! load (argv[2], r))
         return 1;
 
+    // A run of exact zeros inside the played stretch is a cycle the sound server missed (a
+    // loaded machine), not the plug-in's doing; exit code 3 asks the caller to run again.
+    // (The player may leave out the file's last partial cycle, so its last 0.1 s is not looked at.)
+    const size_t played = std::min (r.start + (size_t) ((length - 0.1) * rate), r.in.size());
+
+    for (size_t i = r.start, zeros = 0; i < played; ++i)
+    {
+        zeros = r.in[i] == 0.0f ? zeros + 1 : 0;
+
+        if (zeros >= 64)
+        {
+            std::printf ("the input dropped out at %.3f s of the file\n", (double) (i - r.start) / rate);
+            return 3;
+        }
+    }
+
     const int delay = measureDelay (r);
     const auto before = levels (r, delay, 3.0, speechStart - 0.05, false);
     const auto after = levels (r, delay, speechEnd + 0.3, length - 0.1, false);
