@@ -64,11 +64,16 @@ juce::String findSettingsDamage (const juce::MemoryBlock& bytes)
     if (bytes.getSize() > maxSettingsBytes)
         return "it is larger than " + juce::File::descriptionOfSizeInBytes ((juce::int64) maxSettingsBytes);
 
-    // Read as the framework reads it; its binary forms start with a magic number that no XML
+    // Read as the framework's parser reads a file: UTF-16 with a byte order mark converted, any
+    // other bytes as UTF-8 as they are. Its binary forms start with a magic number that no XML
     // document starts with, so a file that is XML is only ever read as XML.
-    const auto document = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const bool utf16 = bytes.getSize() >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
+                                                || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data));
+    const auto converted = utf16 ? juce::String::createStringFromData (data, (int) bytes.getSize()) : juce::String();
     juce::String error;
-    const auto xml = parseUntrustedXml (document.toRawUTF8(), document.getNumBytesAsUTF8(), frameworkParsedLimits(), error);
+    const auto xml = utf16 ? parseUntrustedXml (converted.toRawUTF8(), converted.getNumBytesAsUTF8(), frameworkParsedLimits(), error)
+                           : parseUntrustedXml (data, bytes.getSize(), frameworkParsedLimits(), error);
 
     if (xml == nullptr)
         return "it " + error;

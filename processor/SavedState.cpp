@@ -13,20 +13,23 @@ namespace
 constexpr const char* blockMagic = "VC2!";
 constexpr size_t headerSize = 8;
 
-bool hasEncodedAttribute (const juce::XmlElement& root)
+/** True when an element has an attribute named "base64:..."; on the way, text (which a state
+    never has, and which the parameter tree cannot hold) is dropped. */
+bool hasEncodedAttribute (juce::XmlElement& root)
 {
-    std::vector<const juce::XmlElement*> pending { &root };
+    std::vector<juce::XmlElement*> pending { &root };
 
     while (! pending.empty())
     {
-        const auto* element = pending.back();
+        auto* element = pending.back();
         pending.pop_back();
+        element->deleteAllTextElements();
 
         for (int i = 0; i < element->getNumAttributes(); ++i)
             if (element->getAttributeName (i).startsWith ("base64:"))
                 return true;
 
-        for (const auto* child : element->getChildIterator())
+        for (auto* child : element->getChildIterator())
             pending.push_back (child);
     }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (saved state blocks, user preset files and names, audio files, the
-# microphone's print file and restored print) with Debian's clang, libFuzzer and
-# AddressSanitizer in a build folder of their own, then runs each for a short time.
-# A crash, a sanitizer report or a failed check stops with a non-zero exit; the input that
+# Builds the fuzz targets (saved state blocks, user preset files and names, the application's
+# settings file, audio files, the microphone's print file and restored print) with Debian's
+# clang, libFuzzer and AddressSanitizer in a build folder of their own, then runs each for a
+# short time. A crash, a sanitizer report or a failed check stops with a non-zero exit; the input that
 # caused it is kept in the build folder's artifacts/ folder.
 #   FUZZ_SECONDS    run time per target (default: 60)
 #   FUZZ_BUILD_DIR  build folder (default: build/fuzz)
@@ -26,7 +26,7 @@ cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" \
     -DVELN_BUILD_FUZZERS=ON -DVELN_BUILD_TOOLS=ON -DVELN_BUILD_TESTS=OFF -DVELN_BUILD_BENCHMARKS=OFF >/dev/null \
     || die "configuring the fuzz build in $BUILD_DIR failed"
-cmake --build "$BUILD_DIR" --parallel "$JOBS" --target veln_fuzz_state veln_fuzz_preset veln_fuzz_audio veln_fuzz_micprint -- --no-print-directory \
+cmake --build "$BUILD_DIR" --parallel "$JOBS" --target veln_fuzz_state veln_fuzz_preset veln_fuzz_settings veln_fuzz_audio veln_fuzz_micprint -- --no-print-directory \
     || die "building the fuzz targets failed"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
@@ -39,7 +39,7 @@ rm -rf "$TMPDIR"
 mkdir -p "$TMPDIR"
 trap 'rm -rf "$TMPDIR"' EXIT
 
-for target in state preset audio micprint; do
+for target in state preset settings audio micprint; do
     exe="$(find "$BUILD_DIR" -type f -name "veln_fuzz_$target" -perm -u+x | head -n 1)"
     [ -n "$exe" ] || die "veln_fuzz_$target was not built"
 

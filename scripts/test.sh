@@ -2,7 +2,8 @@
 # Builds everything (scripts/build.sh) and runs every test: the CTest suites under a virtual
 # display (xvfb-run), then the engine's thread test under ThreadSanitizer (scripts/tsan.sh), the
 # kit, processor and editor suites in a Debug build (scripts/debug-tests.sh) and the fuzzers
-# (states, preset files, audio files, the microphone's print) for a short time (scripts/fuzz.sh).
+# (states, preset files, the settings file, audio files, the microphone's print) for a short time
+# (scripts/fuzz.sh).
 #   VELN_SKIP_SANITIZERS=1  run the CTest suites only
 #   FUZZ_SECONDS            fuzzing time per target (default here: 20)
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"

@@ -57,6 +57,7 @@ TEST (SettingsFileCheck, FilesTheFrameworkWroteAreSound)
     EXPECT_EQ (veln::findSettingsDamage (frameworkFile (realStateText())), "");
     EXPECT_EQ (veln::findSettingsDamage (frameworkFile ("")), "");
     EXPECT_EQ (veln::findSettingsDamage (bytesOf (properties (""))), "");
+    EXPECT_EQ (veln::findSettingsDamage (bytesOf ("\xef\xbb\xbf" + properties ("<VALUE name=\"\xc3\xa4\" val=\"1\"/>"))), "");
 }
 
 TEST (SettingsFileCheck, DamageIsFoundWhereverItIs)
@@ -91,6 +92,8 @@ TEST (SettingsFileCheck, DamageIsFoundWhereverItIs)
         { "binary form", bytesOf (std::string ("PROP\xff\xff\xff\x7f", 8)), "not well-formed" },
         { "compressed form", bytesOf (std::string ("CPRP\x1f\x8b\x08\x00", 8)), "not well-formed" },
         { "empty", bytesOf (""), "is empty" },
+        // The framework's parser takes the bytes of a file as UTF-8 and reads past malformed text.
+        { "not UTF-8", bytesOf (properties ("<VALUE name=\"f\x9c\xa6\xa6\xff\xff\" val=\"1\"/>")), "not well-formed" },
         { "over 4 MB", bytesOf (properties (std::string (5u << 20, ' '))), "larger than" },
     };
 
