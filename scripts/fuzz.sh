@@ -2,8 +2,8 @@
 # Builds the fuzz targets (saved state blocks, user preset files and names, the application's
 # settings file, audio files, the microphone's print file and restored print) with Debian's
 # clang, libFuzzer and AddressSanitizer in a build folder of their own, then runs each for a
-# short time. A crash, a sanitizer report or a failed check stops with a non-zero exit; the input that
-# caused it is kept in the build folder's artifacts/ folder.
+# short time. A crash, a sanitizer report or a failed check stops with a non-zero exit; the
+# input that caused it is kept in the build folder's artifacts/ folder.
 #   FUZZ_SECONDS    run time per target (default: 60)
 #   FUZZ_BUILD_DIR  build folder (default: build/fuzz)
 #   JOBS            parallel compile jobs (default: the number of cores)

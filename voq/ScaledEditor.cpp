@@ -1,5 +1,8 @@
 #include "voq/ScaledEditor.h"
 #include "voq/Theme.h"
+
+#include "processor/SafeFiles.h"
+
 #include <cmath>
 
 namespace voq
@@ -54,12 +57,13 @@ juce::File ScaledEditor::windowSizeFile (const juce::String& productTitle)
 
 int ScaledEditor::readStoredWidth (const juce::String& productTitle)
 {
-    const auto file = windowSizeFile (productTitle);
+    juce::MemoryBlock bytes;
+    juce::String error;
 
-    if (! file.existsAsFile())
+    if (! readFileBounded (windowSizeFile (productTitle), maxKitFileBytes, bytes, error))
         return designWidth;
 
-    const auto text = file.loadFileAsString().trim();
+    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()).trim();
 
     // A leading decimal integer; anything else reads as 0. Capped so long digit runs can't overflow.
     auto* p = text.toRawUTF8();
@@ -102,8 +106,10 @@ int ScaledEditor::contentWidth() const
 void ScaledEditor::writeWidth()
 {
     // The width the design is shown at: a window forced to other proportions stores the width
-    // that opens it again in the shape the content had.
-    windowSizeFile (title).replaceWithText (juce::String (contentWidth()));
+    // that opens it again in the shape the content had. A failed write (a full disk) leaves the
+    // previous width as it was.
+    juce::String error;
+    writeTextFileAtomically (windowSizeFile (title), juce::String (contentWidth()), error);
 }
 
 void ScaledEditor::setContent (juce::Component* newContent)

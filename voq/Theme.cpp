@@ -1,4 +1,7 @@
 #include "voq/Theme.h"
+
+#include "processor/SafeFiles.h"
+
 #include <atomic>
 
 namespace voq
@@ -108,23 +111,22 @@ juce::File themeFile()
 
 void readThemeFile()
 {
-    const auto file = themeFile();
+    juce::MemoryBlock bytes;
+    juce::String error;
 
-    if (! file.existsAsFile())
+    // A missing, unreadable or oversized file keeps the theme in memory instead of reading as
+    // "dark"; the bound and the reader also keep a device or a named pipe from hanging the editor.
+    if (! readFileBounded (themeFile(), maxKitFileBytes, bytes, error))
         return;
 
-    juce::FileInputStream in (file);
-
-    // An unreadable file keeps the theme in memory instead of reading as empty ("dark").
-    if (! in.openedOk())
-        return;
-
-    setLightTheme (in.readEntireStreamAsString().trim().equalsIgnoreCase ("light"));
+    setLightTheme (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()).trim().equalsIgnoreCase ("light"));
 }
 
 void writeThemeFile()
 {
-    themeFile().replaceWithText (isLightTheme() ? "light" : "dark");
+    // A failed write (a full disk) leaves the previous file as it was; the theme in memory holds.
+    juce::String error;
+    writeTextFileAtomically (themeFile(), isLightTheme() ? "light" : "dark", error);
 }
 
 void loadTheme (juce::LookAndFeel& lookAndFeel)

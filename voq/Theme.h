@@ -51,6 +51,9 @@ juce::File settingsFolder();
 */
 void setSettingsFolderOverride (const juce::File& folder);
 
+/** The kit's files hold a word or a number; anything larger is not one of them. */
+inline constexpr size_t maxKitFileBytes = 4096;
+
 /** settingsFolder()/"theme.txt". */
 juce::File themeFile();
 

@@ -3,7 +3,7 @@
 # use. The layers, from the bottom:
 #   engine     engine/                                   JUCE core, audio basics and dsp only
 #   processor  processor/, presets/UserPresetFiles.*     + engine
-#   kit        voq/                                      JUCE; the kit's typefaces
+#   kit        voq/                                      JUCE; the kit's typefaces; processor/SafeFiles.h
 #   editor     editor/, presets/PresetBox.*, PresetMenu.* + processor, kit, the product's resources
 #   app        app/                                      + editor
 # Project headers are named from the project root ("engine/GainLaw.h"); a path with ".." would
@@ -21,7 +21,7 @@ set(_app_own "app/")
 
 set(_engine_may "${_engine_own}")
 set(_processor_may "${_processor_own};${_engine_may}")
-set(_kit_may "${_kit_own}")
+set(_kit_may "${_kit_own};processor/SafeFiles.h")
 set(_editor_may "${_editor_own};${_processor_may};${_kit_may}")
 set(_app_may "${_app_own};${_editor_may}")
 

@@ -1,6 +1,8 @@
 #include "KitTestSupport.h"
 #include "voq/ScaledEditor.h"
 
+#include <sys/stat.h>
+
 using kittest::KitFixture;
 
 namespace
@@ -93,6 +95,23 @@ TEST_F (ScaledEditorTest, NoFileOrAFolderOpensAtDesignSize)
     TestEditor editor (processor);
     editor.build();
     EXPECT_EQ (editor.getWidth(), 1100);
+}
+
+TEST_F (ScaledEditorTest, DevicesAndPipesOpenAtDesignSizeWithoutWaiting)
+{
+    for (const bool pipe : { false, true })
+    {
+        sizeFile().deleteRecursively();
+
+        if (pipe)
+            ASSERT_EQ (::mkfifo (sizeFile().getFullPathName().toRawUTF8(), 0600), 0);
+        else
+            ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (sizeFile(), true));
+
+        TestEditor editor (processor);
+        editor.build();
+        EXPECT_EQ (editor.getWidth(), 1100) << (pipe ? "pipe" : "device");
+    }
 }
 
 TEST_F (ScaledEditorTest, RestoringTheSizeDoesNotStoreIt)

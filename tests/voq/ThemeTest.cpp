@@ -1,5 +1,8 @@
 #include "KitTestSupport.h"
 #include <cstdlib>
+#include <functional>
+
+#include <sys/stat.h>
 
 using kittest::KitFixture;
 
@@ -56,6 +59,36 @@ TEST_F (ThemeTest, MissingFileOrFolderNamedThemeTxtKeepsTheFlag)
         EXPECT_EQ (voq::isLightTheme(), initial) << "folder named theme.txt";
         voq::themeFile().deleteRecursively();
     }
+}
+
+TEST_F (ThemeTest, DevicesPipesAndHugeFilesNeitherHangNorChangeTheFlag)
+{
+    struct Case { const char* name; std::function<void()> make; bool keepsFlag; };
+    const Case cases[] = {
+        { "a link to an endless device", [] { juce::File ("/dev/zero").createSymbolicLink (voq::themeFile(), true); }, true },
+        { "a file far too large", [] { voq::themeFile().replaceWithText ("light" + juce::String::repeatedString (" ", 10000)); }, true },
+        // A named pipe with no writer reads as empty, like an empty file: the dark theme.
+        { "a named pipe", [] { ::mkfifo (voq::themeFile().getFullPathName().toRawUTF8(), 0600); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        voq::themeFile().deleteRecursively();
+        c.make();
+        ASSERT_TRUE (voq::themeFile().exists() || voq::themeFile().isSymbolicLink()) << c.name;
+
+        voq::setLightTheme (true);
+        voq::readThemeFile();
+        EXPECT_EQ (voq::isLightTheme(), c.keepsFlag) << c.name;
+    }
+
+    // Storing replaces what is there, whatever it was, with the word.
+    voq::setLightTheme (false);
+    voq::themeFile().deleteRecursively();
+    ASSERT_TRUE (voq::themeFile().replaceWithText ("light and more"));
+    voq::writeThemeFile();
+    EXPECT_EQ (voq::themeFile().loadFileAsString(), "dark");
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 1) << "a temporary file was left";
 }
 
 TEST_F (ThemeTest, TogglingStoresExactlyTheWord)
