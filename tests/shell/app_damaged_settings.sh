@@ -49,7 +49,9 @@ done
 start_app "$app" "$home"
 wait_window "VOQ-VELN"
 sleep 1
-if xwininfo -root -tree | grep -qF '"Settings file damaged":'; then echo "a sound settings file was reported damaged"; exit 1; fi
+if xdotool search --all --pid "$app_pid" --name '^Settings file damaged$' >/dev/null 2>&1; then
+    echo "a sound settings file was reported damaged"; exit 1
+fi
 stop_app INT
 [ "$app_status" = 0 ] || { echo "second start: exit status $app_status"; exit 1; }
 echo "second start: no message"

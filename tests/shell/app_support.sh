@@ -10,13 +10,14 @@ start_app() {
     app_pid=$!
 }
 
-# wait_window TITLE: waits up to 20 s for a top-level window with exactly this title.
+# wait_window TITLE: waits up to 20 s for a window of the started application with exactly this title.
 wait_window() {
     for _ in $(seq 1 100); do
         if ! kill -0 "$app_pid" 2>/dev/null; then
             echo "the application exited early:"; cat "$home/app.log"; return 1
         fi
-        if xwininfo -root -tree 2>/dev/null | grep -qF "\"$1\":"; then return 0; fi
+        # Only this process's windows: other tests may show windows of the same title.
+        if xdotool search --all --pid "$app_pid" --name "^$1\$" >/dev/null 2>&1; then return 0; fi
         sleep 0.2
     done
     echo "no window titled $1 appeared"; xwininfo -root -tree | head -40
