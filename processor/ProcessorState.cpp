@@ -96,12 +96,27 @@ void VelnProcessor::setStateInformation (const void* data, int sizeInBytes)
         restoreState (data, (size_t) sizeInBytes, error);
 }
 
+namespace
+{
+void removeTextElements (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+
+    for (auto* child : element.getChildIterator())
+        removeTextElements (*child);
+}
+} // namespace
+
 bool VelnProcessor::restoreState (const void* data, size_t numBytes, juce::String& error)
 {
     const auto xml = parseSavedState (data, numBytes, error);
 
     if (xml == nullptr)
         return false;
+
+    // A value tree has no text: text between the elements (which the state never holds, but a
+    // foreign block may) is dropped here instead of reaching the conversion, which refuses it.
+    removeTextElements (*xml);
 
     // Keep the tree's own type, so a block written with a differently cased root saves as ours.
     juce::ValueTree tree (parameters.state.getType());
