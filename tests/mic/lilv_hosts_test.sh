@@ -75,6 +75,8 @@ jalv)
     pids+=($!)
     if ! jack_wait -w -t 20 > /dev/null; then
         # JACK allows a few servers per machine; other users' servers can take every place.
+        # jackd may still be writing its refusal when jack_wait gives up: give it 5 s to exit.
+        for _ in $(seq 50); do kill -0 "${pids[0]}" 2> /dev/null || break; sleep 0.1; done
         if grep -q "Too many servers already active" "$WORK/jackd.log"; then
             echo "skipped: this machine already runs as many JACK servers as JACK allows"
             exit 77
