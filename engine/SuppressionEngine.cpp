@@ -218,6 +218,7 @@ void SuppressionEngine::reset()
     hopEnergy = 0.0f;
 
     tracker.reset (numBins);
+    silentFrames = 0;
     gain.reset (numBins);
     humCut.clearStates();
 
@@ -388,19 +389,26 @@ void SuppressionEngine::processFrame (int ch)
     // 3. Adaptive tracker. Digital silence (a muted input, a stream that starts silent) would
     // drive the minima and the estimate to exactly zero, and the rate-limited rise, being a
     // multiplication, could then never climb back while sound is present: AUTO would stop
-    // suppressing for good. So a silent frame holds the tracker at its start (seeded from the
-    // print, if any), and it starts afresh, as after a reset, when sound returns.
+    // suppressing for good. So silent frames leave the tracker as it is, and a silence longer
+    // than the tracker's window (a mute, not a dropout of a few blocks) returns it to its start
+    // (seeded from the print, if any), so it starts afresh, as after a reset, when sound returns.
     const bool useAuto = params.autoMode || ! printValid;
 
     if (isDigitalSilence (power.data(), K))
     {
-        tracker.reset (K);
+        if (silentFrames < NoiseTracker::numSubWindows * tracker.subWindowFrames)
+            ++silentFrames;
+        else
+        {
+            tracker.reset (K);
 
-        if (printValid)
-            seedFromPrint();
+            if (printValid)
+                seedFromPrint();
+        }
     }
     else
     {
+        silentFrames = 0;
         tracker.trackMinima (power.data(), K);
 
         if (useAuto)

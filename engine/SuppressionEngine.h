@@ -137,6 +137,7 @@ private:
     std::vector<float> window;
     std::vector<float> synthesisWindow;    // window * 0.5 / n: overlap gain and the FFT's scale
     int ringPos = 0, hopCounter = 0;
+    int silentFrames = 0;   // consecutive digitally silent frames, up to the tracker's window
     float hopEnergy = 0.0f;
     long long repairedInRun = 0;   // repaired samples of the current block, published at its end
 

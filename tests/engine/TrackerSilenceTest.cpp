@@ -60,6 +60,27 @@ namespace
         EXPECT_GT (engine.noiseRemovedDb.load(), 3.0f);
     }
 
+    TEST (TrackerSilence, ADropoutOfAFewBlocksLeavesTheEstimateWhereItWas)
+    {
+        // A live stream that drops a few blocks (an xrun delivers zeros) must not send AUTO back
+        // to its start: the reduction right after the dropout stays what it was before. The hum
+        // cut is off so that the dropout reaches the frames as exact zeros (its tail would not).
+        SuppressionEngine engine;
+        engine.prepare (sampleRate, 1, QualityMode::Live);
+        engine.params.humCut = false;
+
+        runMono (engine, noise (5.0, 15), 512);
+        const auto before = estimateRelativeToNoiseDb (engine);
+        const auto removedBefore = engine.noiseRemovedDb.load();
+        ASSERT_GT (removedBefore, 3.0f);
+
+        runMono (engine, silence (0.05), 512);
+        runMono (engine, noise (0.3, 16), 512);
+
+        EXPECT_NEAR (estimateRelativeToNoiseDb (engine), before, 1.0f);
+        EXPECT_NEAR (engine.noiseRemovedDb.load(), removedBefore, 1.5f);
+    }
+
     TEST (TrackerSilence, WithAPrintSilenceHoldsTheSeededEstimate)
     {
         SuppressionEngine engine;
