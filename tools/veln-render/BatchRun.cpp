@@ -4,6 +4,7 @@
 #include "tools/veln-render/BatchProgress.h"
 #include "tools/veln-render/BatchReport.h"
 #include "tools/veln-render/Renderer.h"
+#include "processor/SafeFiles.h"
 
 #include <sys/stat.h>
 
@@ -72,14 +73,11 @@ BatchRecord recordFor (const BatchItem& item, const RenderReport& report)
 
 bool writeReport (const juce::File& file, const std::vector<BatchRecord>& records, juce::String& error)
 {
-    const auto text = formatReport (records, reportIsCsv (file));
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    juce::String reason;
 
-    if (! temporary.getFile().replaceWithText (text, false, false, "\n")
-        || temporary.getFile().getSize() != (juce::int64) text.getNumBytesAsUTF8()
-        || ! temporary.overwriteTargetFileWithTemporary())
+    if (! writeTextFileAtomically (file, formatReport (records, reportIsCsv (file)), reason))
     {
-        error = "cannot write --report " + file.getFullPathName();
+        error = "--report " + file.getFullPathName() + " " + reason;
         return false;
     }
 
