@@ -184,6 +184,49 @@ void GainLaw::updateDerived (const EngineParams& params) noexcept
     d.valid = true;
 }
 
+// Broadband gate with 3 dB hysteresis and a hold time, off at the bottom of the threshold range:
+// moves gateGain towards the floor (or the breath level) while the input level is below the threshold.
+void GainLaw::updateGate (const EngineParams& params) noexcept
+{
+    float target = 1.0f;
+
+    if (params.thresholdDb > -79.5f)
+    {
+        if (gateOpen)
+        {
+            if (frameLevelDb < params.thresholdDb - 3.0f)
+            {
+                if (--holdCounter <= 0)
+                    gateOpen = false;
+            }
+            else
+            {
+                holdCounter = holdLength;
+            }
+        }
+
+        if (! gateOpen && frameLevelDb > params.thresholdDb)
+        {
+            gateOpen = true;
+            holdCounter = holdLength;
+        }
+
+        if (! gateOpen)
+        {
+            if (params.keepBreaths && frameSnrDb > 6.0f)
+                target = derived.breathGain;
+            else
+                target = derived.floorGain;
+        }
+    }
+
+    // The gate opens at once and releases with its own time constant.
+    if (target > gateGain)
+        gateGain = target;
+    else
+        gateGain = target + derived.gateRelease * (gateGain - target);
+}
+
 void GainLaw::process (const float* power, const float* noise, float hopEnergy,
                        const EngineParams& params, MeterSums& sums) noexcept
 {
@@ -228,44 +271,8 @@ void GainLaw::process (const float* power, const float* noise, float hopEnergy,
     // 4. Frame SNR over 100..8000 Hz against the unscaled noise estimate (summed in step 1).
     frameSnrDb = 10.0f * std::log10 (std::max (sp, 1.0e-12f) / std::max (sn, 1.0e-12f));
 
-    // 5. Broadband gate with 3 dB hysteresis and a hold time; off at the bottom of the threshold range.
-    float target = 1.0f;
-
-    if (params.thresholdDb > -79.5f)
-    {
-        if (gateOpen)
-        {
-            if (frameLevelDb < params.thresholdDb - 3.0f)
-            {
-                if (--holdCounter <= 0)
-                    gateOpen = false;
-            }
-            else
-            {
-                holdCounter = holdLength;
-            }
-        }
-
-        if (! gateOpen && frameLevelDb > params.thresholdDb)
-        {
-            gateOpen = true;
-            holdCounter = holdLength;
-        }
-
-        if (! gateOpen)
-        {
-            if (params.keepBreaths && frameSnrDb > 6.0f)
-                target = derived.breathGain;
-            else
-                target = floorGain;
-        }
-    }
-
-    // 6. The gate opens at once and releases with its own time constant.
-    if (target > gateGain)
-        gateGain = target;
-    else
-        gateGain = target + derived.gateRelease * (gateGain - target);
+    // 5. and 6. The broadband gate.
+    updateGate (params);
 
     // 7. Mask and the meter sums over 60..16000 Hz.
     float* m = mask.data();

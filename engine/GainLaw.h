@@ -48,6 +48,7 @@ private:
     };
 
     void updateDerived (const EngineParams& params) noexcept;
+    void updateGate (const EngineParams& params) noexcept;
 
     Derived derived;
     std::vector<float> blended;
