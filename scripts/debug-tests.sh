@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the kit, processor and editor test suites in a Debug build (JUCE's assertions and leak
+# Builds the kit, processor, preset-file and editor test suites in a Debug build (JUCE's assertions and leak
 # detectors on) in a build folder of its own and runs them under a virtual display. A JUCE
 # assertion or a leaked object fails the test that printed it (see tests/CMakeLists.txt).
 #   DEBUG_BUILD_DIR  build folder (default: build/debug)
@@ -10,7 +10,7 @@ bash "$ROOT/scripts/bootstrap.sh"
 
 BUILD_DIR="${DEBUG_BUILD_DIR:-$ROOT/build/debug}"
 JOBS="${JOBS:-$(nproc)}"
-SUITES=(voq processor editor)
+SUITES=(voq processor presets editor)
 
 cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug \
     -DVELN_BUILD_TESTS=ON -DVELN_BUILD_BENCHMARKS=OFF >/dev/null \
