@@ -12,31 +12,9 @@ namespace
 // The framework's block: "VC2!", then the text's length as a little-endian 32-bit number.
 constexpr const char* blockMagic = "VC2!";
 constexpr size_t headerSize = 8;
-
-/** True when an element has an attribute named "base64:..."; on the way, text (which a state
-    never has, and which the parameter tree cannot hold) is dropped. */
-bool hasEncodedAttribute (juce::XmlElement& root)
-{
-    std::vector<juce::XmlElement*> pending { &root };
-
-    while (! pending.empty())
-    {
-        auto* element = pending.back();
-        pending.pop_back();
-        element->deleteAllTextElements();
-
-        for (int i = 0; i < element->getNumAttributes(); ++i)
-            if (element->getAttributeName (i).startsWith ("base64:"))
-                return true;
-
-        for (auto* child : element->getChildIterator())
-            pending.push_back (child);
-    }
-
-    return false;
 }
 
-std::unique_ptr<juce::XmlElement> parseStateDocument (const void* data, size_t numBytes, juce::String& error)
+std::unique_ptr<juce::XmlElement> parseXmlBlock (const void* data, size_t numBytes, juce::String& error)
 {
     if (data == nullptr || numBytes == 0)
     {
@@ -73,7 +51,38 @@ std::unique_ptr<juce::XmlElement> parseStateDocument (const void* data, size_t n
     if (const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, textSize)))
         textSize = (size_t) (zero - bytes);
 
-    auto xml = parseUntrustedXml (bytes, textSize, error);
+    return parseUntrustedXml (bytes, textSize, error);
+}
+
+namespace
+{
+
+/** True when an element has an attribute named "base64:..."; on the way, text (which a state
+    never has, and which the parameter tree cannot hold) is dropped. */
+bool hasEncodedAttribute (juce::XmlElement& root)
+{
+    std::vector<juce::XmlElement*> pending { &root };
+
+    while (! pending.empty())
+    {
+        auto* element = pending.back();
+        pending.pop_back();
+        element->deleteAllTextElements();
+
+        for (int i = 0; i < element->getNumAttributes(); ++i)
+            if (element->getAttributeName (i).startsWith ("base64:"))
+                return true;
+
+        for (auto* child : element->getChildIterator())
+            pending.push_back (child);
+    }
+
+    return false;
+}
+
+std::unique_ptr<juce::XmlElement> parseStateDocument (const void* data, size_t numBytes, juce::String& error)
+{
+    auto xml = parseXmlBlock (data, numBytes, error);
 
     if (xml == nullptr)
         return nullptr;

@@ -1,3 +1,4 @@
+#include "processor/SavedState.h"
 #include "tools/validator/Check.h"
 #include "tools/validator/Expected.h"
 #include "tools/validator/StateAccess.h"
@@ -23,7 +24,8 @@ juce::MemoryBlock makePrintBytes()
 std::unique_ptr<juce::XmlElement> pluginXml (const juce::MemoryBlock& hostState, PluginHost::Format format)
 {
     const auto inner = pluginStateIn (hostState, format);
-    return inner ? juce::AudioProcessor::getXmlFromBinary (inner->getData(), (int) inner->getSize()) : nullptr;
+    juce::String error;
+    return inner ? parseSavedState (inner->getData(), inner->getSize(), error) : nullptr;
 }
 
 juce::String describe (const juce::AudioPluginInstance& instance, const juce::Array<juce::AudioProcessorParameter*>& params)

@@ -1,3 +1,4 @@
+#include "processor/SavedState.h"
 #include "tools/validator/StateAccess.h"
 
 namespace validator
@@ -32,7 +33,8 @@ std::optional<juce::MemoryBlock> pluginStateIn (const juce::MemoryBlock& hostSta
 
     if (format == PluginHost::Format::vst3)
     {
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        juce::String error;
+        const auto xml = parseXmlBlock (hostState.getData(), hostState.getSize(), error);
         const auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
 
         if (component == nullptr || ! result.fromBase64Encoding (component->getAllSubText()))
@@ -57,7 +59,8 @@ std::optional<juce::MemoryBlock> withPluginState (const juce::MemoryBlock& hostS
 
     if (format == PluginHost::Format::vst3)
     {
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        juce::String error;
+        const auto xml = parseXmlBlock (hostState.getData(), hostState.getSize(), error);
         auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
 
         if (component == nullptr)
