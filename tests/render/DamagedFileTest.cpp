@@ -218,3 +218,52 @@ TEST (RenderDamagedFlac, CutOffFlacIsRefusedOrRenderedWithAWarning)
     EXPECT_TRUE (log.contains ("veln-render: warning: INPUT")) << log;
     EXPECT_EQ (readAudio (scratch.file ("out.flac")).buffer.getNumSamples(), 144000);
 }
+
+// A FLAC file damaged inside: a block whose bytes changed is lost by the decoder, and audio that no
+// longer matches the stored signature (here the signature itself altered) is found too.
+struct FlacDamage
+{
+    const char* name;
+    size_t offset;        // from the start of the file; 0.5 means the middle
+    bool inTheMiddle;
+    const char* expected;
+};
+
+class RenderDamagedFlacInside : public ::testing::TestWithParam<FlacDamage> {};
+
+TEST_P (RenderDamagedFlacInside, IsRefusedOrRenderedWithAWarning)
+{
+    const auto& damage = GetParam();
+    ScratchFolder scratch;
+    const auto whole = scratch.file ("whole.flac");
+    writeAudio (whole, noisyVoice (48000.0, 3.0, 2, 0.05f, 0.5), 48000.0, 16);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (whole.loadFileAsData (bytes));
+
+    // STREAMINFO's MD5 signature: bytes 26 to 41 ("fLaC", a block header, 18 bytes of stream info).
+    auto* data = static_cast<unsigned char*> (bytes.getData());
+    ASSERT_EQ (juce::String::fromUTF8 ((const char*) data, 4), "fLaC");
+    const auto at = damage.inTheMiddle ? bytes.getSize() / 2 : damage.offset;
+
+    for (size_t i = at; i < at + 16; ++i)
+        data[i] ^= 0x5a;
+
+    const auto damaged = scratch.file ("damaged.flac");
+    ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    juce::String log;
+    EXPECT_EQ (runRenderer ({ damaged.getFullPathName(), scratch.file ("out.flac").getFullPathName() }, log), 1) << log;
+    EXPECT_TRUE (log.contains ("damaged.flac is damaged: ")) << log;
+    EXPECT_TRUE (log.contains (damage.expected)) << log;
+    EXPECT_TRUE (log.contains ("--allow-truncated renders it with the unreadable parts as silence")) << log;
+    EXPECT_FALSE (scratch.file ("out.flac").exists());
+
+    EXPECT_EQ (runRenderer ({ "--allow-truncated", damaged.getFullPathName(), scratch.file ("out.flac").getFullPathName() }, log), 0) << log;
+    EXPECT_TRUE (log.contains ("the unreadable parts are rendered as silence")) << log;
+    EXPECT_EQ (readAudio (scratch.file ("out.flac")).buffer.getNumSamples(), 144000);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, RenderDamagedFlacInside, ::testing::Values (
+    FlacDamage { "BlockInTheMiddle", 0, true, "blocks of its audio cannot be decoded" },
+    FlacDamage { "StoredSignature", 26, false, "its audio does not match the checksum stored in the file" }),
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });

@@ -42,31 +42,45 @@ private:
     bool watching = false;
 };
 
-// JUCE's FLAC reader fills what it cannot decode with silence and says nothing, so libFLAC (the
-// decoder JUCE uses) is asked directly whether the last sample the header declares can be
-// reached: seeking there fails when the file ends early.
-bool flacReachesDeclaredEnd (const juce::File& file, juce::int64 lengthInSamples)
+// JUCE's FLAC reader fills what it cannot decode with silence and says nothing, so the file is
+// decoded once beforehand with libFLAC (the decoder JUCE uses), which reports lost frames and checks
+// the audio against the MD5 signature the encoder stored. Costs about a tenth of a render.
+struct FlacCheck
 {
-    if (lengthInSamples <= 0)
-        return true;
+    bool opened = false;
+    FLAC__uint64 samplesDecoded = 0;
+    unsigned framesLost = 0;
+    bool signatureMismatch = false;
+};
 
+FlacCheck decodeFlac (const juce::File& file)
+{
+    FlacCheck check;
     auto* decoder = FLAC__stream_decoder_new();
 
     if (decoder == nullptr)
-        return false;
+        return check;
 
-    const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
+    const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const[], void* data)
     {
+        static_cast<FlacCheck*> (data)->samplesDecoded += frame->header.blocksize;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     };
-    const auto error = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {};
+    const auto error = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
+    {
+        ++static_cast<FlacCheck*> (data)->framesLost;
+    };
 
-    const bool reached = FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), write, nullptr,
-                                                         error, nullptr) == FLAC__STREAM_DECODER_INIT_STATUS_OK
-                      && FLAC__stream_decoder_process_until_end_of_metadata (decoder)
-                      && FLAC__stream_decoder_seek_absolute (decoder, (FLAC__uint64) (lengthInSamples - 1));
+    FLAC__stream_decoder_set_md5_checking (decoder, true);
+    check.opened = FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), write, nullptr,
+                                                   error, &check) == FLAC__STREAM_DECODER_INIT_STATUS_OK
+                && FLAC__stream_decoder_process_until_end_of_stream (decoder);
+
+    // finish() is false when the decoded audio does not match the stored signature (it checks only
+    // a stream decoded whole and without errors, and one that carries a signature).
+    check.signatureMismatch = ! FLAC__stream_decoder_finish (decoder) && check.opened && check.framesLost == 0;
     FLAC__stream_decoder_delete (decoder);
-    return reached;
+    return check;
 }
 
 // The channel count as the header has it: JUCE reads the 16-bit field as a signed short, so
@@ -220,20 +234,33 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading (const juce:
         }
     }
 
-    if (isFlac && ! flacReachesDeclaredEnd (file, reader->lengthInSamples))
+    if (isFlac)
     {
-        const auto message = name + " is truncated: its header declares "
-                           + juce::String ((double) reader->lengthInSamples / reader->sampleRate, 2)
-                           + " s of audio, the file ends before that";
+        const auto check = decodeFlac (file);
+        const auto declared = (FLAC__uint64) std::max ((juce::int64) 0, reader->lengthInSamples);
+        juce::String message;
 
-        if (! allowTruncated)
+        if (! check.opened || check.samplesDecoded < declared)
+            message = name + " is truncated: its header declares "
+                    + juce::String ((double) reader->lengthInSamples / reader->sampleRate, 2)
+                    + " s of audio, the file ends before that";
+        else if (check.framesLost > 0)
+            message = name + " is damaged: " + juce::String (check.framesLost)
+                    + (check.framesLost == 1 ? " block" : " blocks") + " of its audio cannot be decoded";
+        else if (check.signatureMismatch)
+            message = name + " is damaged: its audio does not match the checksum stored in the file";
+
+        if (message.isNotEmpty())
         {
-            error = message + " (--allow-truncated renders it with the rest as silence)";
-            return {};
-        }
+            if (! allowTruncated)
+            {
+                error = message + " (--allow-truncated renders it with the unreadable parts as silence)";
+                return {};
+            }
 
-        if (warning != nullptr)
-            *warning = message + "; the missing part is rendered as silence";
+            if (warning != nullptr)
+                *warning = message + "; the unreadable parts are rendered as silence";
+        }
     }
 
     if (! isFlac)
