@@ -3,9 +3,9 @@
 # a private apt configuration downloads the two .deb files, their SHA-256 sums are checked
 # against the pinned values, and they are unpacked into .deps/juce. The archive addresses and
 # keyring are copied from this machine's own Debian sources, so none is written here.
-# scripts/patches/juce-lv2-client.patch is then applied (see its header for what it mends); the
-# patched file's SHA-256 is checked before and after, so a changed upstream file fails loudly.
-# A tree unpacked before the patch existed is patched in place on the next run.
+# Every patch listed in PATCHES is then applied in order (each patch's header says what it
+# mends); the patched file's SHA-256 is checked before and after, so a changed upstream file
+# fails loudly. A tree unpacked before a patch existed is patched in place on the next run.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 VERSION="8.0.6+ds-2"
@@ -17,33 +17,53 @@ declare -A SUMS=(
 DEST="$DEPS/juce"
 STAMP="$DEST/.complete-$VERSION"
 
-PATCH="$ROOT/scripts/patches/juce-lv2-client.patch"
-PATCHED_FILE="usr/share/juce/modules/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
-PATCHED_BEFORE=fa1e2f9175a029753e33c4ad460a890880b11bf2e8644b7c10f997851378845c
-PATCHED_AFTER=56ede64aaf3d171f592f66d25dd625d14be9be89e5d9cf9c711f70c5b16a7e9a
+# One line per patch, applied in this order: the patch in scripts/patches, the one file it
+# changes (inside the unpacked tree), that file's SHA-256 before and after.
+PATCHES=(
+    "juce-lv2-client.patch usr/share/juce/modules/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp fa1e2f9175a029753e33c4ad460a890880b11bf2e8644b7c10f997851378845c 56ede64aaf3d171f592f66d25dd625d14be9be89e5d9cf9c711f70c5b16a7e9a"
+)
 
-# Patches the wrapper inside the JUCE tree $1, unless it is patched already. The result is
+# Applies one patch to the JUCE tree $1 unless its file is patched already. The result is
 # written beside the file and moved over it only when its checksum is the expected one.
-patch_tree() {
-    local file="$1/$PATCHED_FILE" got
+apply_patch() {
+    local tree="$1" name="$2" rel="$3" before="$4" after="$5"
+    local patch="$ROOT/scripts/patches/$name" file="$tree/$rel" got
+    [ -f "$patch" ] || die "$patch is missing"
     [ -f "$file" ] || die "$file is missing from the unpacked JUCE"
     got=$(sha256_of "$file")
-    [ "$got" = "$PATCHED_AFTER" ] && return 0
-    [ "$got" = "$PATCHED_BEFORE" ] \
-        || die "$PATCHED_FILE has checksum $got, neither the one the patch was made for nor the patched one; update scripts/patches/juce-lv2-client.patch and its sums"
+    [ "$got" = "$after" ] && return 0
+    [ "$got" = "$before" ] \
+        || die "$rel has checksum $got, neither the one $name was made for nor the patched one; update scripts/patches/$name and its sums"
     command -v patch >/dev/null || die "the 'patch' program is missing (Debian package patch)"
     local out="$file.patched.$$"
-    if ! patch --quiet --force --no-backup-if-mismatch -r - -o "$out" "$file" "$PATCH" >/dev/null; then
+    if ! patch --quiet --force --no-backup-if-mismatch -r - -o "$out" "$file" "$patch" >/dev/null; then
         rm -f "$out"
-        die "applying $PATCH failed"
+        die "applying $patch failed"
     fi
     got=$(sha256_of "$out")
-    if [ "$got" != "$PATCHED_AFTER" ]; then
+    if [ "$got" != "$after" ]; then
         rm -f "$out"
-        die "the patched $PATCHED_FILE has checksum $got, expected $PATCHED_AFTER"
+        die "the patched $rel has checksum $got, expected $after"
     fi
     mv "$out" "$file"
-    note "patched the JUCE LV2 wrapper"
+    note "applied $name to JUCE"
+}
+
+# Applies every listed patch to the tree $1; a patch file that is not listed is an error, so
+# none is silently left out.
+patch_tree() {
+    local entry name listed=" " f
+    for entry in "${PATCHES[@]}"; do
+        # shellcheck disable=SC2086
+        set -- "$1" $entry
+        apply_patch "$@"
+        listed+="$2 "
+    done
+    for f in "$ROOT"/scripts/patches/*.patch; do
+        [ -e "$f" ] || continue
+        name=$(basename "$f")
+        [[ "$listed" == *" $name "* ]] || die "scripts/patches/$name is not listed in PATCHES of ${BASH_SOURCE[0]}"
+    done
 }
 
 if [ -f "$STAMP" ]; then
