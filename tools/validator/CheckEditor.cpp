@@ -107,8 +107,11 @@ CheckResult checkEditor (PluginHost& host)
                      + juce::String (editor->getHeight()) + " open during " + juce::String (audio.blocks()) + " blocks so far");
         result.expect (editor->getWidth() > 0 && editor->getHeight() > 0, "the editor has no size");
 
+        // The framework's embedding component answers a window move with an asynchronous call that
+        // holds a plain pointer to it; the messages the hiding causes are handled before it is deleted.
         window.clearContentComponent();
         window.setVisible (false);
+        pumpMessages (200);
         editor = nullptr;
 
         result.expect (waitForBlocks (audio, 20), "round " + juce::String (round) + ": audio stopped after the editor closed");
