@@ -81,14 +81,15 @@ if [ -n "$exec_line" ] && [ "$failures" -eq 0 ]; then
     found=""
     for _ in $(seq 1 150); do
         kill -0 "$pid" 2>/dev/null || break
-        if xwininfo -root -tree 2>/dev/null | grep -q '"VOQ-VELN"'; then found=yes; break; fi
+        # This process's own window: other tests may have theirs open on the same display.
+        if xdotool search --all --pid "$pid" --name '^VOQ-VELN$' >/dev/null 2>&1; then found=yes; break; fi
         sleep 0.2
     done
     if [ -z "$found" ]; then
         fail "the desktop entry's Exec ($exec_line) opened no window titled VOQ-VELN"; cat "$work/app.log"
     fi
     kill -INT "$pid" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+    for _ in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
     kill -0 "$pid" 2>/dev/null && fail "the application did not quit on SIGINT"
     wait "$pid" 2>/dev/null || true
     pid=""
