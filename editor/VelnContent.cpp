@@ -94,6 +94,7 @@ VelnContent::~VelnContent() = default;
 void VelnContent::refreshPresetName()
 {
     presetBox.setName (processor.presets.currentName);
+    presetBox.setModified (processor.presets.differsFromPreset());
 }
 
 void VelnContent::resized()
@@ -196,6 +197,9 @@ void VelnContent::paintBackground (juce::Graphics& g) const
 void VelnContent::updateDisplays()
 {
     spectrum.refresh();
+
+    // The box follows hand edits, host automation and states restored while the editor is open.
+    refreshPresetName();
 
     const bool audio = spectrum.isReceivingAudio();
     learnButton.setAudioRunning (audio);

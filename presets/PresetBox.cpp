@@ -30,6 +30,15 @@ void PresetBox::setName (const juce::String& newName)
     repaint();
 }
 
+void PresetBox::setModified (bool differs)
+{
+    if (differs == modified)
+        return;
+
+    modified = differs;
+    repaint();
+}
+
 void PresetBox::paint (juce::Graphics& g)
 {
     const auto& p = palette();
@@ -53,10 +62,27 @@ void PresetBox::paint (juce::Graphics& g)
     g.drawText ("PRESET", textArea, juce::Justification::centredLeft, true);
 
     // The name starts after the caption and stops short of the arrow.
-    const auto nameWidth = juce::jmax (juce::jmax (12.5f + tw - 66.5f, 0.0f) - 16.0f, 0.0f);
+    auto nameWidth = juce::jmax (juce::jmax (12.5f + tw - 66.5f, 0.0f) - 16.0f, 0.0f);
+
+    // The mark keeps its place right after the name, which gives up the room it needs.
+    const auto font = g.getCurrentFont();
+    const auto markGap = 3.0f;
+    const auto markWidth = modified ? juce::GlyphArrangement::getStringWidth (font, modifiedMark) : 0.0f;
+
+    if (modified)
+        nameWidth = juce::jmax (nameWidth - markGap - markWidth, 0.0f);
+
     g.setColour (p.text);
     g.drawText (displayedName, juce::Rectangle<float> (66.5f, 0.5f, nameWidth, h),
                 juce::Justification::centredLeft, true);
+
+    if (modified)
+    {
+        const auto drawnWidth = juce::jmin (juce::GlyphArrangement::getStringWidth (font, displayedName), nameWidth);
+        g.setColour (a.accent);
+        g.drawText (modifiedMark, juce::Rectangle<float> (66.5f + drawnWidth + markGap, 0.5f, markWidth + 2.0f, h),
+                    juce::Justification::centredLeft, false);
+    }
 
     g.setColour (p.textMuted);
     g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xbe")), textArea,

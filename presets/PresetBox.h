@@ -25,11 +25,20 @@ public:
 
     const juce::String& getDisplayedName() const noexcept { return displayedName; }
 
+    /** Shows or hides the mark after the name that says the settings differ from the preset;
+        repaints only when it changes. */
+    void setModified (bool differs);
+    bool isMarkedModified() const noexcept { return modified; }
+
+    /** The mark drawn after the name of a modified preset. */
+    static constexpr const char* modifiedMark = "*";
+
     /** Called when a mouse button is released over the box. */
     std::function<void()> onClick;
 
 private:
     juce::String displayedName { "Default" };
+    bool modified = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBox)
 };

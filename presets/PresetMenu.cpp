@@ -1,5 +1,6 @@
 #include "presets/PresetMenu.h"
 
+#include "presets/PresetDialogs.h"
 #include "presets/UserPresetFiles.h"
 #include "processor/PresetManager.h"
 
@@ -28,6 +29,14 @@ juce::PopupMenu buildPresetMenu (const PresetManager& presets, const juce::Array
 
     menu.addSeparator();
     menu.addItem (PresetMenuIds::save, "Save preset...", true, false);
+
+    if (! files.isEmpty())
+    {
+        const auto isUserFile = currentUserFileIndex (presets, files) >= 0;
+        menu.addItem (PresetMenuIds::rename, "Rename...", isUserFile, false);
+        menu.addItem (PresetMenuIds::remove, "Delete...", isUserFile, false);
+    }
+
     menu.addItem (PresetMenuIds::openFolder, "Open presets folder", true, false);
     return menu;
 }
@@ -47,10 +56,30 @@ void handlePresetMenuResult (int result, PresetManager& presets, const juce::Arr
         // A file deleted since the menu opened (or an index past the list) fails to load and
         // changes nothing; the box is still refreshed.
         const auto index = result - PresetMenuIds::firstUser;
-        presets.loadUserPreset (index < files.size() ? files.getReference (index) : juce::File());
+        const auto file = index < files.size() ? files.getReference (index) : juce::File();
+        juce::String error;
+
+        if (! presets.loadUserPreset (file, error))
+            showPresetMessage ("Preset not loaded",
+                               file == juce::File() ? juce::String ("That preset is no longer in the list.")
+                                                    : "\"" + file.getFileNameWithoutExtension() + "\" could not be loaded: its file "
+                                                          + error + ". The settings are unchanged.",
+                               target);
 
         if (onChanged)
             onChanged();
+    }
+    else if (result == PresetMenuIds::rename || result == PresetMenuIds::remove)
+    {
+        const auto index = currentUserFileIndex (presets, files);
+
+        if (index < 0)
+            return;
+
+        if (result == PresetMenuIds::rename)
+            showRenamePresetDialog (presets, files.getReference (index), target, std::move (onChanged));
+        else
+            showDeletePresetDialog (presets, files.getReference (index), target, std::move (onChanged));
     }
     else if (result == PresetMenuIds::openFolder)
     {
@@ -92,48 +121,114 @@ juce::String proposedPresetName (const juce::String& currentName)
     return currentName == "Default" ? juce::String ("My preset") : currentName;
 }
 
+int currentUserFileIndex (const PresetManager& presets, const juce::Array<juce::File>& files)
+{
+    const auto index = presets.currentIndex (files) - (int) presets.factoryPresets.size();
+    return index >= 0 && index < files.size() ? index : -1;
+}
+
+namespace
+{
+void saveAndReport (const juce::String& typedName, PresetManager& presets, juce::Component* target,
+                    const std::function<void()>& onChanged)
+{
+    juce::String error;
+
+    if (presets.saveUserPreset (typedName, error))
+    {
+        if (onChanged)
+            onChanged();
+    }
+    else
+    {
+        showPresetMessage ("Preset not saved", "\"" + cleanPresetName (typedName) + "\" could not be saved: " + error + ".",
+                           target);
+    }
+}
+} // namespace
+
 void handleSavePresetResult (int result, const juce::String& typedName, PresetManager& presets,
-                             const std::function<void()>& onChanged)
+                             juce::Component* target, const std::function<void()>& onChanged)
 {
     if (result != 1)
         return;
 
-    if (presets.saveUserPreset (typedName) && onChanged)
-        onChanged();
+    const auto name = cleanPresetName (typedName);
+
+    // An empty name is no request to save anything.
+    if (name.isEmpty())
+        return;
+
+    if (! userPresetFile (name).exists())
+    {
+        saveAndReport (name, presets, target, onChanged);
+        return;
+    }
+
+    juce::Component::SafePointer<juce::Component> safeTarget (target);
+    askPresetQuestion ("Replace preset", "A preset named \"" + name + "\" already exists. Replace it?", "REPLACE", target,
+                       [name, &presets, safeTarget, onChanged]
+                       {
+                           saveAndReport (name, presets, safeTarget.getComponent(), onChanged);
+                       });
 }
 
 juce::AlertWindow* showSavePresetDialog (PresetManager& presets, juce::Component* target,
                                          std::function<void()> onChanged)
 {
-    auto* window = new juce::AlertWindow ("Save preset", "Name for your preset:",
-                                          juce::MessageBoxIconType::NoIcon, target);
+    juce::Component::SafePointer<juce::Component> safeTarget (target);
+    return askPresetName ("Save preset", "Name for your preset:", proposedPresetName (presets.currentName), "SAVE", target,
+                          [&presets, safeTarget, onChanged] (const juce::String& typed)
+                          {
+                              handleSavePresetResult (1, typed, presets, safeTarget.getComponent(), onChanged);
+                          });
+}
 
-    // Menus and dialogs take the kit's colours and fonts from the editor they belong to.
-    if (target != nullptr)
-        window->setLookAndFeel (&target->getLookAndFeel());
+juce::AlertWindow* showRenamePresetDialog (PresetManager& presets, const juce::File& file, juce::Component* target,
+                                           std::function<void()> onChanged)
+{
+    juce::Component::SafePointer<juce::Component> safeTarget (target);
+    const auto oldName = file.getFileNameWithoutExtension();
 
-    window->addTextEditor ("name", proposedPresetName (presets.currentName), {}, false);
-    window->addButton ("SAVE", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    return askPresetName ("Rename preset", "New name for \"" + oldName + "\":", oldName, "RENAME", target,
+                          [&presets, file, oldName, safeTarget, onChanged] (const juce::String& typed)
+                          {
+                              if (typed.trim() == oldName)
+                                  return;
 
-    // The window gives its focus to the first child in focus order, and the framework numbers only
-    // the buttons: put the name field first, so typing goes there (its text selected) at once.
-    auto* nameField = window->getTextEditor ("name");
-    nameField->setExplicitFocusOrder (1);
+                              juce::String error;
 
-    for (int i = 0; i < window->getNumButtons(); ++i)
-        window->getButton (i)->setExplicitFocusOrder (2 + i);
+                              if (! presets.renameUserPreset (file, typed, error))
+                              {
+                                  showPresetMessage ("Preset not renamed", error, safeTarget.getComponent());
+                                  return;
+                              }
 
-    juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create ([&presets, safeWindow, onChanged] (int result)
-                             {
-                                 // The dialog is deleted only after its callbacks have run.
-                                 const auto typed = safeWindow != nullptr ? safeWindow->getTextEditorContents ("name")
-                                                                          : juce::String();
-                                 handleSavePresetResult (result, typed, presets, onChanged);
-                             }),
-                             true);
-    nameField->grabKeyboardFocus();
-    return window;
+                              if (onChanged)
+                                  onChanged();
+                          });
+}
+
+juce::AlertWindow* showDeletePresetDialog (PresetManager& presets, const juce::File& file, juce::Component* target,
+                                           std::function<void()> onChanged)
+{
+    juce::Component::SafePointer<juce::Component> safeTarget (target);
+    const auto name = file.getFileNameWithoutExtension();
+
+    return askPresetQuestion ("Delete preset", "Move the preset \"" + name + "\" to the trash?", "DELETE", target,
+                              [&presets, file, name, safeTarget, onChanged]
+                              {
+                                  juce::String error;
+
+                                  if (! presets.deleteUserPreset (file, error))
+                                  {
+                                      showPresetMessage ("Preset not deleted", "\"" + name + "\" was not deleted: its file "
+                                                                                   + error + ".",
+                                                         safeTarget.getComponent());
+                                      return;
+                                  }
+
+                                  if (onChanged)
+                                      onChanged();
+                              });
 }

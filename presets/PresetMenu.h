@@ -13,16 +13,22 @@ inline constexpr int firstUser = 1000;      // 1000..4999: user file ID - 1000
 inline constexpr int lastUser = 4999;
 inline constexpr int save = 5000;
 inline constexpr int openFolder = 5001;
+inline constexpr int rename = 5002;         // the current preset, when it is a user file
+inline constexpr int remove = 5003;
 }
 
 /** Builds the preset menu for the given user files: factory presets, the user's presets (only
-    when there are files), then "Save preset..." and "Open presets folder". Ticks follow currentName.
+    when there are files), then "Save preset...", "Rename..." and "Delete..." (only when there are
+    files; enabled when the current preset is one of them) and "Open presets folder". Ticks follow
+    currentName.
 */
 juce::PopupMenu buildPresetMenu (const PresetManager& presets, const juce::Array<juce::File>& files);
 
 /** Acts on a chosen preset menu item. files is the list the menu was built from; target is the
-    component the menu and the save dialog belong to. onChanged runs after a factory preset or a
-    user file was chosen (whatever the load returned) and after a successful save.
+    component the menu and its dialogs belong to. onChanged runs after a factory preset or a
+    user file was chosen (whatever the load returned) and after a successful save, rename or
+    delete. A user file that cannot be loaded (gone since the menu opened) leaves the settings as
+    they were and says so in a message.
 */
 void handlePresetMenuResult (int result, PresetManager& presets, const juce::Array<juce::File>& files,
                              juce::Component* target, std::function<void()> onChanged);
@@ -33,12 +39,26 @@ void showPresetMenu (PresetManager& presets, juce::Component* target, std::funct
 /** The name the save dialog proposes: "My preset" instead of "Default", otherwise the current name. */
 juce::String proposedPresetName (const juce::String& currentName);
 
+/** The index in files of the user file the current preset is; -1 when it is a factory preset
+    (which wins over a file of the same name) or none. */
+int currentUserFileIndex (const PresetManager& presets, const juce::Array<juce::File>& files);
+
 /** Opens the asynchronous "Save preset" dialog (it deletes itself when dismissed). SAVE (result 1)
-    saves under the typed name and calls onChanged when the file was written. Returns the dialog.
+    saves under the typed name, after asking when a preset of that name exists, and calls
+    onChanged when the file was written; a failed write says why. Returns the dialog.
 */
 juce::AlertWindow* showSavePresetDialog (PresetManager& presets, juce::Component* target,
                                          std::function<void()> onChanged);
 
-/** The dialog's completion: saves on result 1, then calls onChanged if the save succeeded. */
+/** The dialog's completion: on result 1 saves (asking first at target when the file exists),
+    then calls onChanged if the save succeeded. */
 void handleSavePresetResult (int result, const juce::String& typedName, PresetManager& presets,
-                             const std::function<void()>& onChanged);
+                             juce::Component* target, const std::function<void()>& onChanged);
+
+/** Asks for a new name for a user preset file and renames it; a refused name says why. */
+juce::AlertWindow* showRenamePresetDialog (PresetManager& presets, const juce::File& file, juce::Component* target,
+                                           std::function<void()> onChanged);
+
+/** Asks before moving a user preset file to the trash; a failure says why and keeps the file. */
+juce::AlertWindow* showDeletePresetDialog (PresetManager& presets, const juce::File& file, juce::Component* target,
+                                           std::function<void()> onChanged);

@@ -1,6 +1,7 @@
 // User preset files: the folder, the listing, and PresetManager's load and save of "*.voqp" files.
 #include "presets/UserPresetFiles.h"
 
+#include "presets/FileMoves.h"
 #include "processor/PresetManager.h"
 #include "processor/SafeFiles.h"
 #include "processor/UntrustedXml.h"
@@ -60,8 +61,10 @@ bool PresetManager::loadUserPreset (const juce::File& file)
     return loadUserPreset (file, error);
 }
 
-bool PresetManager::loadUserPreset (const juce::File& file, juce::String& error)
+bool PresetManager::readUserPreset (const juce::File& file, std::vector<std::pair<juce::String, float>>& values,
+                                    juce::String& error) const
 {
+    values.clear();
     juce::MemoryBlock bytes;
 
     if (! readFileBounded (file, maxPresetFileBytes, bytes, error))
@@ -86,9 +89,8 @@ bool PresetManager::loadUserPreset (const juce::File& file, juce::String& error)
             continue;
 
         const auto id = element->getStringAttribute ("id");
-        auto* parameter = parameterTree->getParameter (id);
 
-        if (parameter == nullptr || excludedIds.contains (id))
+        if (parameterTree->getParameter (id) == nullptr || excludedIds.contains (id))
             continue;
 
         // Only a value that is not a number ("nan", "inf") is ignored. A finite one beyond the
@@ -100,10 +102,25 @@ bool PresetManager::loadUserPreset (const juce::File& file, juce::String& error)
             continue;
 
         constexpr auto maxFloat = (double) std::numeric_limits<float>::max();
-        setParameterValue (*parameter, (float) juce::jlimit (-maxFloat, maxFloat, v));
+        values.emplace_back (id, (float) juce::jlimit (-maxFloat, maxFloat, v));
     }
 
+    return true;
+}
+
+bool PresetManager::loadUserPreset (const juce::File& file, juce::String& error)
+{
+    std::vector<std::pair<juce::String, float>> values;
+
+    if (! readUserPreset (file, values, error))
+        return false;
+
+    for (const auto& [id, v] : values)
+        if (auto* parameter = parameterTree->getParameter (id))
+            setParameterValue (*parameter, v);
+
     currentName = file.getFileNameWithoutExtension();
+    rememberBaseline();
     return true;
 }
 
@@ -115,7 +132,7 @@ bool PresetManager::saveUserPreset (const juce::String& typedName)
 
 bool PresetManager::saveUserPreset (const juce::String& typedName, juce::String& error)
 {
-    const auto name = juce::File::createLegalFileName (typedName.trim());
+    const auto name = cleanPresetName (typedName);
 
     if (name.isEmpty())
     {
@@ -138,9 +155,7 @@ bool PresetManager::saveUserPreset (const juce::String& typedName, juce::String&
         child->setAttribute ("v", (double) ranged->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, ranged->getValue())));
     }
 
-    // Joined by hand: getChildFile would read a leading "~" as another user's home folder and
-    // write the file outside the preset folder.
-    const juce::File file (presetsFolder().getFullPathName() + juce::File::getSeparatorString() + name + presetExtension);
+    const auto file = userPresetFile (name);
 
     if (! writeTextFileAtomically (file, xml.toString(), error))
     {
@@ -149,5 +164,79 @@ bool PresetManager::saveUserPreset (const juce::String& typedName, juce::String&
     }
 
     currentName = name;
+    rememberBaseline();
     return true;
+}
+
+juce::File userPresetFile (const juce::String& name)
+{
+    // Joined by hand: getChildFile would read a leading "~" as another user's home folder and
+    // put the file outside the preset folder.
+    return juce::File (presetsFolder().getFullPathName() + juce::File::getSeparatorString() + name + presetExtension);
+}
+
+juce::String cleanPresetName (const juce::String& typedName)
+{
+    return juce::File::createLegalFileName (typedName.trim());
+}
+
+juce::String presetNameProblem (const juce::String& name)
+{
+    if (name.isEmpty())
+        return "A preset needs a name.";
+
+    if (name.length() > 128)
+        return "A preset name can have at most 128 characters.";
+
+    if (cleanPresetName (name) != name)
+        return "A preset name cannot contain any of \" # @ , ; : < > * ^ | ? \\ /.";
+
+    if (name.startsWithChar ('.'))
+        return "A preset name cannot begin with a full stop.";
+
+    return {};
+}
+
+bool PresetManager::renameUserPreset (const juce::File& file, const juce::String& typedName, juce::String& error)
+{
+    const auto newName = typedName.trim();
+    error = presetNameProblem (newName);
+
+    if (error.isNotEmpty())
+        return false;
+
+    const auto oldName = file.getFileNameWithoutExtension();
+    const auto target = userPresetFile (newName);
+
+    if (! file.existsAsFile())
+    {
+        error = "The preset \"" + oldName + "\" does not exist any more.";
+        return false;
+    }
+
+    juce::String reason;
+
+    if (! moveFileNoReplace (file, target, reason))
+    {
+        error = reason == "already exists" ? "A preset named \"" + newName + "\" already exists."
+                                           : "The new file " + target.getFileName() + " " + reason + ".";
+        return false;
+    }
+
+    if (currentName == oldName)
+    {
+        const juce::ScopedLock lock (baselineLock);
+        const auto followsBaseline = baselineName == currentName;
+        currentName = newName;
+
+        if (followsBaseline)
+            baselineName = newName;
+    }
+
+    return true;
+}
+
+bool PresetManager::deleteUserPreset (const juce::File& file, juce::String& error)
+{
+    return moveToDesktopTrash (file, error);
 }

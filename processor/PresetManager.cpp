@@ -86,6 +86,126 @@ void PresetManager::applyFactoryPreset (int index)
             setParameterValue (*ranged, value);
 
     currentName = preset.name;
+    rememberBaseline();
+}
+
+std::vector<juce::RangedAudioParameter*> PresetManager::presetParameters() const
+{
+    std::vector<juce::RangedAudioParameter*> result;
+
+    for (auto* p : processorParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (! excludedIds.contains (ranged->getParameterID()))
+                result.push_back (ranged);
+
+    return result;
+}
+
+void PresetManager::setBaseline (std::vector<std::pair<juce::RangedAudioParameter*, float>> values,
+                                 const juce::String& name)
+{
+    const juce::ScopedLock lock (baselineLock);
+    baseline = std::move (values);
+    baselineName = name;
+}
+
+void PresetManager::rememberBaseline()
+{
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> values;
+
+    for (auto* p : presetParameters())
+        values.emplace_back (p, p->getValue());
+
+    setBaseline (std::move (values), currentName);
+}
+
+namespace
+{
+/** The normalised values applyFactoryPreset leaves, without applying anything. */
+std::vector<std::pair<juce::RangedAudioParameter*, float>> factoryValues (const FactoryPreset& preset,
+                                                                          const std::vector<juce::RangedAudioParameter*>& parameters)
+{
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> values;
+
+    for (auto* p : parameters)
+    {
+        auto real = p->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p->getDefaultValue()));
+
+        for (const auto& [id, value] : preset.values)
+            if (id == p->getParameterID())
+                real = value;
+
+        values.emplace_back (p, p->convertTo0to1 (real));
+    }
+
+    return values;
+}
+} // namespace
+
+void PresetManager::restoreName (const juce::String& name)
+{
+    currentName = name;
+
+    for (const auto& preset : factoryPresets)
+    {
+        if (preset.name == name)
+        {
+            setBaseline (factoryValues (preset, presetParameters()), name);
+            return;
+        }
+    }
+
+    // A user preset's file lists only what it sets: the restored values stand for the rest.
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> values;
+
+    for (auto* p : presetParameters())
+        values.emplace_back (p, p->getValue());
+
+    for (const auto& file : listUserPresets())
+    {
+        std::vector<std::pair<juce::String, float>> fileValues;
+        juce::String error;
+
+        if (file.getFileNameWithoutExtension() != name || ! readUserPreset (file, fileValues, error))
+            continue;
+
+        for (const auto& [id, real] : fileValues)
+            for (auto& [p, v] : values)
+                if (p->getParameterID() == id)
+                    v = p->convertTo0to1 (real);
+
+        break;
+    }
+
+    setBaseline (std::move (values), name);
+}
+
+bool PresetManager::differsFromPreset() const
+{
+    // Snapped values reach the parameters through float conversions: anything closer than this is
+    // the same step of the grid.
+    constexpr float sameValue = 1.0e-4f;
+
+    const juce::ScopedLock lock (baselineLock);
+
+    if (baselineName != currentName)
+    {
+        // Named some other way (a host program change reaches applyFactoryPreset, so this is a
+        // name set directly): a factory name still has its values; anything else is taken as is.
+        for (const auto& preset : factoryPresets)
+            if (preset.name == currentName)
+                for (const auto& [p, v] : factoryValues (preset, presetParameters()))
+                    if (std::abs (p->getValue() - v) > sameValue)
+                        return true;
+
+        return false;
+    }
+
+    for (const auto& [p, v] : baseline)
+        if (std::abs (p->getValue() - v) > sameValue)
+            return true;
+
+    return false;
 }
 
 int PresetManager::currentIndex (const juce::Array<juce::File>& files) const

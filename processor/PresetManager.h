@@ -44,6 +44,31 @@ public:
     bool saveUserPreset (const juce::String& typedName, juce::String& error);
     bool saveUserPreset (const juce::String& typedName);
 
+    /** Reads a user preset file's values (parameter ID, real value) without applying anything:
+        the checks of loadUserPreset, and the entries it would skip are left out. */
+    bool readUserPreset (const juce::File& file, std::vector<std::pair<juce::String, float>>& values,
+                         juce::String& error) const;
+
+    /** Renames a user preset file to the new name (trimmed), keeping its content. A name that
+        the file name cleaning would change, one beginning with a full stop (a hidden file, never
+        listed) and an existing preset's name are refused. currentName follows when it named the
+        file. On failure nothing changes and error says why, as a sentence. */
+    bool renameUserPreset (const juce::File& file, const juce::String& newName, juce::String& error);
+
+    /** Moves a user preset file to the desktop's trash; it is never deleted outright. On failure
+        the file stays and error says why, phrased to follow the file's name. */
+    bool deleteUserPreset (const juce::File& file, juce::String& error);
+
+    /** Sets currentName as a restored state names it, together with what the settings are compared
+        with from now on: the factory preset of that name, or the user file's values over the restored
+        ones. With neither (or an unreadable file) the settings count as that preset's. Call it once the
+        restored values are in the parameters; any thread but the audio thread. */
+    void restoreName (const juce::String& name);
+
+    /** True when a parameter presets touch is not at the value the preset in force gave it (or the
+        value it had when that preset was saved). False after any apply, load, save or restore. */
+    bool differsFromPreset() const;
+
     /** Moves by delta through the factory presets followed by the user preset files, wrapping. */
     void step (int delta);
 
@@ -56,6 +81,17 @@ public:
 
 private:
     juce::AudioProcessorValueTreeState* parameterTree;
+
+    // What differsFromPreset compares with: normalised values of the parameters presets touch,
+    // for the preset named baselineName. A host may restore a state on another thread.
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> baseline;
+    juce::String baselineName;
+    juce::CriticalSection baselineLock;
+
+    /** The current values become the baseline for currentName. */
+    void rememberBaseline();
+    void setBaseline (std::vector<std::pair<juce::RangedAudioParameter*, float>> values, const juce::String& name);
+    std::vector<juce::RangedAudioParameter*> presetParameters() const;
 
     const juce::Array<juce::AudioProcessorParameter*>& processorParameters() const;
 

@@ -122,13 +122,14 @@ bool VelnProcessor::restoreState (const void* data, size_t numBytes, juce::Strin
     juce::ValueTree tree (parameters.state.getType());
     tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
 
-    presets.currentName = tree.hasProperty (presetAttribute) ? tree[presetAttribute].toString()
-                                                              : juce::String ("Default");
+    const auto presetName = tree.hasProperty (presetAttribute) ? tree[presetAttribute].toString()
+                                                               : juce::String ("Default");
 
     handPrintToEngine (engine, tree[noisePrintAttribute].toString());
     repairParameterValues (tree, parameters);
 
     parameters.replaceState (tree);
+    presets.restoreName (presetName);
 
     // Hosts may restore from any thread but the audio thread and read the latency before the
     // next block, which switches the engine to the restored mode.

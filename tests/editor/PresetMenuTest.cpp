@@ -57,7 +57,7 @@ TEST_F (PresetMenuTest, UserFilesAppearUnderMyPresetsAndTickLikeFactoryOnes)
 
     const auto files = listUserPresets();
     auto entries = entriesOf (buildPresetMenu (processor->presets, files));
-    ASSERT_EQ (entries.size(), 17u);
+    ASSERT_EQ (entries.size(), 19u);
 
     EXPECT_TRUE (entries[10].header);
     EXPECT_EQ (entries[10].text, "MY PRESETS");
@@ -82,7 +82,31 @@ TEST_F (PresetMenuTest, UserFilesAppearUnderMyPresetsAndTickLikeFactoryOnes)
     EXPECT_TRUE (entries[12].ticked);
     EXPECT_TRUE (entries[14].separator);
     EXPECT_EQ (entries[15].id, 5000);
-    EXPECT_EQ (entries[16].id, 5001);
+    EXPECT_EQ (entries[18].id, 5001);
+}
+
+TEST_F (PresetMenuTest, RenameAndDeleteOfferedOnlyForTheUserPresetInForce)
+{
+    writePresetFile ("A");
+    writePresetFile ("Default");
+    const auto files = listUserPresets();
+
+    struct Case { const char* current; bool enabled; };
+
+    // "Default" is the factory preset even with a user file of that name; "Gone" is in neither list.
+    for (const auto& c : { Case { "Default", false }, Case { "Gone", false }, Case { "A", true } })
+    {
+        processor->presets.currentName = c.current;
+        const auto entries = entriesOf (buildPresetMenu (processor->presets, files));
+        ASSERT_EQ (entries.size(), 18u) << c.current;
+        EXPECT_EQ (entries[15].id, 5002);
+        EXPECT_EQ (entries[15].text, "Rename...");
+        EXPECT_EQ (entries[16].id, 5003);
+        EXPECT_EQ (entries[16].text, "Delete...");
+        EXPECT_EQ (entries[15].enabled, c.enabled) << c.current;
+        EXPECT_EQ (entries[16].enabled, c.enabled) << c.current;
+        EXPECT_EQ (currentUserFileIndex (processor->presets, files), c.enabled ? 0 : -1) << c.current;
+    }
 }
 
 TEST_F (PresetMenuTest, ResultsApplyPresetsAndRefreshThroughOnChanged)
