@@ -23,6 +23,9 @@ juce::AlertWindow* makePresetDialog (const juce::String& title, const juce::Stri
 {
     auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, target);
 
+    // The framework gives a screen reader only the title; the message is what the user must hear.
+    window->setDescription (message);
+
     // Menus and dialogs take the kit's colours and fonts from the editor they belong to.
     if (target != nullptr)
         window->setLookAndFeel (&target->getLookAndFeel());

@@ -129,13 +129,26 @@ TEST_F (PresetMenuTest, ResultsApplyPresetsAndRefreshThroughOnChanged)
     EXPECT_EQ (processor->presets.currentName, "Mine");
     EXPECT_FLOAT_EQ (processor->parameters.getRawParameterValue ("reduction")->load(), 31.0f);
 
-    // A file deleted since the menu opened, and an index past the list: nothing changes, the box is refreshed.
+    // A file deleted since the menu opened, and an index past the list: nothing changes, the box is
+    // refreshed, and a message says so.
     files[0].deleteFile();
     processor->presets.applyFactoryPreset (1);
-    handlePresetMenuResult (1000, processor->presets, files, nullptr, onChanged);
-    handlePresetMenuResult (1001, processor->presets, files, nullptr, onChanged);
+    const auto stateBefore = processor->parameters.copyState().toXmlString();
+
+    for (const auto& [id, says] : { std::pair { 1000, "\"Mine\" could not be loaded: its file does not exist." },
+                                    std::pair { 1001, "no longer in the list" } })
+    {
+        handlePresetMenuResult (id, processor->presets, files, nullptr, onChanged);
+        auto* message = dynamic_cast<juce::AlertWindow*> (topModal());
+        ASSERT_NE (message, nullptr) << id;
+        EXPECT_EQ (message->getTitle(), "Preset not loaded");
+        EXPECT_TRUE (message->getDescription().contains (says)) << message->getDescription();
+        closeDialog (message, 0);
+    }
+
     EXPECT_EQ (changed, 4);
     EXPECT_EQ (processor->presets.currentName, "Home Studio Clean");
+    EXPECT_EQ (processor->parameters.copyState().toXmlString(), stateBefore);
 }
 
 TEST_F (PresetMenuTest, SaveDialogProposesANameAndSavesOnlyOnSave)

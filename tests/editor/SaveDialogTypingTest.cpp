@@ -1,5 +1,6 @@
 // The save dialog as a user meets it in a real window: keystrokes sent through the X server
-// (xdotool) go into the name field straight away, replacing the proposed name, and Return saves.
+// (xdotool) go into the name field straight away, replacing the proposed name, and Return saves;
+// an existing name is only replaced after the question that follows is answered.
 #include "EditorTestSupport.h"
 #include "presets/PresetMenu.h"
 #include "voq/DefaultTypeface.h"
@@ -61,6 +62,68 @@ TEST_F (SaveDialogTypingTest, TypedTextGoesIntoTheNameFieldAndReturnSaves)
 
     EXPECT_TRUE (presetsFolder().getChildFile ("Take two.voqp").existsAsFile());
     EXPECT_EQ (processor->presets.currentName, "Take two");
+}
+
+/** The window id of a dialog once it has a native window, for xdotool's --window. */
+juce::String windowIdOf (juce::Component& dialog)
+{
+    if (! runUntil ([&dialog] { return dialog.getPeer() != nullptr; }, 3000))
+        return {};
+
+    return juce::String ((juce::pointer_sized_int) dialog.getPeer()->getNativeHandle());
+}
+
+TEST_F (SaveDialogTypingTest, AnExistingNameIsReplacedOnlyAfterTheQuestionIsAnswered)
+{
+    ASSERT_TRUE (xdotoolAvailable()) << "xdotool is needed (scripts/install-packages.sh installs it)";
+
+    auto& e = openEditor();
+    e.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    e.setVisible (true);
+    e.toFront (true);
+    runFor (200);
+
+    const auto existing = writePresetFile ("Take two");
+    const auto before = existing.loadFileAsString();
+    processor->presets.applyFactoryPreset (2);
+
+    // Escape answers the question with CANCEL, Return with REPLACE.
+    for (const auto* answer : { "Escape", "Return" })
+    {
+        auto* dialog = showSavePresetDialog (processor->presets, &e.getContent().header.presetBox, {});
+        auto* field = dialog->getTextEditor ("name");
+        ASSERT_TRUE (runUntil ([field] { return field->hasKeyboardFocus (false); }, 3000));
+        const auto dialogWindow = windowIdOf (*dialog);
+        ASSERT_TRUE (dialogWindow.isNotEmpty());
+
+        ASSERT_TRUE (xdotool ({ "type", "--window", dialogWindow, "--delay", "30", "Take two" }));
+        ASSERT_TRUE (runUntil ([field] { return field->getText() == "Take two"; }, 10000)) << field->getText();
+        ASSERT_TRUE (xdotool ({ "key", "--window", dialogWindow, "Return" }));
+
+        juce::Component::SafePointer<juce::AlertWindow> question;
+        ASSERT_TRUE (runUntil ([&question, dialog]
+        {
+            question = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            return question != nullptr && question.getComponent() != dialog && question->getTitle() == "Replace preset";
+        }, 10000)) << "no question before replacing the file";
+
+        EXPECT_EQ (existing.loadFileAsString(), before);
+        const auto questionWindow = windowIdOf (*question);
+        ASSERT_TRUE (questionWindow.isNotEmpty());
+        ASSERT_TRUE (xdotool ({ "key", "--window", questionWindow, answer }));
+        ASSERT_TRUE (runUntil ([&question] { return question == nullptr; }, 10000));
+
+        if (juce::String (answer) == "Escape")
+        {
+            EXPECT_EQ (existing.loadFileAsString(), before);
+            EXPECT_EQ (processor->presets.currentName, "Noisy Room");
+        }
+        else
+        {
+            EXPECT_TRUE (existing.loadFileAsString().contains ("<P id=\"reduction\" v=\"26.0\"/>"));
+            EXPECT_EQ (processor->presets.currentName, "Take two");
+        }
+    }
 }
 
 TEST_F (SaveDialogTypingTest, DialogTextIsDrawnInTheKitTypefaceWhileAnEditorIsOpen)
