@@ -2,9 +2,9 @@
 # Reads every include line of the program's folders and reports each one that its layer may not
 # use. The layers, from the bottom:
 #   engine     engine/                                   JUCE core, audio basics and dsp only
-#   processor  processor/, presets/UserPresetFiles.*     + engine
+#   processor  processor/, presets/UserPresetFiles.*, FileMoves.* + engine
 #   kit        voq/                                      JUCE; the kit's typefaces; processor/SafeFiles.h
-#   editor     editor/, presets/PresetBox.*, PresetMenu.* + processor, kit, the product's resources
+#   editor     editor/, presets/PresetBox.*, PresetMenu.*, PresetDialogs.* + processor, kit, the product's resources
 #   app        app/                                      + editor
 # Project headers are named from the project root ("engine/GainLaw.h"); a path with ".." would
 # step around that and is refused everywhere.
@@ -14,9 +14,9 @@ if(NOT ROOT)
 endif()
 
 set(_engine_own "engine/")
-set(_processor_own "processor/;presets/UserPresetFiles.h")
+set(_processor_own "processor/;presets/UserPresetFiles.h;presets/FileMoves.h")
 set(_kit_own "voq/;VoqResources.h")
-set(_editor_own "editor/;presets/PresetBox.h;presets/PresetMenu.h;VelnResources.h")
+set(_editor_own "editor/;presets/PresetBox.h;presets/PresetMenu.h;presets/PresetDialogs.h;VelnResources.h")
 set(_app_own "app/")
 
 set(_engine_may "${_engine_own}")
@@ -29,7 +29,7 @@ set(_app_may "${_app_own};${_editor_may}")
 function(layer_of file out)
     if(file MATCHES "^engine/")
         set(${out} engine PARENT_SCOPE)
-    elseif(file MATCHES "^processor/" OR file MATCHES "^presets/UserPresetFiles\\.")
+    elseif(file MATCHES "^processor/" OR file MATCHES "^presets/(UserPresetFiles|FileMoves)\\.")
         set(${out} processor PARENT_SCOPE)
     elseif(file MATCHES "^voq/")
         set(${out} kit PARENT_SCOPE)
