@@ -10,6 +10,7 @@
 #include "app/AppSettings.h"
 #include "app/QuitSignals.h"
 #include "app/SettingsFileCheck.h"
+#include "app/StateFiles.h"
 
 #include <cstdio>
 
@@ -47,6 +48,66 @@ public:
     }
 
 private:
+    // The wrapper's options menu with the same items, whose state files go through the program's
+    // own reader and writer (app/StateFiles.h) and whose failures are shown.
+    void buttonClicked (juce::Button*) override
+    {
+        juce::PopupMenu menu;
+        menu.addItem (1, TRANS ("Audio/MIDI Settings..."));
+        menu.addSeparator();
+        menu.addItem (2, TRANS ("Save current state..."));
+        menu.addItem (3, TRANS ("Load a saved state..."));
+        menu.addSeparator();
+        menu.addItem (4, TRANS ("Reset to default state"));
+        menu.showMenuAsync (juce::PopupMenu::Options(), juce::ModalCallbackFunction::forComponent (optionChosen, this));
+    }
+
+    static void optionChosen (int result, VelnWindow* window)
+    {
+        if (window == nullptr)
+            return;
+
+        switch (result)
+        {
+            case 1:  window->pluginHolder->showAudioSettingsDialog(); break;
+            case 2:  window->chooseStateFile (true); break;
+            case 3:  window->chooseStateFile (false); break;
+            case 4:  window->resetToDefaultState(); break;
+            default: break;
+        }
+    }
+
+    void chooseStateFile (bool saving)
+    {
+        auto& holder = *pluginHolder;
+        stateChooser = std::make_unique<juce::FileChooser> (saving ? TRANS ("Save current state") : TRANS ("Load a saved state"),
+                                                            holder.getLastFile(), juce::String());
+        const auto chooserFlags = saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                        | juce::FileBrowserComponent::warnAboutOverwriting
+                                  : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+
+        stateChooser->launchAsync (chooserFlags, [this, saving] (const juce::FileChooser& chooser)
+        {
+            const auto file = chooser.getResult();
+
+            if (file == juce::File() || pluginHolder->processor == nullptr)
+                return;
+
+            pluginHolder->setLastFile (chooser);
+            juce::String error;
+            auto& processor = *pluginHolder->processor;
+
+            if (saving ? veln::saveStateFile (file, processor, error) : veln::loadStateFile (file, processor, error))
+                return;
+
+            const auto options = juce::MessageBoxOptions::makeOptionsOk (
+                juce::MessageBoxIconType::WarningIcon,
+                saving ? TRANS ("Error whilst saving") : TRANS ("Error whilst loading"),
+                saving ? error : error + ".\nThe current settings are unchanged.");
+            stateMessage = juce::AlertWindow::showScopedAsync (options, nullptr);
+        });
+    }
+
     void handleAsyncUpdate() override
     {
         auto* peer = getPeer();
@@ -65,6 +126,8 @@ private:
     }
 
     juce::Rectangle<int> lastForced;
+    std::unique_ptr<juce::FileChooser> stateChooser;
+    juce::ScopedMessageBox stateMessage;
 };
 
 class VelnStandaloneApp final : public juce::JUCEApplication

@@ -1,0 +1,52 @@
+#include "app/StateFiles.h"
+
+#include "processor/SafeFiles.h"
+#include "processor/SavedState.h"
+#include "processor/VelnProcessor.h"
+
+namespace veln
+{
+bool loadStateFile (const juce::File& file, juce::AudioProcessor& processor, juce::String& error)
+{
+    const auto name = file.getFileName();
+    juce::MemoryBlock data;
+    juce::String reason;
+
+    if (! readFileBounded (file, maxSavedStateBytes, data, reason))
+    {
+        error = name + (reason.startsWith ("is larger") ? " is not a saved VOQ-VELN state: it " : " ") + reason;
+        return false;
+    }
+
+    auto* velnProcessor = dynamic_cast<VelnProcessor*> (&processor);
+
+    if (velnProcessor == nullptr)
+    {
+        processor.setStateInformation (data.getData(), (int) data.getSize());
+        return true;
+    }
+
+    if (! velnProcessor->restoreState (data.getData(), data.getSize(), reason))
+    {
+        error = name + " " + reason;
+        return false;
+    }
+
+    return true;
+}
+
+bool saveStateFile (const juce::File& file, juce::AudioProcessor& processor, juce::String& error)
+{
+    juce::MemoryBlock data;
+    processor.getStateInformation (data);
+    juce::String reason;
+
+    if (! writeFileAtomically (file, data.getData(), data.getSize(), reason))
+    {
+        error = file.getFileName() + " " + reason;
+        return false;
+    }
+
+    return true;
+}
+}

@@ -1,0 +1,16 @@
+// The options menu's "Save current state..." and "Load a saved state...", read and written by the
+// program's own bounded reader and atomic writer: the wrapper's versions read a chosen file whole
+// (a device or a huge file by mistake), and say nothing when the processor refuses what they read.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace veln
+{
+/** Restores the processor from a state file; a file that is refused changes nothing, and error
+    then says why, as a sentence about the file. */
+bool loadStateFile (const juce::File& file, juce::AudioProcessor& processor, juce::String& error);
+
+/** Writes the processor's state to the file atomically; error says why when it is not written. */
+bool saveStateFile (const juce::File& file, juce::AudioProcessor& processor, juce::String& error);
+}
