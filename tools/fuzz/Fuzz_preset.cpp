@@ -1,5 +1,6 @@
 // User preset files and names. The first byte chooses: even, the rest is the content of a
-// preset file that is then loaded; odd, the rest is a typed preset name that is saved.
+// preset file that is then loaded; odd, the rest is a typed preset name that a preset is renamed
+// to and then saved under.
 #include "FuzzHarness.h"
 
 #include "presets/UserPresetFiles.h"
@@ -44,6 +45,28 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         // A typed name is always a well-formed string: what is not UTF-8 is read as Windows-1252.
         const auto typed = juce::String::createStringFromData (data + 1, (int) size - 1);
+        // Renaming a preset to the typed name: the content moves intact within the folder, or
+        // nothing moves at all.
+        fuzz::require (presets.saveUserPreset ("Fuzz base"));
+        const auto base = folder.getChildFile ("Fuzz base.voqp");
+        const auto baseBytes = base.loadFileAsString();
+        juce::String error;
+
+        if (presets.renameUserPreset (base, typed, error))
+        {
+            const juce::File renamed (folder.getFullPathName() + "/" + presets.currentName + ".voqp");
+            fuzz::require (! base.exists() && renamed.getParentDirectory() == folder);
+            fuzz::require (renamed.loadFileAsString() == baseBytes);
+            fuzz::require (presets.currentName == typed.trim());
+            renamed.deleteFile();
+        }
+        else
+        {
+            fuzz::require (error.isNotEmpty() && base.loadFileAsString() == baseBytes);
+            fuzz::require (presets.currentName == "Fuzz base");
+            base.deleteFile();
+        }
+
         const auto nameBefore = presets.currentName;
 
         if (presets.saveUserPreset (typed))
