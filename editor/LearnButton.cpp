@@ -8,6 +8,8 @@ LearnButton::LearnButton (VelnProcessor& p)
     : processor (p)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    setWantsKeyboardFocus (true);
+    setTitle ("LEARN NOISE");   // then whatever the button reads
 }
 
 LearnButton::~LearnButton() = default;
@@ -19,6 +21,11 @@ void LearnButton::mouseUp (const juce::MouseEvent& e)
     if (pos.x < 0 || pos.y < 0 || pos.x >= getWidth() || pos.y >= getHeight())
         return;
 
+    press();
+}
+
+void LearnButton::press()
+{
     // Read the flag directly: a click between the engine starting and the next tick is refused too.
     if (processor.engine.learning.load())
         return;
@@ -62,6 +69,9 @@ void LearnButton::refreshState()
     const auto text = stateText();
     const auto shown = l ? progress : 0.0f;
 
+    if (text != shownText)
+        setTitle (text);   // tells assistive technology
+
     if (text != shownText || shown != shownProgress)
     {
         shownText = text;
@@ -69,6 +79,24 @@ void LearnButton::refreshState()
         ++tickRepaints;
         repaint();
     }
+}
+
+void LearnButton::mouseDown (const juce::MouseEvent&)  { focusRing.mouseDown (*this); }
+void LearnButton::focusGained (FocusChangeType cause)  { focusRing.gained (*this, cause); }
+void LearnButton::focusLost (FocusChangeType)          { focusRing.lost (*this); }
+
+bool LearnButton::keyPressed (const juce::KeyPress& key)
+{
+    if (! voq::isPressKey (key))
+        return false;
+
+    press();
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> LearnButton::createAccessibilityHandler()
+{
+    return voq::makeButtonAccessibility (*this, juce::AccessibilityRole::button, [this] { press(); });
 }
 
 void LearnButton::mouseEnter (const juce::MouseEvent&) { repaint(); }
@@ -130,4 +158,7 @@ void LearnButton::paint (juce::Graphics& g)
 
     voq::drawTrackedText (g, textFor (l, learnedCountdown, refused, noAudioCountdown), juce::Rectangle<float> (42.0f, 2.0f, juce::jmax (d + 2.0f - 42.0f, 0.0f), e),
                           voq::makeFont (12.0f, 2), 2.5f, juce::Justification::centred);
+
+    if (focusRing.isShown (*this))
+        voq::drawFocusRing (g, { 2.0f, 2.0f, d, e }, 10.0f, true);
 }

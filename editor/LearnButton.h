@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voq/FocusRing.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class VelnProcessor;
@@ -28,6 +30,16 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    /** What a click does: asks the engine to learn, unless it is learning already. */
+    void press();
+
+    bool showsFocusRing() const { return focusRing.isShown (*this); }
 
     /** The text a paint shows now (it reads the engine's flag afresh). */
     juce::String currentText() const;
@@ -44,6 +56,7 @@ public:
 
 private:
     VelnProcessor& processor;
+    voq::FocusRing focusRing;
     bool wasLearning = false;
     int learnedCountdown = 0;
     bool refused = false;   // the learn that ended last was refused as silent

@@ -8,6 +8,8 @@ namespace voq
 PresetBox::PresetBox()
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    setWantsKeyboardFocus (true);
+    setTitle ("Preset");
 }
 
 PresetBox::~PresetBox() = default;
@@ -21,6 +23,56 @@ void PresetBox::mouseUp (const juce::MouseEvent&)
         onClick();
 }
 
+void PresetBox::mouseDown (const juce::MouseEvent&) { focusRing.mouseDown (*this); }
+void PresetBox::focusGained (FocusChangeType cause) { focusRing.gained (*this, cause); }
+void PresetBox::focusLost (FocusChangeType)         { focusRing.lost (*this); }
+
+// Space, Return or the down arrow open the menu, as in a drop-down list.
+bool PresetBox::keyPressed (const juce::KeyPress& key)
+{
+    if (! isPressKey (key) && key != juce::KeyPress (juce::KeyPress::downKey))
+        return false;
+
+    if (onClick)
+        onClick();
+
+    return true;
+}
+
+namespace
+{
+// A drop-down list whose value is the preset's name; pressing it opens the menu.
+class PresetBoxAccessibility final : public juce::AccessibilityHandler
+{
+public:
+    explicit PresetBoxAccessibility (PresetBox& b)
+        : juce::AccessibilityHandler (b, juce::AccessibilityRole::comboBox,
+                                      juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press,
+                                                                              [&b] { if (b.onClick) b.onClick(); }),
+                                      { std::make_unique<Name> (b) })
+    {
+    }
+
+private:
+    struct Name final : public juce::AccessibilityTextValueInterface
+    {
+        explicit Name (PresetBox& b) : box (b) {}
+        bool isReadOnly() const override                      { return true; }
+        juce::String getCurrentValueAsString() const override
+        {
+            return box.getDisplayedName() + (box.isMarkedModified() ? " (modified)" : "");
+        }
+        void setValueAsString (const juce::String&) override  {}
+        PresetBox& box;
+    };
+};
+} // namespace
+
+std::unique_ptr<juce::AccessibilityHandler> PresetBox::createAccessibilityHandler()
+{
+    return std::make_unique<PresetBoxAccessibility> (*this);
+}
+
 void PresetBox::setName (const juce::String& newName)
 {
     if (newName == displayedName)
@@ -28,6 +80,7 @@ void PresetBox::setName (const juce::String& newName)
 
     displayedName = newName;
     repaint();
+    notifyValueChanged (*this);
 }
 
 void PresetBox::setModified (bool differs)
@@ -37,6 +90,7 @@ void PresetBox::setModified (bool differs)
 
     modified = differs;
     repaint();
+    notifyValueChanged (*this);
 }
 
 void PresetBox::paint (juce::Graphics& g)
@@ -87,5 +141,8 @@ void PresetBox::paint (juce::Graphics& g)
     g.setColour (p.textMuted);
     g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xbe")), textArea,
                 juce::Justification::centredRight, false);
+
+    if (focusRing.isShown (*this))
+        drawFocusRing (g, getLocalBounds().toFloat(), 9.0f);
 }
 } // namespace voq

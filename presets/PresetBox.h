@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voq/FocusRing.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
@@ -17,6 +19,12 @@ public:
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    bool showsFocusRing() const { return focusRing.isShown (*this); }
 
     /** Sets the displayed name (not the component's own name); repaints only when it changes. */
     void setName (const juce::String& newName) override;
@@ -39,6 +47,7 @@ public:
 private:
     juce::String displayedName { "Default" };
     bool modified = false;
+    FocusRing focusRing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBox)
 };

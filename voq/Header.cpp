@@ -38,6 +38,15 @@ Header::Header (juce::String titleText, juce::String subtitleText, juce::Compone
       logoData (logo),
       logoDataSize (logoSize)
 {
+    // Icons have no text of their own for assistive technology.
+    prevButton.setTitle ("Previous preset");
+    nextButton.setTitle ("Next preset");
+    menuButton.setTitle ("Options");
+    themeToggle.setTitle ("Dark theme");
+
+    // A click on the band itself leaves the keyboard focus where it was.
+    setMouseClickGrabsKeyboardFocus (false);
+
     addAndMakeVisible (presetBox);
     addAndMakeVisible (prevButton);
     addAndMakeVisible (nextButton);

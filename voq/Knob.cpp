@@ -47,11 +47,25 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& param
     slider.setMouseDragSensitivity (size < 150 ? 240 : 320);
     slider.setVelocityBasedMode (false);
     slider.onValueChange = [this] { repaint(); };
+    slider.setWantsKeyboardFocus (true);
+    slider.setTitle (label);
     addAndMakeVisible (slider);
 
     // The attachment also sets the double-click return value to the parameter's default.
     if (parameter != nullptr)
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, slider);
+
+    // Assistive technology reads the value as the read-out shows it (the attachment set the parameter's text).
+    slider.textFromValueFunction = [this] (double v)
+    {
+        if (valueToText)
+            return valueToText ((float) v);
+
+        if (parameter != nullptr)
+            return parameter->getText (parameter->convertTo0to1 ((float) v), 0);
+
+        return plainNumber (v);
+    };
 
     setSize (juce::jmax (size, 96), size + (minText.isNotEmpty() ? 52 : 40));
 }
@@ -86,6 +100,10 @@ void Knob::paint (juce::Graphics& g)
     const auto W = (float) getWidth();
     auto y = (float) (size + 2);
 
+    // Around the face, outside its ticks; the slider draws nothing there.
+    if (slider.showsFocusRing())
+        drawFocusCircle (g, slider.getBounds().toFloat());
+
     if (minText.isNotEmpty())
     {
         g.setColour (p.textMuted);
@@ -109,6 +127,59 @@ void Knob::paint (juce::Graphics& g)
     else
         g.drawText (text, juce::Rectangle<float> (0.0f, y + 17.0f, W, 16.0f), juce::Justification::centred, false);
 }
+
+//==============================================================================
+bool Knob::Dial::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    const auto code = key.getKeyCode();
+
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
+        stepBy (smallStep);
+    else if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)
+        stepBy (-smallStep);
+    else if (code == juce::KeyPress::pageUpKey)
+        stepBy (largeStep);
+    else if (code == juce::KeyPress::pageDownKey)
+        stepBy (-largeStep);
+    else if (code == juce::KeyPress::homeKey)
+        setValueAsGesture (getMinimum());
+    else if (code == juce::KeyPress::endKey)
+        setValueAsGesture (getMaximum());
+    else
+        return false;
+
+    return true;
+}
+
+void Knob::Dial::stepBy (double share)
+{
+    const auto from = getValue();
+    auto to = proportionOfLengthToValue (juce::jlimit (0.0, 1.0, valueToProportionOfLength (from) + share));
+
+    // The slider snaps to the parameter's interval, which could swallow a step smaller than it.
+    if (const auto interval = getInterval(); interval > 0.0 && std::abs (to - from) < interval)
+        to = from + (share < 0.0 ? -interval : interval);
+
+    setValueAsGesture (juce::jlimit (getMinimum(), getMaximum(), to));
+}
+
+void Knob::Dial::setValueAsGesture (double value)
+{
+    const ScopedDragNotification gesture (*this);
+    setValue (value, juce::sendNotificationSync);
+}
+
+void Knob::Dial::mouseDown (const juce::MouseEvent& e)
+{
+    focusRing.mouseDown (*this);
+    juce::Slider::mouseDown (e);
+}
+
+void Knob::Dial::focusGained (FocusChangeType cause) { focusRing.gained (*this, cause); }
+void Knob::Dial::focusLost (FocusChangeType)         { focusRing.lost (*this); }
 
 //==============================================================================
 void drawKnob (juce::Graphics& g, juce::Rectangle<float> bounds, float proportion, bool bipolar, bool hot, bool enabled)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voq/FocusRing.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>
 #include <memory>
@@ -23,7 +25,33 @@ public:
     /** The value read-out under the caption, as painted. */
     juce::String getReadoutText() const;
 
-    juce::Slider slider;
+    /** The framework's rotary slider with the kit's keyboard: the arrow keys step the value by
+        a hundredth of the knob's travel, Page Up and Page Down by a tenth, Home and End go to
+        the ends. Each step is one gesture for the host.
+    */
+    class Dial final : public juce::Slider
+    {
+    public:
+        static constexpr double smallStep = 0.01;
+        static constexpr double largeStep = 0.1;
+
+        bool keyPressed (const juce::KeyPress& key) override;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void focusGained (FocusChangeType cause) override;
+        void focusLost (FocusChangeType cause) override;
+
+        /** Moves the value by a share of the travel (negative: down), at least one interval. */
+        void stepBy (double share);
+
+        bool showsFocusRing() const { return focusRing.isShown (*this); }
+
+    private:
+        void setValueAsGesture (double value);
+
+        FocusRing focusRing;
+    };
+
+    Dial slider;
 
 private:
     juce::RangedAudioParameter* parameter = nullptr;

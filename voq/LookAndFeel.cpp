@@ -1,4 +1,5 @@
 #include "voq/LookAndFeel.h"
+#include "voq/FocusRing.h"
 #include "voq/Knob.h"
 #include "voq/Theme.h"
 #include <VoqResources.h>
@@ -114,6 +115,12 @@ bool isPrimary (const juce::Button& button)
     return static_cast<bool> (button.getProperties()["primary"]) || button.getToggleState();
 }
 
+// Dialog buttons show the keyboard focus; a button being clicked shows its press instead.
+bool showsFocus (const juce::Button& button)
+{
+    return button.hasKeyboardFocus (false) && ! button.isMouseButtonDown();
+}
+
 bool isDark (const juce::Button& button)
 {
     return button.getProperties().contains ("dark");
@@ -143,6 +150,10 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
 
         g.setGradientFill (juce::ColourGradient (from, 1.0f, 1.0f, to, w + 1.0f, h + 1.0f, false));
         g.fillRoundedRectangle (body, 10.0f);
+
+        if (showsFocus (button))
+            drawFocusRing (g, body.reduced (1.0f), 8.0f, true);
+
         return;
     }
 
@@ -163,6 +174,9 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
         g.setColour (palette().border);
 
     g.drawRoundedRectangle (body, 10.0f, 1.0f);
+
+    if (showsFocus (button))
+        drawFocusRing (g, body.expanded (1.0f), 10.0f);
 }
 
 juce::Font LookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)

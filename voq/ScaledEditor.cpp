@@ -13,6 +13,10 @@ ScaledEditor::ScaledEditor (juce::AudioProcessor& owner, juce::String productTit
 {
     loadTheme (lookAndFeel);
     setLookAndFeel (&lookAndFeel);
+
+    // The editor holds the keyboard focus when no control does, so the first Tab reaches the
+    // first control wherever the window got its focus from.
+    setWantsKeyboardFocus (true);
 }
 
 ScaledEditor::~ScaledEditor()
@@ -117,7 +121,11 @@ void ScaledEditor::setContent (juce::Component* newContent)
     content = newContent;
 
     if (content != nullptr)
+    {
+        // A click between the controls leaves the keyboard focus where it was.
+        content->setMouseClickGrabsKeyboardFocus (false);
         addAndMakeVisible (content);
+    }
 
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);

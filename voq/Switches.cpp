@@ -14,11 +14,11 @@ bool releasedInside (const juce::Component& c, const juce::MouseEvent& e)
     return pos.x >= 0 && pos.x < c.getWidth() && pos.y >= 0 && pos.y < c.getHeight();
 }
 
+// Kit buttons and switches take part in Tab navigation and are pressed with Space or Return.
 void makeClickable (juce::Component& c)
 {
     c.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    c.setWantsKeyboardFocus (false);
-    c.setMouseClickGrabsKeyboardFocus (false);
+    c.setWantsKeyboardFocus (true);
 }
 
 juce::ColourGradient accentGradient (float x1, float y1, float x2, float y2)
@@ -32,6 +32,7 @@ Toggle::Toggle (juce::AudioProcessorValueTreeState& state, const juce::String& p
     : label (std::move (labelText))
 {
     makeClickable (*this);
+    setTitle (label);
 
     if (auto* parameter = state.getParameter (parameterID))
     {
@@ -39,6 +40,7 @@ Toggle::Toggle (juce::AudioProcessorValueTreeState& state, const juce::String& p
         {
             on = value > 0.5f;
             repaint();
+            notifyValueChanged (*this);
         });
         attachment->sendInitialUpdate();
     }
@@ -51,8 +53,32 @@ Toggle::~Toggle()
 
 void Toggle::mouseUp (const juce::MouseEvent& e)
 {
-    if (attachment != nullptr && releasedInside (*this, e))
+    if (releasedInside (*this, e))
+        press();
+}
+
+void Toggle::press()
+{
+    if (attachment != nullptr)
         attachment->setValueAsCompleteGesture (on ? 0.0f : 1.0f);
+}
+
+void Toggle::mouseDown (const juce::MouseEvent&)             { focusRing.mouseDown (*this); }
+void Toggle::focusGained (FocusChangeType cause)             { focusRing.gained (*this, cause); }
+void Toggle::focusLost (FocusChangeType)                     { focusRing.lost (*this); }
+
+bool Toggle::keyPressed (const juce::KeyPress& key)
+{
+    if (! isPressKey (key))
+        return false;
+
+    press();
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> Toggle::createAccessibilityHandler()
+{
+    return makeButtonAccessibility (*this, juce::AccessibilityRole::toggleButton, [this] { press(); }, [this] { return on; });
 }
 
 void Toggle::paint (juce::Graphics& g)
@@ -82,8 +108,12 @@ void Toggle::paint (juce::Graphics& g)
     g.fillEllipse (thumbX, a + 3.0f, 12.0f, 12.0f);
 
     g.setColour (p.text);
-    drawTrackedText (g, label, { 43.0f, 0.0f, juce::jmax (W - 43.0f, 0.0f), H }, makeFont (10.5f, 2), 2.0f,
-                     juce::Justification::centredLeft);
+    const auto captionWidth = drawTrackedText (g, label, { 43.0f, 0.0f, juce::jmax (W - 43.0f, 0.0f), H },
+                                               makeFont (10.5f, 2), 2.0f, juce::Justification::centredLeft);
+
+    // Around the switch and its caption, not the empty rest of the row.
+    if (focusRing.isShown (*this))
+        drawFocusRing (g, { 0.0f, 0.0f, juce::jmin (W, 43.0f + captionWidth + 8.0f), H }, H * 0.5f);
 }
 
 //==============================================================================
@@ -94,6 +124,7 @@ Segmented::Segmented (juce::AudioProcessorValueTreeState& state, const juce::Str
       parameter (state.getParameter (parameterID))
 {
     makeClickable (*this);
+    setTitle (options.joinIntoString (" "));
 
     if (parameter != nullptr)
     {
@@ -101,6 +132,7 @@ Segmented::Segmented (juce::AudioProcessorValueTreeState& state, const juce::Str
         {
             index = juce::roundToInt (value);
             repaint();
+            notifyValueChanged (*this);
         });
         attachment->sendInitialUpdate();
     }
@@ -109,6 +141,40 @@ Segmented::Segmented (juce::AudioProcessorValueTreeState& state, const juce::Str
 Segmented::~Segmented()
 {
     attachment.reset();
+}
+
+void Segmented::press()
+{
+    if (attachment == nullptr)
+        return;
+
+    // From the keyboard a selector steps to the next option, wrapping round.
+    if (toggleMode)
+        attachment->setValueAsCompleteGesture (index <= 0 ? 1.0f : 0.0f);
+    else if (options.size() > 0)
+        attachment->setValueAsCompleteGesture ((float) ((juce::jmax (index, 0) + 1) % options.size()));
+}
+
+void Segmented::mouseDown (const juce::MouseEvent&)          { focusRing.mouseDown (*this); }
+void Segmented::focusGained (FocusChangeType cause)          { focusRing.gained (*this, cause); }
+void Segmented::focusLost (FocusChangeType)                  { focusRing.lost (*this); }
+
+bool Segmented::keyPressed (const juce::KeyPress& key)
+{
+    if (! isPressKey (key))
+        return false;
+
+    press();
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> Segmented::createAccessibilityHandler()
+{
+    if (! toggleMode)
+        return makeButtonAccessibility (*this, juce::AccessibilityRole::button, [this] { press(); });
+
+    return makeButtonAccessibility (*this, juce::AccessibilityRole::toggleButton, [this] { press(); },
+                                    [this] { return index > 0; });
 }
 
 void Segmented::mouseUp (const juce::MouseEvent& e)
@@ -173,6 +239,9 @@ void Segmented::paint (juce::Graphics& g)
 
         drawTrackedText (g, options[i], { x, 3.5f, sw, sh }, font, 2.0f, juce::Justification::centred);
     }
+
+    if (focusRing.isShown (*this))
+        drawFocusRing (g, getLocalBounds().toFloat(), 10.0f);
 }
 
 //==============================================================================
@@ -189,8 +258,32 @@ IconButton::~IconButton()
 
 void IconButton::mouseUp (const juce::MouseEvent& e)
 {
-    if (onClick && releasedInside (*this, e))
+    if (releasedInside (*this, e))
+        press();
+}
+
+void IconButton::press()
+{
+    if (onClick)
         onClick();
+}
+
+void IconButton::mouseDown (const juce::MouseEvent&)         { focusRing.mouseDown (*this); }
+void IconButton::focusGained (FocusChangeType cause)         { focusRing.gained (*this, cause); }
+void IconButton::focusLost (FocusChangeType)                 { focusRing.lost (*this); }
+
+bool IconButton::keyPressed (const juce::KeyPress& key)
+{
+    if (! isPressKey (key))
+        return false;
+
+    press();
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> IconButton::createAccessibilityHandler()
+{
+    return makeButtonAccessibility (*this, juce::AccessibilityRole::button, [this] { press(); });
 }
 
 void IconButton::mouseEnter (const juce::MouseEvent&)
@@ -252,6 +345,9 @@ void IconButton::paint (juce::Graphics& g)
         gear.setUsingNonZeroWinding (false);
         g.fillPath (gear);
     }
+
+    if (focusRing.isShown (*this))
+        drawFocusRing (g, getLocalBounds().toFloat(), 9.0f);
 }
 
 //==============================================================================
@@ -267,10 +363,37 @@ ThemeToggle::~ThemeToggle()
 
 void ThemeToggle::mouseUp (const juce::MouseEvent&)
 {
+    press();
+}
+
+void ThemeToggle::press()
+{
     toggleTheme();
 
     if (onChange)
         onChange();
+
+    notifyValueChanged (*this);
+}
+
+void ThemeToggle::mouseDown (const juce::MouseEvent&)        { focusRing.mouseDown (*this); }
+void ThemeToggle::focusGained (FocusChangeType cause)        { focusRing.gained (*this, cause); }
+void ThemeToggle::focusLost (FocusChangeType)                { focusRing.lost (*this); }
+
+bool ThemeToggle::keyPressed (const juce::KeyPress& key)
+{
+    if (! isPressKey (key))
+        return false;
+
+    press();
+    return true;
+}
+
+// Checked while the dark theme is on; the owner gives it its title.
+std::unique_ptr<juce::AccessibilityHandler> ThemeToggle::createAccessibilityHandler()
+{
+    return makeButtonAccessibility (*this, juce::AccessibilityRole::toggleButton, [this] { press(); },
+                                    [] { return ! isLightTheme(); });
 }
 
 void ThemeToggle::paint (juce::Graphics& g)
@@ -323,5 +446,8 @@ void ThemeToggle::paint (juce::Graphics& g)
                         sx + 7.2f * std::sin (a), sy - 7.2f * std::cos (a), 1.5f);
         }
     }
+
+    if (focusRing.isShown (*this))
+        drawFocusRing (g, getLocalBounds().toFloat(), 9.0f);
 }
 } // namespace voq

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voq/FocusRing.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>
 #include <memory>
@@ -16,9 +18,21 @@ public:
     void paint (juce::Graphics& g) override;
     void mouseUp (const juce::MouseEvent& e) override;
 
+    void mouseDown (const juce::MouseEvent& e) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    /** What a click does; Space, Return and assistive technology do the same. */
+    void press();
+
+    bool showsFocusRing() const { return focusRing.isShown (*this); }
+
     bool isOn() const noexcept { return on; }
 
 private:
+    FocusRing focusRing;
     juce::String label;
     std::unique_ptr<juce::ParameterAttachment> attachment; // null when the ID matches no parameter
     bool on = false;
@@ -39,9 +53,21 @@ public:
     void paint (juce::Graphics& g) override;
     void mouseUp (const juce::MouseEvent& e) override;
 
+    void mouseDown (const juce::MouseEvent& e) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    /** What a click does; Space, Return and assistive technology do the same. */
+    void press();
+
+    bool showsFocusRing() const { return focusRing.isShown (*this); }
+
     int getIndex() const noexcept { return index; }
 
 private:
+    FocusRing focusRing;
     juce::StringArray options;
     bool toggleMode = true;
     juce::RangedAudioParameter* parameter = nullptr;
@@ -63,9 +89,21 @@ public:
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
 
+    void mouseDown (const juce::MouseEvent& e) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    /** What a click does; Space, Return and assistive technology do the same. */
+    void press();
+
+    bool showsFocusRing() const { return focusRing.isShown (*this); }
+
     std::function<void()> onClick;
 
 private:
+    FocusRing focusRing;
     int icon = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IconButton)
@@ -81,9 +119,21 @@ public:
     void paint (juce::Graphics& g) override;
     void mouseUp (const juce::MouseEvent& e) override;
 
+    void mouseDown (const juce::MouseEvent& e) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    /** What a click does; Space, Return and assistive technology do the same. */
+    void press();
+
+    bool showsFocusRing() const { return focusRing.isShown (*this); }
+
     std::function<void()> onChange;
 
 private:
+    FocusRing focusRing;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThemeToggle)
 };
 } // namespace voq

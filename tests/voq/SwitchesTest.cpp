@@ -249,7 +249,7 @@ TEST_F (SwitchesTest, ThemeToggleFlipsStoresAndNotifies)
     EXPECT_TRUE (sameColour (image.getPixelAt (34, 17), voq::darkPalette().control));
 }
 
-TEST_F (SwitchesTest, ClickableWidgetsShowTheHandCursorAndTakeNoFocus)
+TEST_F (SwitchesTest, ClickableWidgetsShowTheHandCursorAndTakeTheKeyboardFocus)
 {
     voq::Toggle toggle (processor.state, "sw", "X");
     voq::Segmented segmented (processor.state, "auto", { "AUTO" });
@@ -259,7 +259,7 @@ TEST_F (SwitchesTest, ClickableWidgetsShowTheHandCursorAndTakeNoFocus)
     for (juce::Component* c : { (juce::Component*) &toggle, (juce::Component*) &segmented, (juce::Component*) &icon, (juce::Component*) &theme })
     {
         EXPECT_EQ (c->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
-        EXPECT_FALSE (c->getWantsKeyboardFocus());
+        EXPECT_TRUE (c->getWantsKeyboardFocus());
     }
 }
 
