@@ -15,8 +15,30 @@ ScaledEditor::ScaledEditor (juce::AudioProcessor& owner, juce::String productTit
     setLookAndFeel (&lookAndFeel);
 
     // The editor holds the keyboard focus when no control does, so the first Tab reaches the
-    // first control wherever the window got its focus from.
+    // first control wherever the window got its focus from; Tab then cycles through its controls.
     setWantsKeyboardFocus (true);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+}
+
+bool ScaledEditor::keyPressed (const juce::KeyPress& key)
+{
+    // Keys the controls leave pass through here too; only the editor's own focus is handled.
+    if (key.getKeyCode() != juce::KeyPress::tabKey || ! hasKeyboardFocus (false))
+        return false;
+
+    auto traverser = createKeyboardFocusTraverser();
+    const auto controls = traverser != nullptr ? traverser->getAllComponents (this) : std::vector<juce::Component*>();
+
+    if (controls.empty())
+        return false;
+
+    // Moving on from the other end gives the first (or last) control the focus as Tab gives it,
+    // so that it shows its ring.
+    const bool forward = ! key.getModifiers().isShiftDown();
+    auto* otherEnd = forward ? controls.back() : controls.front();
+    otherEnd->grabKeyboardFocus();
+    otherEnd->moveKeyboardFocusToSibling (forward);
+    return true;
 }
 
 ScaledEditor::~ScaledEditor()

@@ -45,6 +45,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    bool keyPressed (const juce::KeyPress& key) override;
 
     /** settingsFolder()/"window_<title>.txt". */
     static juce::File windowSizeFile (const juce::String& title);

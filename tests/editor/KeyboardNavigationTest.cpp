@@ -1,0 +1,188 @@
+// The editor from the keyboard: Tab and Shift-Tab visit every control in reading order with the
+// ring showing, keys typed into the real window (xdotool) press switches and step knobs, and
+// Escape closes the menus and the save dialog.
+#include "EditorTestSupport.h"
+#include "presets/PresetMenu.h"
+
+using namespace editortest;
+
+namespace
+{
+class KeyboardNavigationTest : public EditorFixture
+{
+protected:
+    VelnEditor& openOnDesktop()
+    {
+        auto& e = openEditor();
+        e.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        e.setVisible (true);
+        e.toFront (true);
+        runFor (100);
+        return e;
+    }
+
+    /** The controls in the order Tab visits them, each with whether it shows its focus ring. */
+    std::vector<std::pair<juce::Component*, std::function<bool()>>> readingOrder()
+    {
+        auto& c = content();
+        std::vector<std::pair<juce::Component*, std::function<bool()>>> order;
+        const auto add = [&order] (juce::Component& comp, auto& ringOwner)
+        {
+            order.emplace_back (&comp, [&ringOwner] { return ringOwner.showsFocusRing(); });
+        };
+
+        add (c.presetBox, c.presetBox);
+        add (c.header.prevButton, c.header.prevButton);
+        add (c.header.nextButton, c.header.nextButton);
+        add (c.header.themeToggle, c.header.themeToggle);
+        add (c.header.menuButton, c.header.menuButton);
+        add (c.reductionKnob.slider, c.reductionKnob.slider);
+        add (c.learnButton, c.learnButton);
+        add (c.autoSwitch, c.autoSwitch);
+
+        for (auto* knob : { &c.thresholdKnob, &c.sensitivityKnob, &c.smoothKnob, &c.breathKnob })
+            add (knob->slider, knob->slider);
+
+        for (auto* toggle : { &c.keepBreathsToggle, &c.listenToggle, &c.humCutToggle })
+            add (*toggle, *toggle);
+
+        return order;
+    }
+
+    static bool press (juce::Component& window, const juce::KeyPress& key)
+    {
+        return window.getPeer()->handleKeyPress (key);
+    }
+
+    float raw (const char* id) { return processor->parameters.getRawParameterValue (id)->load(); }
+};
+
+juce::String nameOf (juce::Component* c)
+{
+    if (c == nullptr)
+        return "nothing";
+
+    return c->getTitle().isNotEmpty() ? c->getTitle() : juce::String (typeid (*c).name());
+}
+
+/** Runs xdotool with the arguments while the message loop keeps going; true when it exited 0. */
+bool xdotool (const juce::StringArray& args)
+{
+    juce::ChildProcess process;
+    juce::StringArray command { "xdotool" };
+    command.addArray (args);
+
+    if (! process.start (command))
+        return false;
+
+    runUntil ([&process] { return ! process.isRunning(); }, 10000);
+    return ! process.isRunning() && process.getExitCode() == 0;
+}
+} // namespace
+
+TEST_F (KeyboardNavigationTest, TabVisitsEveryControlInReadingOrderAndShiftTabGoesBack)
+{
+    auto& e = openOnDesktop();
+    e.grabKeyboardFocus();
+    ASSERT_TRUE (e.hasKeyboardFocus (false));
+
+    const auto order = readingOrder();
+    const juce::KeyPress tab (juce::KeyPress::tabKey);
+    const juce::KeyPress backTab (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        ASSERT_TRUE (press (e, tab));
+        const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_EQ (focused, order[i].first) << "stop " << i << ": " << nameOf (order[i].first)
+                                            << " expected, the focus is on " << nameOf (juce::Component::getCurrentlyFocusedComponent());
+        EXPECT_TRUE (order[i].second()) << nameOf (order[i].first) << " shows no focus ring";
+    }
+
+    // Past the last control it starts again; Shift-Tab from the first goes to the last.
+    ASSERT_TRUE (press (e, tab));
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), order.front().first);
+    ASSERT_TRUE (press (e, backTab));
+
+    // From the editor's own focus Shift-Tab starts at the last control.
+    e.grabKeyboardFocus();
+    ASSERT_TRUE (press (e, backTab));
+
+    for (size_t i = order.size(); i-- > 0;)
+    {
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), order[i].first)
+            << "back at stop " << i << ": " << nameOf (order[i].first);
+        ASSERT_TRUE (press (e, backTab));
+    }
+}
+
+TEST_F (KeyboardNavigationTest, KeysTypedIntoTheWindowPressSwitchesAndStepKnobs)
+{
+    juce::ChildProcess probe;
+    ASSERT_TRUE (probe.start ("xdotool version") && probe.waitForProcessToFinish (5000) && probe.getExitCode() == 0)
+        << "xdotool is needed (scripts/install-packages.sh installs it)";
+
+    auto& e = openOnDesktop();
+    ASSERT_TRUE (runUntil ([&e] { return e.getPeer() != nullptr; }, 3000));
+    e.grabKeyboardFocus();
+    const auto windowId = juce::String ((juce::pointer_sized_int) e.getPeer()->getNativeHandle());
+
+    // Six stops to the large knob, two pages up; seven more to KEEP BREATHS, Space.
+    const auto reduction = raw ("reduction");
+    const auto keepBreaths = raw ("keepBreaths");
+    ASSERT_TRUE (xdotool ({ "key", "--window", windowId, "--delay", "40", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab",
+                            "Page_Up", "Page_Up" }));
+    ASSERT_TRUE (runUntil ([&] { return raw ("reduction") != reduction; }, 10000)) << "the knob did not move";
+    ASSERT_TRUE (runUntil ([&] { return std::abs (content().reductionKnob.slider.valueToProportionOfLength (raw ("reduction"))
+                                              - content().reductionKnob.slider.valueToProportionOfLength (reduction) - 0.2) < 0.011; }, 10000))
+        << "two pages are a fifth of the travel: " << reduction << " -> " << raw ("reduction");
+
+    ASSERT_TRUE (xdotool ({ "key", "--window", windowId, "--delay", "40", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab",
+                            "Tab", "space" }));
+    ASSERT_TRUE (runUntil ([&] { return raw ("keepBreaths") != keepBreaths; }, 10000)) << "KEEP BREATHS did not switch";
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &content().keepBreathsToggle);
+    EXPECT_TRUE (content().keepBreathsToggle.showsFocusRing());
+}
+
+TEST_F (KeyboardNavigationTest, EscapeClosesTheOptionsMenuThePresetMenuAndTheSaveDialog)
+{
+    auto& e = openOnDesktop();
+    e.grabKeyboardFocus();
+
+    for (auto* opener : std::initializer_list<juce::Component*> { &content().header.menuButton, &content().presetBox })
+    {
+        SCOPED_TRACE (nameOf (opener));
+        opener->grabKeyboardFocus();
+        ASSERT_TRUE (opener->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+        auto* menu = topModal();
+        ASSERT_NE (menu, nullptr) << "Return opened no menu";
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        ASSERT_TRUE (runUntil ([] { return topModal() == nullptr; }, 3000)) << "Escape left the menu open";
+    }
+
+    const auto presetName = processor->presets.currentName;
+    auto* dialog = showSavePresetDialog (processor->presets, &content().presetBox, {});
+    juce::Component::SafePointer<juce::AlertWindow> safe (dialog);
+    ASSERT_TRUE (runUntil ([dialog] { return dialog->getTextEditor ("name")->hasKeyboardFocus (false); }, 3000));
+
+    // Tab moves on to SAVE, which shows that it has the focus.
+    auto* save = dynamic_cast<juce::Button*> (dialog->getChildComponent (dialog->getNumChildComponents() - 2));
+    ASSERT_NE (save, nullptr);
+    ASSERT_EQ (save->getButtonText(), "SAVE");
+    const auto unfocused = save->createComponentSnapshot (save->getLocalBounds(), true, 1.0f);
+    dialog->getTextEditor ("name")->moveKeyboardFocusToSibling (true);
+    ASSERT_TRUE (save->hasKeyboardFocus (false));
+    const auto focused = save->createComponentSnapshot (save->getLocalBounds(), true, 1.0f);
+    int differing = 0;
+
+    for (int y = 0; y < focused.getHeight(); ++y)
+        for (int x = 0; x < focused.getWidth(); ++x)
+            differing += focused.getPixelAt (x, y) != unfocused.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_GT (differing, 2 * (focused.getWidth() + focused.getHeight())) << "no focus ring on the dialog button";
+
+    ASSERT_TRUE (runUntil ([dialog] { return dialog->getPeer() != nullptr; }, 3000));
+    ASSERT_TRUE (press (*dialog, juce::KeyPress (juce::KeyPress::escapeKey)));
+    ASSERT_TRUE (runUntil ([&safe] { return safe == nullptr; }, 3000)) << "Escape left the dialog open";
+    EXPECT_EQ (processor->presets.currentName, presetName);
+}
