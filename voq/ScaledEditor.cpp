@@ -22,8 +22,9 @@ ScaledEditor::ScaledEditor (juce::AudioProcessor& owner, juce::String productTit
 
 bool ScaledEditor::keyPressed (const juce::KeyPress& key)
 {
-    // Keys the controls leave pass through here too; only the editor's own focus is handled.
-    if (key.getKeyCode() != juce::KeyPress::tabKey || ! hasKeyboardFocus (false))
+    // Keys the controls leave pass through here too; only Tab while no control has the focus
+    // (the editor has it, or a window without focus still receives keys) is handled.
+    if (key.getKeyCode() != juce::KeyPress::tabKey || (hasKeyboardFocus (true) && ! hasKeyboardFocus (false)))
         return false;
 
     auto traverser = createKeyboardFocusTraverser();

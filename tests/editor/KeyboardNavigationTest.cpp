@@ -127,19 +127,51 @@ TEST_F (KeyboardNavigationTest, KeysTypedIntoTheWindowPressSwitchesAndStepKnobs)
     e.grabKeyboardFocus();
     const auto windowId = juce::String ((juce::pointer_sized_int) e.getPeer()->getNativeHandle());
 
-    // Six stops to the large knob, two pages up; seven more to KEEP BREATHS, Space.
-    const auto reduction = raw ("reduction");
-    const auto keepBreaths = raw ("keepBreaths");
-    ASSERT_TRUE (xdotool ({ "key", "--window", windowId, "--delay", "40", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab",
-                            "Page_Up", "Page_Up" }));
-    ASSERT_TRUE (runUntil ([&] { return raw ("reduction") != reduction; }, 10000)) << "the knob did not move";
-    ASSERT_TRUE (runUntil ([&] { return std::abs (content().reductionKnob.slider.valueToProportionOfLength (raw ("reduction"))
-                                              - content().reductionKnob.slider.valueToProportionOfLength (reduction) - 0.2) < 0.011; }, 10000))
-        << "two pages are a fifth of the travel: " << reduction << " -> " << raw ("reduction");
+    // Other suites open windows on the same display and can take the X focus away between two
+    // keys, which leaves no component focused: a key that then missed its target is sent again
+    // once the focus is back where the previous key left it.
+    juce::Component* before = &e;
+    const auto key = [&] (const char* name, juce::Component* expectedFocus, std::function<bool()> done)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (juce::Component::getCurrentlyFocusedComponent() != before)
+                before->grabKeyboardFocus();
 
-    ASSERT_TRUE (xdotool ({ "key", "--window", windowId, "--delay", "40", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab",
-                            "Tab", "space" }));
-    ASSERT_TRUE (runUntil ([&] { return raw ("keepBreaths") != keepBreaths; }, 10000)) << "KEEP BREATHS did not switch";
+            if (! xdotool ({ "key", "--window", windowId, name }))
+                return false;
+
+            if (runUntil ([&] { return juce::Component::getCurrentlyFocusedComponent() == expectedFocus && done(); }, 3000))
+            {
+                before = expectedFocus;
+                return true;
+            }
+        }
+
+        return false;
+    };
+
+    const auto order = readingOrder();
+    const auto always = [] { return true; };
+
+    // Six stops to the large knob and two pages up: a fifth of its travel.
+    auto& dial = content().reductionKnob.slider;
+    const auto start = dial.valueToProportionOfLength (raw ("reduction"));
+
+    for (size_t i = 0; i < 6; ++i)
+        ASSERT_TRUE (key ("Tab", order[i].first, always)) << "Tab to " << nameOf (order[i].first);
+
+    ASSERT_TRUE (key ("Page_Up", &dial, [&] { return dial.valueToProportionOfLength (raw ("reduction")) > start + 0.05; }));
+    ASSERT_TRUE (key ("Page_Up", &dial, [&] { return dial.valueToProportionOfLength (raw ("reduction")) > start + 0.15; }));
+    EXPECT_NEAR (dial.valueToProportionOfLength (raw ("reduction")), start + 0.2, 0.011);
+
+    // Seven more to KEEP BREATHS, and Space.
+    for (size_t i = 6; i < 13; ++i)
+        ASSERT_TRUE (key ("Tab", order[i].first, always)) << "Tab to " << nameOf (order[i].first);
+
+    ASSERT_EQ (order[12].first, &content().keepBreathsToggle);
+    const auto keepBreaths = raw ("keepBreaths");
+    ASSERT_TRUE (key ("space", order[12].first, [&] { return raw ("keepBreaths") != keepBreaths; })) << "KEEP BREATHS did not switch";
     EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &content().keepBreathsToggle);
     EXPECT_TRUE (content().keepBreathsToggle.showsFocusRing());
 }
