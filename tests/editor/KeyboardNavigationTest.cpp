@@ -101,7 +101,8 @@ TEST_F (KeyboardNavigationTest, TabVisitsEveryControlInReadingOrderAndShiftTabGo
 
     // Past the last control it starts again; Shift-Tab from the first goes to the last.
     ASSERT_TRUE (press (e, tab));
-    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), order.front().first);
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), order.front().first)
+        << "the focus is on " << nameOf (juce::Component::getCurrentlyFocusedComponent());
     ASSERT_TRUE (press (e, backTab));
 
     // From the editor's own focus Shift-Tab starts at the last control.
