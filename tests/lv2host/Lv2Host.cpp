@@ -7,6 +7,7 @@
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -78,16 +79,64 @@ World::~World()
     lilv_world_free (world);
 }
 
-std::vector<std::string> World::writableProperties() const
+std::vector<std::string> World::properties (const char* predicate) const
 {
-    const Node writable (lilv_new_uri (world, LV2_PATCH__writable));
+    const Node listed (lilv_new_uri (world, predicate));
     std::vector<std::string> result;
-    auto* nodes = lilv_world_find_nodes (world, lilv_plugin_get_uri (plug), writable.node, nullptr);
+    auto* nodes = lilv_world_find_nodes (world, lilv_plugin_get_uri (plug), listed.node, nullptr);
 
     LILV_FOREACH (nodes, i, nodes)
         result.emplace_back (lilv_node_as_uri (lilv_nodes_get (nodes, i)));
 
     lilv_nodes_free (nodes);
+    return result;
+}
+
+std::vector<ControlPort> World::controlInputs() const
+{
+    const Node control (lilv_new_uri (world, LV2_CORE__ControlPort));
+    const Node inputPort (lilv_new_uri (world, LV2_CORE__InputPort));
+    const Node toggled (lilv_new_uri (world, LV2_CORE__toggled));
+    const Node integer (lilv_new_uri (world, LV2_CORE__integer));
+    const Node enumeration (lilv_new_uri (world, LV2_CORE__enumeration));
+    const Node designation (lilv_new_uri (world, LV2_CORE__designation));
+    std::vector<ControlPort> result;
+
+    for (uint32_t i = 0; i < lilv_plugin_get_num_ports (plug); ++i)
+    {
+        const auto* port = lilv_plugin_get_port_by_index (plug, i);
+
+        if (! lilv_port_is_a (plug, port, control.node) || ! lilv_port_is_a (plug, port, inputPort.node))
+            continue;
+
+        ControlPort c;
+        c.index = i;
+        c.symbol = lilv_node_as_string (lilv_port_get_symbol (plug, port));
+        const Node name (lilv_port_get_name (plug, port));
+        c.name = lilv_node_as_string (name.node);
+        LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+        lilv_port_get_range (plug, port, &def, &min, &max);
+        const Node d (def), lo (min), hi (max);
+        c.defaultValue = def != nullptr ? lilv_node_as_float (def) : NAN;
+        c.minimum = min != nullptr ? lilv_node_as_float (min) : NAN;
+        c.maximum = max != nullptr ? lilv_node_as_float (max) : NAN;
+        c.toggled = lilv_port_has_property (plug, port, toggled.node);
+        c.integer = lilv_port_has_property (plug, port, integer.node);
+        c.enumeration = lilv_port_has_property (plug, port, enumeration.node);
+        const Node designated (lilv_port_get (plug, port, designation.node));
+        c.designated = designated.node != nullptr;
+
+        if (auto* points = lilv_port_get_scale_points (plug, port))
+        {
+            LILV_FOREACH (scale_points, p, points)
+                c.scalePoints.push_back (lilv_node_as_float (lilv_scale_point_get_value (lilv_scale_points_get (points, p))));
+
+            lilv_scale_points_free (points);
+        }
+
+        result.push_back (c);
+    }
+
     return result;
 }
 
@@ -183,6 +232,16 @@ Instance::Instance (World& w, bool connectAtoms)
         lilv_instance_connect_port (instance, portIndex (world, "latency"), &latency);
         lilv_instance_connect_port (instance, portIndex (world, "enabled"), &enabled);
         lilv_instance_connect_port (instance, portIndex (world, "freeWheeling"), &freeWheeling);
+
+        for (const auto& port : world.controlInputs())
+        {
+            if (port.designated)
+                continue;
+
+            auto& value = controls[port.symbol];
+            value = port.defaultValue;
+            lilv_instance_connect_port (instance, port.index, &value);
+        }
     }
 
     lilv_instance_activate (instance);
@@ -305,14 +364,41 @@ void Instance::readOutput()
 
 LilvState* Instance::saveState()
 {
+    const auto getValue = [] (const char* symbol, void* self, uint32_t* size, uint32_t* type) -> const void*
+    {
+        auto& host = *static_cast<Instance*> (self);
+        const auto it = host.controls.find (symbol);
+
+        if (it == host.controls.end())
+            return nullptr;
+
+        *size = sizeof (float);
+        *type = host.world.urids.map (LV2_ATOM__Float);
+        return &it->second;
+    };
+
     return lilv_state_new_from_instance (world.plugin(), instance, &world.urids.mapFeature,
-                                         nullptr, nullptr, nullptr, nullptr,
-                                         [] (const char*, void*, uint32_t*, uint32_t*) -> const void* { return nullptr; },
-                                         nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
+                                         nullptr, nullptr, nullptr, nullptr, getValue, this,
+                                         LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
 }
 
-void Instance::restoreState (const LilvState* state)
+void Instance::restoreState (const LilvState* state, bool setControls)
 {
-    lilv_state_restore (state, instance, nullptr, nullptr, 0, features.data());
+    const LilvSetPortValueFunc setValue = [] (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type)
+    {
+        auto& host = *static_cast<Instance*> (self);
+        const auto it = host.controls.find (symbol);
+
+        // Like Ardour, only float values are taken.
+        if (it == host.controls.end() || size != sizeof (float) || type != host.world.urids.map (LV2_ATOM__Float))
+        {
+            host.refusedPortValues.push_back (symbol);
+            return;
+        }
+
+        std::memcpy (&it->second, value, sizeof (float));
+    };
+
+    lilv_state_restore (state, instance, setControls ? setValue : nullptr, this, 0, features.data());
 }
 }

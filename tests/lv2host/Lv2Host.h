@@ -43,6 +43,16 @@ struct PatchSet
     std::string type;
 };
 
+/** A control input port of the plug-in as its TTL describes it. */
+struct ControlPort
+{
+    std::string symbol, name;
+    uint32_t index = 0;
+    float defaultValue = 0.0f, minimum = 0.0f, maximum = 0.0f;
+    bool toggled = false, integer = false, enumeration = false, designated = false;
+    std::vector<float> scalePoints;
+};
+
 /** The world, the plug-in and the URIDs, shared by every instance of a test. */
 class World
 {
@@ -54,8 +64,11 @@ public:
     LilvWorld* get() const { return world; }
     UridMap urids;
 
-    /** The URIs of the plug-in's writable patch properties. */
-    std::vector<std::string> writableProperties() const;
+    /** The URIs of the plug-in's patch properties listed with predicate (patch:writable or
+        patch:readable). */
+    std::vector<std::string> properties (const char* predicate) const;
+    /** Every control input port, in index order. */
+    std::vector<ControlPort> controlInputs() const;
     /** A property's lv2:default from the TTL. */
     double defaultOf (const std::string& property) const;
     /** The URI of the factory preset labelled label, or an empty string. */
@@ -90,13 +103,20 @@ public:
     float latency = -1.0f;
     float enabled = 1.0f;
     float freeWheeling = 0.0f;
+    /** The values on the control ports of the parameters, by symbol; they start at the TTL's
+        defaults, as a host sets them, and are connected along with the atom ports. */
+    std::map<std::string, float> controls;
 
     /** The patch:Set events of the last run. */
     std::vector<PatchSet> received;
 
-    /** Saves the state through the plug-in's state interface and restores one into it. */
+    /** Saves the state through the plug-in's state interface, with the control ports' values,
+        and restores one into it. setControls puts the state's port values into controls, as a
+        host does; without it only the plug-in's own state is restored. */
     LilvState* saveState();
-    void restoreState (const LilvState* state);
+    void restoreState (const LilvState* state, bool setControls = false);
+    /** Port values of a restored state that were not a float for a known port. */
+    std::vector<std::string> refusedPortValues;
 
 private:
     void beginInput();

@@ -1,9 +1,11 @@
-// The LV2 bundle in a host of our own on lilv, with only a minimal host's features: parameter
-// values on patch:Get and after instantiation and restores, the latency port from the first
-// block after a restore, bypass that keeps the latency, and atom ports left unconnected.
+// The LV2 bundle in a host of our own on lilv, with only a minimal host's features: the
+// parameters' control ports, parameter values on patch:Get and after instantiation and
+// restores, the latency port from the first block after a restore, bypass that keeps the
+// latency, and atom ports left unconnected.
 #include "Lv2Host.h"
 
 #include <gtest/gtest.h>
+#include <lv2/patch/patch.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,15 +20,15 @@ const std::string pluginUri = VELN_LV2_URI;
 
 std::string prop (const char* id) { return pluginUri + ":" + id; }
 
-struct Expected { const char* id; double value; const char* type; };
+struct Expected { const char* id; double value; const char* type; float minimum, maximum; };
 
-// The parameters' defaults and the atom types their values travel as.
+// The parameters in port order: defaults, the atom types their values travel as, ranges.
 const Expected defaults[] = {
-    { "reduction", 18.0, LV2_ATOM__Float },   { "threshold", -52.0, LV2_ATOM__Float },
-    { "sensitivity", 60.0, LV2_ATOM__Float }, { "smooth", 35.0, LV2_ATOM__Float },
-    { "breath", 80.0, LV2_ATOM__Float },      { "keepBreaths", 1.0, LV2_ATOM__Bool },
-    { "listen", 0.0, LV2_ATOM__Bool },        { "humCut", 1.0, LV2_ATOM__Bool },
-    { "auto", 1.0, LV2_ATOM__Bool },          { "quality", 0.0, LV2_ATOM__Int },
+    { "reduction", 18.0, LV2_ATOM__Float, 0, 40 },   { "threshold", -52.0, LV2_ATOM__Float, -80, -20 },
+    { "sensitivity", 60.0, LV2_ATOM__Float, 0, 100 }, { "smooth", 35.0, LV2_ATOM__Float, 0, 100 },
+    { "breath", 80.0, LV2_ATOM__Float, 0, 100 },      { "keepBreaths", 1.0, LV2_ATOM__Bool, 0, 1 },
+    { "listen", 0.0, LV2_ATOM__Bool, 0, 1 },          { "humCut", 1.0, LV2_ATOM__Bool, 0, 1 },
+    { "auto", 1.0, LV2_ATOM__Bool, 0, 1 },            { "quality", 0.0, LV2_ATOM__Int, 0, 1 },
 };
 
 World& world()
@@ -43,6 +45,15 @@ std::map<std::string, PatchSet> byProperty (const std::vector<PatchSet>& sets)
         result[s.property] = s;
 
     return result;
+}
+
+// The value of one property, asked for with patch:Get.
+double valueOf (Instance& instance, const char* id)
+{
+    instance.sendPatchGet (prop (id).c_str());
+    instance.run (64);
+    EXPECT_EQ (instance.received.size(), 1u) << id;
+    return instance.received.empty() ? NAN : instance.received[0].value;
 }
 
 void expectAllValues (const std::vector<PatchSet>& sets, const std::map<std::string, double>& changed = {})
@@ -76,16 +87,133 @@ void feed (Instance& instance, int start, int n)
 }
 }
 
-TEST (Lv2Host, TheTtlDeclaresTheTenParametersWithTheirDefaults)
+TEST (Lv2Host, TheTtlDeclaresEachParameterOnceAsAControlPortWithItsDefault)
 {
-    const auto properties = world().writableProperties();
-    ASSERT_EQ (properties.size(), std::size (defaults));
+    // Hosts show control ports; the properties listed as well would show each parameter twice.
+    EXPECT_TRUE (world().properties (LV2_PATCH__writable).empty());
+    EXPECT_TRUE (world().properties (LV2_PATCH__readable).empty());
 
-    for (const auto& d : defaults)
+    std::vector<ControlPort> parameters;
+    std::map<std::string, uint32_t> fixed;
+
+    for (const auto& port : world().controlInputs())
     {
-        EXPECT_NE (std::find (properties.begin(), properties.end(), prop (d.id)), properties.end()) << d.id;
+        if (port.designated)
+            fixed[port.symbol] = port.index;
+        else
+            parameters.push_back (port);
+    }
+
+    // The fixed ports keep their indices; the parameters follow them.
+    EXPECT_EQ (fixed, (std::map<std::string, uint32_t> { { "freeWheeling", 7 }, { "enabled", 8 } }));
+    ASSERT_EQ (parameters.size(), std::size (defaults));
+
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        const auto& d = defaults[i];
+        const auto& port = parameters[i];
+        const std::string type = d.type;
+        EXPECT_EQ (port.symbol, d.id);
+        EXPECT_EQ (port.index, 9 + i) << d.id;
+        EXPECT_EQ (port.defaultValue, (float) d.value) << d.id;
+        EXPECT_EQ (port.minimum, d.minimum) << d.id;
+        EXPECT_EQ (port.maximum, d.maximum) << d.id;
+        EXPECT_EQ (port.toggled, type == LV2_ATOM__Bool) << d.id;
+        EXPECT_EQ (port.integer, type == LV2_ATOM__Int) << d.id;
+        EXPECT_EQ (port.enumeration, type == LV2_ATOM__Int) << d.id;
+
+        if (type == LV2_ATOM__Int)
+        {
+            EXPECT_EQ (port.scalePoints, (std::vector<float> { 0.0f, 1.0f })) << d.id;
+        }
+
+        // The patch property the plug-in still answers for has the same default.
         EXPECT_DOUBLE_EQ (world().defaultOf (prop (d.id)), d.value) << d.id;
     }
+}
+
+TEST (Lv2Host, ControlPortValuesAreAppliedOnceAndNotSentBack)
+{
+    Instance instance (world());
+    instance.run (256);
+    expectAllValues (instance.received);
+
+    instance.controls["reduction"] = 25.0f;
+    instance.controls["humCut"] = 0.0f;
+    instance.controls["quality"] = 1.0f;
+    instance.run (256);
+    // The host's own values are not echoed as patch:Set, and the latency follows in the same run.
+    EXPECT_TRUE (instance.received.empty());
+    EXPECT_EQ (instance.latency, 1024.0f);
+    instance.sendPatchGet();
+    instance.run (256);
+    expectAllValues (instance.received, { { "reduction", 25.0 }, { "humCut", 0.0 }, { "quality", 1.0 } });
+
+    // Out of range is clamped; a value that is not a number is ignored.
+    instance.controls["threshold"] = -500.0f;
+    instance.controls["smooth"] = NAN;
+    instance.run (256);
+    EXPECT_DOUBLE_EQ (valueOf (instance, "threshold"), -80.0);
+    EXPECT_DOUBLE_EQ (valueOf (instance, "smooth"), 35.0);
+
+    // A change from elsewhere stays while the port keeps its value, and the port's next change wins.
+    instance.sendPatchSetFloat (prop ("reduction").c_str(), 10.0f);
+    for (int i = 0; i < 5; ++i)
+        instance.run (256);
+    EXPECT_DOUBLE_EQ (valueOf (instance, "reduction"), 10.0);
+    instance.controls["reduction"] = 30.0f;
+    instance.run (256);
+    EXPECT_DOUBLE_EQ (valueOf (instance, "reduction"), 30.0);
+}
+
+TEST (Lv2Host, AStateRestoredBehindUnchangedPortsStaysUntilAPortChanges)
+{
+    LilvState* studio = nullptr;
+    {
+        Instance source (world());
+        source.controls["quality"] = 1.0f;
+        source.controls["reduction"] = 12.0f;
+        source.run (256);
+        EXPECT_EQ (source.latency, 1024.0f);
+        studio = source.saveState();
+    }
+    ASSERT_NE (studio, nullptr);
+
+    // A host that restores only the plug-in's state: its ports stay at the defaults.
+    for (const auto runFirst : { true, false })
+    {
+        Instance instance (world());
+
+        if (runFirst)
+            instance.run (256);
+
+        instance.restoreState (studio);
+
+        for (int i = 0; i < 10; ++i)
+            instance.run (256);
+
+        EXPECT_EQ (instance.latency, 1024.0f) << runFirst;
+        EXPECT_DOUBLE_EQ (valueOf (instance, "reduction"), 12.0) << runFirst;
+        EXPECT_DOUBLE_EQ (valueOf (instance, "quality"), 1.0) << runFirst;
+
+        instance.controls["reduction"] = 20.0f;
+        instance.run (256);
+        EXPECT_DOUBLE_EQ (valueOf (instance, "reduction"), 20.0) << runFirst;
+        EXPECT_DOUBLE_EQ (valueOf (instance, "quality"), 1.0) << runFirst;
+    }
+
+    // A host that restores the ports' values with the state, as sessions do.
+    Instance instance (world());
+    instance.run (256);
+    instance.restoreState (studio, true);
+    EXPECT_TRUE (instance.refusedPortValues.empty());
+    EXPECT_EQ (instance.controls["quality"], 1.0f);
+    EXPECT_EQ (instance.controls["reduction"], 12.0f);
+    instance.run (256);
+    EXPECT_EQ (instance.latency, 1024.0f);
+    expectAllValues (instance.received, { { "quality", 1.0 }, { "reduction", 12.0 } });
+
+    lilv_state_free (studio);
 }
 
 TEST (Lv2Host, ValuesAreAnnouncedAfterInstantiationAndPatchGetIsAnswered)
@@ -167,10 +295,16 @@ TEST (Lv2Host, StudioPresetReportsItsLatencyAtTheFirstBlock)
     Instance instance (world());
     instance.run (128);
     ASSERT_EQ (instance.latency, 512.0f);
-    instance.restoreState (preset);
+    // The preset carries the ports' values, as floats, so the host's controls follow it.
+    instance.restoreState (preset, true);
+    EXPECT_TRUE (instance.refusedPortValues.empty());
+    EXPECT_EQ (instance.controls["quality"], 1.0f);
+    EXPECT_EQ (instance.controls["reduction"], 16.0f);
+    EXPECT_EQ (instance.controls["threshold"], -56.0f);
     instance.run (128);
     EXPECT_EQ (instance.latency, 1024.0f);
     EXPECT_EQ (byProperty (instance.received)[prop ("quality")].value, 1.0);
+    EXPECT_EQ (byProperty (instance.received)[prop ("reduction")].value, 16.0);
     lilv_state_free (preset);
 }
 
