@@ -5,7 +5,8 @@
 # keyring are copied from this machine's own Debian sources, so none is written here.
 # Every patch listed in PATCHES is then applied in order (each patch's header says what it
 # mends); the patched file's SHA-256 is checked before and after, so a changed upstream file
-# fails loudly. A tree unpacked before a patch existed is patched in place on the next run.
+# fails loudly. A tree unpacked before a patch existed is patched in place on the next run; one
+# patched by an earlier version of a patch is unpacked again from the cached packages.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 VERSION="8.0.6+ds-2"
@@ -20,7 +21,7 @@ STAMP="$DEST/.complete-$VERSION"
 # One line per patch, applied in this order: the patch in scripts/patches, the one file it
 # changes (inside the unpacked tree), that file's SHA-256 before and after.
 PATCHES=(
-    "juce-lv2-client.patch usr/share/juce/modules/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp fa1e2f9175a029753e33c4ad460a890880b11bf2e8644b7c10f997851378845c 56ede64aaf3d171f592f66d25dd625d14be9be89e5d9cf9c711f70c5b16a7e9a"
+    "juce-lv2-client.patch usr/share/juce/modules/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp fa1e2f9175a029753e33c4ad460a890880b11bf2e8644b7c10f997851378845c bb27ebf82594888c56f235f5ad3093a5fcc3e34195ea101e981cbb4bb5707605"
 )
 
 # Applies one patch to the JUCE tree $1 unless its file is patched already. The result is
@@ -66,9 +67,25 @@ patch_tree() {
     done
 }
 
+# True when every listed file of the tree $1 is either as unpacked or as patched.
+tree_is_patchable() {
+    local entry got
+    for entry in "${PATCHES[@]}"; do
+        # shellcheck disable=SC2086
+        set -- "$1" $entry
+        got=$(sha256_of "$1/$3" 2>/dev/null) || return 1
+        [ "$got" = "$4" ] || [ "$got" = "$5" ] || return 1
+    done
+}
+
 if [ -f "$STAMP" ]; then
-    patch_tree "$DEST"
-    exit 0
+    if tree_is_patchable "$DEST"; then
+        patch_tree "$DEST"
+        exit 0
+    fi
+    # Patched by an earlier version of a patch: unpacked again from the cached packages.
+    note "the unpacked JUCE was patched by an earlier version of a patch; unpacking it again"
+    rm -f "$STAMP"
 fi
 
 APT="$DEPS/apt"
