@@ -23,6 +23,8 @@ PACKAGES=(
     lv2-dev jalv jackd2
     pipewire pipewire-bin libspa-0.2-modules wireplumber dbus-daemon
     espeak-ng sox
+    # A DAW for the LV2 bundle's test (Ardour 7's headless ardour7-lua): about 65 MB to download.
+    ardour
     # The measurement scripts in bench/ (STOI, noise steps, peers).
     python3-numpy bc
 )

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# check_jalv.sh <LV2 bundle> <LV2 URI>
+# The LV2 bundle in jalv (console, no UI) on a dummy JACK server: jalv lists each of the ten
+# parameters once, as a control with its default (no patch property besides), and takes a
+# value set on one. Skipped (exit 77) without jalv or jackd, or when the machine runs as many
+# JACK servers as JACK allows. (jalv hides the latency port, which is pprop:notOnGUI; the
+# plug-in's side of the ports is checked by the lv2host tests and in Ardour.)
+set -euo pipefail
+bundle="$1"; uri="$2"
+for tool in jalv jackd jack_wait; do
+    command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed (scripts/install-packages.sh installs it)"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" LV2_PATH="$(dirname "$bundle")"
+mkdir -p "$HOME"
+fail() { echo "FAIL: $*"; [ -f "$work/jalv.txt" ] && tail -30 "$work/jalv.txt"; exit 1; }
+
+export JACK_DEFAULT_SERVER="veln_plugin_$$" JACK_NO_START_SERVER=1
+jackd --no-realtime -d dummy -r 48000 -p 1024 > "$work/jackd.log" 2>&1 &
+pids+=($!)
+if ! jack_wait -w -t 20 > /dev/null; then
+    for _ in $(seq 50); do kill -0 "${pids[0]}" 2> /dev/null || break; sleep 0.1; done
+    if grep -q "Too many servers already active" "$work/jackd.log"; then
+        echo "SKIP: this machine already runs as many JACK servers as JACK allows"
+        exit 77
+    fi
+    fail "the dummy JACK server did not start: $(cat "$work/jackd.log")"
+fi
+
+# Its console lists the controls on start and on "controls"; its input ends after the commands.
+printf 'controls\nset quality 1\ncontrols\n' | timeout 60 jalv "$uri" > "$work/jalv.txt" 2>&1 \
+    || fail "jalv failed"
+
+# block <n>: the lines jalv printed after its n-th prompt (0: on start), sorted.
+block() {
+    awk -v want="$1" '/^MIDI buffers:/ { on = 1; next }
+        on { if (sub(/^> /, "")) n++; if (n == want && $0 != "") print }' "$work/jalv.txt" | sort
+}
+expected() {
+    printf '%s\n' "auto = 1.000000" "breath = 80.000000" "humCut = 1.000000" "keepBreaths = 1.000000" \
+        "listen = 0.000000" "quality = $1.000000" "reduction = 18.000000" "sensitivity = 60.000000" \
+        "smooth = 35.000000" "threshold = -52.000000" | sort
+}
+[ "$(block 0)" = "$(expected 0)" ] || fail "on start jalv does not list the ten parameters once each with their defaults"
+[ "$(block 1)" = "$(expected 0)" ] || fail "jalv's controls are not the ten parameters once each"
+[ "$(block 3)" = "$(expected 1)" ] || fail "after setting quality to 1 jalv's controls are not the parameters with STUDIO"
+block 1
+echo "PASS"
