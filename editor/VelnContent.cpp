@@ -58,6 +58,7 @@ VelnContent::VelnContent (VelnProcessor& p, std::function<void()> onThemeChanged
                                                                  &outMeter })
         addAndMakeVisible (child);
 
+    paintCheaply (true);
     refreshPresetName();
 
     juce::Component::SafePointer<VelnContent> safeThis (this);
@@ -117,6 +118,23 @@ void VelnContent::resized()
     inMeter.setBounds (878, 490, 40, 148);
     grMeter.setBounds (928, 490, 40, 148);
     outMeter.setBounds (978, 490, 40, 148);
+}
+
+void VelnContent::paintCheaply (bool on)
+{
+    // The background covers every pixel opaquely, so nothing behind the content need be painted,
+    // and the spectrum can show it from its own cached picture; it depends only on the theme,
+    // the accents and the size, which the spectrum's cache follows.
+    setOpaque (on);
+
+    if (on)
+        spectrum.setBackdrop ([this] (juce::Graphics& g)
+        {
+            g.setOrigin (-spectrum.getPosition());
+            paint (g);
+        });
+    else
+        spectrum.setBackdrop (nullptr);
 }
 
 void VelnContent::paint (juce::Graphics& g)

@@ -27,6 +27,12 @@ public:
     /** Opens the options menu at the header's menu button. */
     void showOptionsMenu();
 
+    /** On (from construction): the content is opaque, so nothing behind it is painted, and the
+        spectrum draws its fixed layers over the content's background from a cached picture.
+        Off: both are painted the plain way, each over what lies behind it. Same pixels either way.
+    */
+    void paintCheaply (bool on);
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 

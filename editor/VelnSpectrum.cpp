@@ -299,24 +299,45 @@ juce::Path VelnSpectrum::curvePath (const std::vector<float>& columns, bool clos
     return path;
 }
 
+void VelnSpectrum::setBackdrop (std::function<void (juce::Graphics&)> paintBeneath)
+{
+    backdrop = std::move (paintBeneath);
+    staticLayer = {};
+
+    if (backdrop == nullptr)
+        setOpaque (false);
+
+    repaint();
+}
+
 void VelnSpectrum::paint (juce::Graphics& g)
 {
-    const auto& p = voq::palette();
     const bool light = voq::isLightTheme();
     const auto W = (float) getWidth();
     const auto H = (float) getHeight();
-    const juce::Rectangle<float> area (0.0f, 0.0f, W, H);
 
-    g.setColour (p.inset);
-    g.fillRoundedRectangle (area, 12.0f);
+    // A cached image lands on the very pixels it was drawn on only at one to one scale and a
+    // whole-pixel offset; anywhere else it would be resampled, so there everything is drawn.
+    if (backdrop != nullptr && isOnPixelGrid (g))
+    {
+        paintCachedStaticLayers (g);
 
-    if (! light)
-        paintVignette (g, W, H);
+        // Every pixel is now painted, so from the next frame on the parents need not be.
+        if (! isOpaque())
+            setOpaque (true);
+    }
+    else
+    {
+        if (isOpaque())
+        {
+            // The parents left this area out of this frame (the window has just been scaled):
+            // paint what they would have, and let them paint it again from the next frame.
+            paintBackdrop (g);
+            setOpaque (false);
+        }
 
-    g.setColour (p.border);
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (W - 1.0f, 0.0f), juce::jmax (H - 1.0f, 0.0f), 12.0f, 1.0f);
-
-    paintGrid (g, W, H);
+        paintStaticLayers (g, W, H);
+    }
 
     if (analysed && ! voiceColumns.empty())
         paintCurves (g, W, H, light);
@@ -327,6 +348,57 @@ void VelnSpectrum::paint (juce::Graphics& g)
 
     if (processor.engine.learning.load())
         paintOverlay (g, W, H, light);
+}
+
+void VelnSpectrum::paintStaticLayers (juce::Graphics& g, float W, float H)
+{
+    const auto& p = voq::palette();
+
+    g.setColour (p.inset);
+    g.fillRoundedRectangle (juce::Rectangle<float> (0.0f, 0.0f, W, H), 12.0f);
+
+    if (! voq::isLightTheme())
+        paintVignette (g, W, H);
+
+    g.setColour (p.border);
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (W - 1.0f, 0.0f), juce::jmax (H - 1.0f, 0.0f), 12.0f, 1.0f);
+
+    paintGrid (g, W, H);
+}
+
+void VelnSpectrum::paintCachedStaticLayers (juce::Graphics& g)
+{
+    const StaticLayerKey key { getBounds(), &voq::palette(), voq::accents().accent, voq::accents().accent2 };
+
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    if (! staticLayer.isValid() || ! (key == staticLayerKey))
+    {
+        if (staticLayer.isValid() && staticLayer.getBounds() == getLocalBounds())
+            staticLayer.clear (staticLayer.getBounds());
+        else
+            staticLayer = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
+
+        // Drawn onto the opaque backdrop, every layer blends exactly as it does on the screen,
+        // and the opaque result is copied there unchanged.
+        juce::Graphics layerGraphics (staticLayer);
+        paintBackdrop (layerGraphics);
+        paintStaticLayers (layerGraphics, (float) getWidth(), (float) getHeight());
+        staticLayerKey = key;
+        ++staticLayerBuilds;
+    }
+
+    g.drawImageAt (staticLayer, 0, 0);
+}
+
+void VelnSpectrum::paintBackdrop (juce::Graphics& g) const
+{
+    if (backdrop == nullptr)
+        return;
+
+    juce::Graphics::ScopedSaveState state (g);
+    backdrop (g);
 }
 
 void VelnSpectrum::paintVignette (juce::Graphics& g, float W, float H)

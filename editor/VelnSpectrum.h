@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,16 @@ public:
     /** How many repaints the ticks have asked for since construction. */
     int getTickRepaints() const noexcept { return tickRepaints; }
 
+    /** Gives the view what lies beneath it, painted in the view's coordinates (the content's
+        background). With one, wherever the view lands on whole device pixels it draws the layers
+        that never move from one opaque cached image and counts as opaque, so nothing behind it is
+        painted again on every frame. Without one it draws everything itself, over its parent.
+    */
+    void setBackdrop (std::function<void (juce::Graphics&)> paintBeneath);
+
+    /** How many times the cached layers have been drawn since construction. */
+    int getStaticLayerBuilds() const noexcept { return staticLayerBuilds; }
+
     void paint (juce::Graphics& g) override;
 
     /** Plot mapping of a frequency to x and of a level to y, for a view of the given size. */
@@ -64,6 +75,9 @@ private:
     static bool columnsMatch (const std::vector<float>& now, const std::vector<float>& shown);
 
     juce::Path curvePath (const std::vector<float>& columns, bool closed) const;
+    void paintStaticLayers (juce::Graphics& g, float W, float H);
+    void paintCachedStaticLayers (juce::Graphics& g);
+    void paintBackdrop (juce::Graphics& g) const;
     void paintVignette (juce::Graphics& g, float W, float H);
     void paintGrid (juce::Graphics& g, float W, float H) const;
     void paintCurves (juce::Graphics& g, float W, float H, bool light);
@@ -98,6 +112,25 @@ private:
     // The dark theme's vignette is a full-area radial gradient that never changes between size
     // changes; it is kept as an image at the physical resolution it was last drawn at.
     juce::Image vignetteCache;
+
+    // The backdrop, inset, vignette, border, grid and labels at one to one scale, and what they
+    // were drawn for: anything else that changes them changes one of these.
+    struct StaticLayerKey
+    {
+        juce::Rectangle<int> bounds;
+        const void* palette = nullptr;
+        juce::Colour accent, accent2;
+
+        bool operator== (const StaticLayerKey& o) const
+        {
+            return bounds == o.bounds && palette == o.palette && accent == o.accent && accent2 == o.accent2;
+        }
+    };
+
+    std::function<void (juce::Graphics&)> backdrop;
+    juce::Image staticLayer;
+    StaticLayerKey staticLayerKey;
+    int staticLayerBuilds = 0;
 
     // Reused by every paint of the hatch: how high up each column a line can still touch the
     // noise area, the rows each line may show in, and the lines filled at once.

@@ -50,13 +50,18 @@ float trackedTextWidth (const juce::String& text, const juce::Font& font, float 
     return width;
 }
 
-float drawTrackedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-                       const juce::Font& font, float tracking, int justification)
+namespace
 {
-    if (text.isEmpty())
-        return 0.0f;
+// The glyphs and, in width, their tracked width.
+juce::GlyphArrangement layOutTrackedText (const juce::String& text, juce::Rectangle<float> area,
+                                          const juce::Font& font, float tracking, int justification, float& width)
+{
+    juce::GlyphArrangement glyphs;
 
-    const auto width = trackedTextWidth (text, font, tracking);
+    if (text.isEmpty())
+        return glyphs;
+
+    width = trackedTextWidth (text, font, tracking);
 
     auto x = area.getX();
 
@@ -67,15 +72,32 @@ float drawTrackedText (juce::Graphics& g, const juce::String& text, juce::Rectan
 
     const auto baseline = area.getY() + area.getHeight() * 0.5f + (font.getAscent() - font.getDescent()) * 0.5f;
 
-    juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (font, text, x, baseline);
 
     if (tracking != 0.0f)
         for (int k = 1; k < glyphs.getNumGlyphs(); ++k)
             glyphs.moveRangeOfGlyphs (k, 1, (float) k * tracking, 0.0f);
 
-    glyphs.draw (g);
+    return glyphs;
+}
+} // namespace
+
+float drawTrackedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                       const juce::Font& font, float tracking, int justification)
+{
+    if (text.isEmpty())
+        return 0.0f;
+
+    float width = 0.0f;
+    layOutTrackedText (text, area, font, tracking, justification, width).draw (g);
     return width;
+}
+
+juce::GlyphArrangement layOutTrackedText (const juce::String& text, juce::Rectangle<float> area,
+                                          const juce::Font& font, float tracking, int justification)
+{
+    float width = 0.0f;
+    return layOutTrackedText (text, area, font, tracking, justification, width);
 }
 
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, float r)

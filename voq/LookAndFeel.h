@@ -36,6 +36,11 @@ float drawTrackedText (juce::Graphics& g, const juce::String& text, juce::Rectan
 /** The width drawTrackedText would return. */
 float trackedTextWidth (const juce::String& text, const juce::Font& font, float tracking);
 
+/** The glyphs drawTrackedText draws, placed as it places them: shaping text costs more than
+    drawing it, so a caller that draws the same text often can keep them. */
+juce::GlyphArrangement layOutTrackedText (const juce::String& text, juce::Rectangle<float> area,
+                                          const juce::Font& font, float tracking, int justification);
+
 /** A card: shadow, vertical gradient body, outline and top highlight. */
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius);
 

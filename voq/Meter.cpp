@@ -25,7 +25,7 @@ void Meter::setLevels (float newLevel, float newPeak)
 
     level = newLevel;
     peak = newPeak;
-    repaint();
+    repaintIfShownChanged();
 }
 
 void Meter::clear()
@@ -35,6 +35,35 @@ void Meter::clear()
 
     level = 0.0f;
     peak = -1.0f;
+    repaintIfShownChanged();
+}
+
+std::pair<int, int> Meter::shownSegments() const
+{
+    // Counted as paint() lights them: segment i is lit when level >= i / (n - 1).
+    const auto A = getHeight() - 22;
+    const auto n = A > 0 ? A / 5 : 0;
+    int lit = 0;
+
+    if (level > 0.001f)
+        for (int i = 0; i < n; ++i)
+            if (level >= (n > 1 ? (float) i / (float) (n - 1) : 0.0f))
+                lit = i + 1;
+
+    const auto marker = kind == 0 && peak > 0.0f && n > 0 ? juce::roundToInt ((float) (n - 1) * peak) : -1;
+    return { lit, marker };
+}
+
+void Meter::repaintIfShownChanged()
+{
+    // A level moving within a segment changes no pixel.
+    const auto now = shownSegments();
+
+    if (now == painted)
+        return;
+
+    painted = now;
+    ++repaints;
     repaint();
 }
 
@@ -49,6 +78,7 @@ float Meter::gainToPosition (float gain, float floorDb)
 
 void Meter::paint (juce::Graphics& g)
 {
+    painted = shownSegments();
     const bool light = isLightTheme();
     const auto W = getWidth();
     const auto A = getHeight() - 22;
@@ -81,8 +111,15 @@ void Meter::paint (juce::Graphics& g)
         g.fillRect (x, (float) (A - 5 * (k + 1) + 1), 16.0f, 3.0f);
     }
 
+    // The caption is laid out again only when the size moves it.
+    if (captionSize != getLocalBounds().getBottomRight())
+    {
+        captionSize = getLocalBounds().getBottomRight();
+        captionGlyphs = layOutTrackedText (label, { 0.0f, (float) (A + 6), (float) W, 14.0f }, makeFont (10.0f, 2), 1.5f,
+                                     juce::Justification::centred);
+    }
+
     g.setColour (palette().textMuted);
-    drawTrackedText (g, label, { 0.0f, (float) (A + 6), (float) W, 14.0f }, makeFont (10.0f, 2), 1.5f,
-                     juce::Justification::centred);
+    captionGlyphs.draw (g);
 }
 } // namespace voq

@@ -219,3 +219,54 @@ TEST_F (MeterTest, CaptionIsMutedUnderTheBar)
         EXPECT_EQ (image.getPixelAt (x, 147).getAlpha(), 0) << x;
     }
 }
+
+// A meter asks for a repaint only when the picture changes, and the numbers it takes without one
+// draw the picture it already shows.
+TEST_F (MeterTest, RepaintsOnlyWhenASegmentOrThePeakMarkerMoves)
+{
+    // 25 segments: segment i lights at level i / 24; the marker sits on round (24 * peak).
+    struct Step
+    {
+        float level, peak;
+        bool repaints;
+    };
+
+    const Step steps[] = {
+        { 0.50f, 0.50f, true },      // from nothing: 13 lit, marker on 12
+        { 0.51f, 0.50f, false },     // past the dead band, still 13 lit
+        { 0.52f, 0.51f, false },     // marker still on 12
+        { 0.55f, 0.51f, true },      // 14 lit
+        { 0.55f, 0.53f, true },      // marker on 13
+        { 0.0005f, -1.0f, true },    // below the threshold: nothing lit, no marker
+        { 0.0009f, -1.0f, false },
+    };
+
+    for (const int kind : { 0, 1 })
+    {
+        voq::Meter meter (kind, "IN");
+        meter.setSize (40, 148);
+
+        for (const auto& s : steps)
+        {
+            const auto before = meter.getRepaints();
+            const auto picture = draw (meter, s.level, s.peak);
+            const bool markerOnly = kind == 1 && s.level == 0.55f && s.peak == 0.53f;   // a reduction meter has none
+            EXPECT_EQ (meter.getRepaints() - before, s.repaints && ! markerOnly ? 1 : 0) << kind << " " << s.level << " " << s.peak;
+
+            voq::Meter fresh (kind, "IN");
+            fresh.setSize (40, 148);
+            const auto expected = draw (fresh, s.level, s.peak);
+            int most = 0;
+
+            for (int y = 0; y < picture.getHeight(); ++y)
+                for (int x = 0; x < picture.getWidth(); ++x)
+                    most = std::max (most, kittest::channelDistance (picture.getPixelAt (x, y), expected.getPixelAt (x, y)));
+
+            EXPECT_EQ (most, 0) << kind << " " << s.level;
+        }
+
+        const auto before = meter.getRepaints();
+        meter.clear();
+        EXPECT_EQ (meter.getRepaints() - before, 0) << kind;   // nothing was shown
+    }
+}

@@ -1,0 +1,188 @@
+// The editor's cheap repaints draw what the plain ones draw: the spectrum's cached layers over
+// its backdrop and the opaque content give the very pixels of an editor whose content is
+// see-through and whose spectrum draws every layer itself, at the design size and scaled; and the
+// cache is drawn again exactly when what it shows changes.
+#include "EditorTestSupport.h"
+#include "tests/support/AudioFeeder.h"
+
+using namespace editortest;
+
+namespace
+{
+class SpectrumBackdropTest : public EditorFixture
+{
+protected:
+    VelnContent& openFed()
+    {
+        auto& e = openEditor();
+        e.stopTimer();   // ticks are driven by the test
+        feeder = std::make_unique<AudioFeeder> (*processor);   // prepares the processor, not started
+        feedTicks (40);
+        return e.getContent();
+    }
+
+    /** Processes a tick's worth of audio (four blocks) and runs the tick, the given number of times. */
+    void feedTicks (int ticks)
+    {
+        juce::AudioBuffer<float> buffer (2, AudioFeeder::blockSize);
+        juce::MidiBuffer midi;
+
+        for (int t = 0; t < ticks; ++t)
+        {
+            for (int b = 0; b < 4; ++b)
+            {
+                feeder->fillBlock (buffer);
+                processor->processBlock (buffer, midi);
+            }
+
+            content().updateDisplays();
+        }
+    }
+
+    /** The whole editor as the window paints it, or only the spectrum's area of it. */
+    juce::Image render (bool spectrumOnly = false)
+    {
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+
+        if (spectrumOnly)
+            g.reduceClipRegion (editor->getLocalArea (&content().spectrum, content().spectrum.getLocalBounds()).getSmallestIntegerContainer());
+
+        editor->paintEntireComponent (g, true);
+        return image;
+    }
+
+    /** The editor painted the plain way: content see-through, spectrum without its backdrop. */
+    juce::Image renderPlain()
+    {
+        content().paintCheaply (false);
+        auto image = render();
+        content().paintCheaply (true);
+        render();   // warm again, the cache drawn for the current state
+        return image;
+    }
+
+    static int maxDifference (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return 256;
+
+        int most = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                most = std::max ({ most, std::abs ((int) p.getRed() - (int) q.getRed()),
+                                   std::abs ((int) p.getGreen() - (int) q.getGreen()),
+                                   std::abs ((int) p.getBlue() - (int) q.getBlue()),
+                                   std::abs ((int) p.getAlpha() - (int) q.getAlpha()) });
+            }
+
+        return most;
+    }
+};
+
+TEST_F (SpectrumBackdropTest, TheCheapPaintsDrawThePlainPixels)
+{
+    struct Case
+    {
+        const char* name;
+        bool light, learning;
+        int width;
+    };
+
+    const Case cases[] = {
+        { "dark", false, false, 1100 },
+        { "light", true, false, 1100 },
+        { "dark, learning", false, true, 1100 },
+        { "dark, scaled", false, false, 1320 },
+        { "light, scaled down", true, false, 880 },
+    };
+
+    for (const auto& c : cases)
+    {
+        voq::setLightTheme (c.light);
+        auto& view = openFed().spectrum;
+        ASSERT_TRUE (view.isAnalysed() && view.hasNoise()) << c.name;   // every layer is drawn
+
+        processor->engine.learning = c.learning;
+        processor->engine.learnProgress = 0.4f;
+        editor->setSize (c.width, juce::roundToInt ((float) c.width * 700.0f / 1100.0f));
+
+        // The first paint after a change of scale may still be the other kind.
+        render();
+        const auto cheap = render();
+        EXPECT_EQ (view.isOpaque(), c.width == 1100) << c.name;
+
+        EXPECT_EQ (maxDifference (cheap, renderPlain()), 0) << c.name;
+
+        processor->engine.learning = false;
+        closeEditor();
+    }
+}
+
+TEST_F (SpectrumBackdropTest, AFrameOfTheSpectrumAloneDrawsWhatAWholePaintDraws)
+{
+    openFed();
+    render();
+
+    // A tick's repaint covers only the spectrum: drawn over the last picture it must give what a
+    // full paint gives there.
+    auto frame = render();
+    feedTicks (3);
+
+    {
+        juce::Graphics g (frame);
+        g.reduceClipRegion (editor->getLocalArea (&content().spectrum, content().spectrum.getLocalBounds()));
+        editor->paintEntireComponent (g, true);
+    }
+
+    // The meters moved too but were not repainted here: only the spectrum's area is compared.
+    const auto area = editor->getLocalArea (&content().spectrum, content().spectrum.getLocalBounds());
+    EXPECT_EQ (maxDifference (frame.getClippedImage (area), renderPlain().getClippedImage (area)), 0);
+}
+
+TEST_F (SpectrumBackdropTest, TheCachedLayersAreDrawnAgainOnlyWhenWhatTheyShowChanges)
+{
+    auto& c = openFed();
+    auto& view = c.spectrum;
+    render();
+    const auto builds = [&view] { return view.getStaticLayerBuilds(); };
+    ASSERT_EQ (builds(), 1);
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> apply;
+        bool redraws;
+    };
+
+    const Step steps[] = {
+        { "new audio", [this] { feedTicks (5); }, false },
+        { "learning overlay", [this] { processor->engine.learning = true; }, false },
+        { "theme", [this] { voq::setLightTheme (true); voq::repaintTree (*editor); }, true },
+        { "same theme again", [this] { voq::repaintTree (*editor); }, false },
+        { "accent", [] { voq::accents().accent = juce::Colour (0xffff9a3c); }, true },
+        { "scaled and back", [this] { editor->setSize (1320, 840); render(); editor->setSize (1100, 700); }, false },
+        { "spectrum moved", [&view] { view.setTopLeftPosition (view.getPosition() + juce::Point<int> (2, 1)); }, true },
+    };
+
+    const auto savedAccents = voq::accents();
+
+    for (const auto& s : steps)
+    {
+        const auto before = builds();
+        s.apply();
+        const auto picture = render();
+        EXPECT_EQ (builds() - before, s.redraws ? 1 : 0) << s.name;
+        EXPECT_TRUE (view.isOpaque()) << s.name;
+
+        // Whatever was cached before, the picture is the plain one.
+        EXPECT_EQ (maxDifference (picture, renderPlain()), 0) << s.name;
+    }
+
+    processor->engine.learning = false;
+    voq::accents() = savedAccents;
+}
+} // namespace
