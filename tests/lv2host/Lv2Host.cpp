@@ -6,6 +6,10 @@
 #include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
+#include <lv2/instance-access/instance-access.h>
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <cstring>
@@ -400,5 +404,119 @@ void Instance::restoreState (const LilvState* state, bool setControls)
     };
 
     lilv_state_restore (state, instance, setControls ? setValue : nullptr, this, 0, features.data());
+}
+
+//==============================================================================
+namespace
+{
+int xErrors = 0;
+}
+
+Editor::Editor (World& world, Instance& instance)
+{
+    auto* x = XOpenDisplay (nullptr);
+
+    if (x == nullptr)
+    {
+        reason = noDisplay;
+        return;
+    }
+
+    display = x;
+
+    // X errors are counted, not fatal, as in GTK hosts: JUCE on a server without a window
+    // manager (Xvfb) names atoms that only a window manager creates.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) -> int { ++xErrors; return 0; });
+    window = XCreateSimpleWindow (x, DefaultRootWindow (x), 0, 0, 800, 600, 0, 0, 0);
+    XMapWindow (x, window);
+    XSync (x, False);
+
+    auto* uis = lilv_plugin_get_uis (world.plugin());
+    const LilvUI* first = nullptr;
+
+    LILV_FOREACH (uis, i, uis)
+        first = lilv_uis_get (uis, i);
+
+    if (first == nullptr)
+    {
+        reason = "the plug-in has no UI";
+        lilv_uis_free (uis);
+        return;
+    }
+
+    const std::string uiUri = lilv_node_as_uri (lilv_ui_get_uri (first));
+    char* path = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (first)), nullptr);
+    const std::string binary = path != nullptr ? path : "";
+    lilv_free (path);
+    lilv_uis_free (uis);
+
+    library = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto entry = library != nullptr ? reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (library, "lv2ui_descriptor")) : nullptr;
+
+    for (uint32_t i = 0; entry != nullptr; ++i)
+    {
+        const auto* d = entry (i);
+
+        if (d == nullptr)
+            break;
+
+        if (uiUri == d->URI)
+            descriptor = d;
+    }
+
+    if (descriptor == nullptr)
+    {
+        reason = "no UI descriptor " + uiUri + " in " + binary;
+        return;
+    }
+
+    idleInterface = descriptor->extension_data (LV2_UI__idleInterface);
+    mapF = { LV2_URID__map, &world.urids.mapFeature };
+    parentF = { LV2_UI__parent, reinterpret_cast<void*> (window) };
+    instanceF = { LV2_INSTANCE_ACCESS_URI, instance.handle() };
+    idleF = { LV2_UI__idleInterface, nullptr };
+    features = { &mapF, &parentF, &instanceF, &idleF, nullptr };
+
+    const Node bundle (lilv_node_duplicate (lilv_plugin_get_bundle_uri (world.plugin())));
+    char* bundlePath = lilv_file_uri_parse (lilv_node_as_uri (bundle.node), nullptr);
+    ui = descriptor->instantiate (descriptor, lilv_node_as_uri (lilv_plugin_get_uri (world.plugin())), bundlePath,
+                                  &Editor::writeFunction, this, &widget, features.data());
+    lilv_free (bundlePath);
+
+    if (ui == nullptr)
+        reason = "the UI did not instantiate";
+}
+
+Editor::~Editor()
+{
+    if (ui != nullptr)
+        descriptor->cleanup (ui);
+
+    // The library stays loaded: the plug-in instance uses it too, and JUCE's statics live in it.
+    if (display != nullptr)
+    {
+        auto* x = static_cast<Display*> (display);
+        XDestroyWindow (x, window);
+        XCloseDisplay (x);
+    }
+}
+
+void Editor::idle()
+{
+    if (ui != nullptr && idleInterface != nullptr)
+        static_cast<const LV2UI_Idle_Interface*> (idleInterface)->idle (ui);
+}
+
+void Editor::writeFunction (void* controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+{
+    auto& self = *static_cast<Editor*> (controller);
+    Write w;
+    w.port = port;
+    w.protocol = protocol;
+
+    if (protocol == 0 && size == sizeof (float))
+        std::memcpy (&w.value, buffer, sizeof (float));
+
+    self.writes.push_back (w);
 }
 }

@@ -7,6 +7,7 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
 #include <lv2/options/options.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
@@ -91,6 +92,7 @@ public:
     ~Instance();
 
     bool valid() const { return instance != nullptr; }
+    LV2_Handle handle() const { return lilv_instance_get_handle (instance); }
 
     // Events for the next run.
     void sendPatchGet (const char* propertyUri = nullptr);
@@ -134,6 +136,40 @@ private:
     int32_t maxBlockLength = maxBlock, sequenceSize = 65536;
     std::vector<LV2_Options_Option> options;
     LV2_Feature mapF {}, unmapF {}, optionsF {}, boundedF {};
+    std::vector<const LV2_Feature*> features;
+};
+
+/** The plug-in's own editor (its LV2 UI) in an X11 window of ours, with instance access, the
+    way a host embeds it; what it writes to the ports is recorded. Needs a display. */
+class Editor
+{
+public:
+    static constexpr const char* noDisplay = "no X display";
+
+    Editor (World& world, Instance& instance);
+    ~Editor();
+
+    /** False without a display or when the UI did not open; reason says why. */
+    bool valid() const { return ui != nullptr; }
+    std::string reason;
+
+    /** Lets the UI handle its pending messages (the host's idle call). */
+    void idle();
+
+    struct Write { uint32_t port = 0; uint32_t protocol = 0; float value = 0.0f; };
+    std::vector<Write> writes;
+
+private:
+    static void writeFunction (void* controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer);
+
+    void* display = nullptr;
+    unsigned long window = 0;
+    void* library = nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    LV2UI_Handle ui = nullptr;
+    const void* idleInterface = nullptr;
+    LV2UI_Widget widget = nullptr;
+    LV2_Feature mapF {}, parentF {}, instanceF {}, idleF {};
     std::vector<const LV2_Feature*> features;
 };
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <thread>
 
 using namespace lv2host;
 
@@ -377,4 +378,71 @@ TEST (Lv2Host, RunsWithItsAtomAndControlPortsUnconnected)
 
     // It processed: the voice-like sweep comes through.
     EXPECT_GT (peak, 0.05f);
+}
+
+TEST (Lv2Host, TheEditorWritesThePlugInsOwnChangesToTheControlPorts)
+{
+    Instance instance (world());
+    instance.run (256);
+    Editor editor (world(), instance);
+
+    if (editor.reason == Editor::noDisplay)
+        GTEST_SKIP() << "no X display";
+
+    ASSERT_TRUE (editor.valid()) << editor.reason;
+    editor.idle();
+    editor.writes.clear();
+
+    std::map<uint32_t, std::string> symbols;
+
+    for (const auto& port : world().controlInputs())
+        symbols[port.index] = port.symbol;
+
+    const auto written = [&]
+    {
+        std::map<std::string, float> result;
+
+        for (const auto& w : editor.writes)
+        {
+            EXPECT_EQ (w.protocol, 0u);
+            result[symbols[w.port]] = w.value;
+        }
+
+        editor.writes.clear();
+        return result;
+    };
+
+    // A program chosen on the UI thread (where hosts call a preset's restore) moves the host's
+    // controls through the editor, here with no port values from the preset itself.
+    const auto uri = world().presetUri ("Studio Polish");
+    auto* node = lilv_new_uri (world().get(), uri.c_str());
+    auto* preset = lilv_state_new_from_world (world().get(), &world().urids.mapFeature, node);
+    lilv_node_free (node);
+    ASSERT_NE (preset, nullptr);
+    instance.restoreState (preset);
+    lilv_state_free (preset);
+    editor.idle();
+
+    auto values = written();
+    EXPECT_EQ (values["reduction"], 16.0f);
+    EXPECT_EQ (values["threshold"], -56.0f);
+    EXPECT_EQ (values["quality"], 1.0f);
+    EXPECT_EQ (values.count ("enabled"), 0u);
+
+    // The host takes them into its ports; the plug-in keeps its values.
+    for (const auto& [symbol, value] : values)
+        instance.controls[symbol] = value;
+
+    instance.run (256);
+    EXPECT_DOUBLE_EQ (valueOf (instance, "reduction"), 16.0);
+    EXPECT_EQ (instance.latency, 1024.0f);
+
+    // The host's own port changes arrive in run() on its audio thread and are not written back.
+    instance.controls["reduction"] = 30.0f;
+    std::thread audio ([&] { instance.run (256); });
+    audio.join();
+    editor.idle();
+    EXPECT_TRUE (written().empty());
+    std::thread ask ([&] { EXPECT_DOUBLE_EQ (valueOf (instance, "reduction"), 30.0); });
+    ask.join();
 }
