@@ -1,5 +1,7 @@
 #include "Lv2Host.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
@@ -11,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -136,6 +139,7 @@ std::vector<ControlPort> World::controlInputs() const
                 c.scalePoints.push_back (lilv_node_as_float (lilv_scale_point_get_value (lilv_scale_points_get (points, p))));
 
             lilv_scale_points_free (points);
+            std::sort (c.scalePoints.begin(), c.scalePoints.end());
         }
 
         result.push_back (c);
@@ -314,7 +318,12 @@ void Instance::run (int n)
     out->atom.type = world.urids.map (LV2_ATOM__Chunk);
     out->atom.size = (uint32_t) (outBuffer.size() * sizeof (uint64_t) - sizeof (LV2_Atom));
 
-    lilv_instance_run (instance, (uint32_t) n);
+    const auto before = alloccount::allocations.load();
+    {
+        const alloccount::Counting counting;
+        lilv_instance_run (instance, (uint32_t) n);
+    }
+    allocationsInRun = alloccount::allocations.load() - before;
     readOutput();
 }
 

@@ -51,7 +51,7 @@ struct ControlPort
     uint32_t index = 0;
     float defaultValue = 0.0f, minimum = 0.0f, maximum = 0.0f;
     bool toggled = false, integer = false, enumeration = false, designated = false;
-    std::vector<float> scalePoints;
+    std::vector<float> scalePoints; // ascending
 };
 
 /** The world, the plug-in and the URIDs, shared by every instance of a test. */
@@ -108,6 +108,9 @@ public:
     /** The values on the control ports of the parameters, by symbol; they start at the TTL's
         defaults, as a host sets them, and are connected along with the atom ports. */
     std::map<std::string, float> controls;
+
+    /** The heap allocations made inside the plug-in's run() in the last run. */
+    int allocationsInRun = 0;
 
     /** The patch:Set events of the last run. */
     std::vector<PatchSet> received;

@@ -4,12 +4,15 @@
 // latency, and atom ports left unconnected.
 #include "Lv2Host.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 #include <lv2/patch/patch.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -445,4 +448,40 @@ TEST (Lv2Host, TheEditorWritesThePlugInsOwnChangesToTheControlPorts)
     EXPECT_TRUE (written().empty());
     std::thread ask ([&] { EXPECT_DOUBLE_EQ (valueOf (instance, "reduction"), 30.0); });
     ask.join();
+}
+
+TEST (Lv2Host, RunAllocatesNothingWhileTheHostMovesTheControlPorts)
+{
+    // The plug-in's allocations are seen: making an instance allocates.
+    const auto before = alloccount::allocations.load();
+    std::optional<Instance> made;
+    {
+        const alloccount::Counting counting;
+        made.emplace (world());
+    }
+    ASSERT_GT (alloccount::allocations.load() - before, 0);
+    auto& instance = *made;
+
+    int worst = 0;
+
+    for (int b = 0; b < 400; ++b)
+    {
+        feed (instance, b * 256, 256);
+        instance.controls["reduction"] = (float) (b % 41);
+        instance.controls["threshold"] = -80.0f + (float) (b % 61);
+        instance.controls["humCut"] = (float) ((b / 7) % 2);
+        instance.controls["quality"] = (float) ((b / 50) % 2);
+
+        if (b % 25 == 0)
+            instance.sendPatchGet();
+
+        instance.run (256);
+
+        // Counted once every change has happened once: JUCE's listener lists grow their stack of
+        // iterators at the first nested notification (the first switch to STUDIO).
+        if (b >= 100)
+            worst = std::max (worst, instance.allocationsInRun);
+    }
+
+    EXPECT_EQ (worst, 0);
 }
