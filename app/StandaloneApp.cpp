@@ -8,6 +8,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "app/AppSettings.h"
+#include "editor/AudioInputStatus.h"
 #include "app/QuitSignals.h"
 #include "app/SettingsFileCheck.h"
 #include "app/StateFiles.h"
@@ -45,6 +46,15 @@ public:
         }
 
         juce::StandaloneFilterWindow::resized();
+    }
+
+    void focusGained (FocusChangeType) override
+    {
+        // The window takes the keyboard focus when it is activated; the keys are for the
+        // editor, which hands them to its controls.
+        if (auto* processor = getAudioProcessor())
+            if (auto* editor = processor->getActiveEditor(); editor != nullptr && editor->isShowing())
+                editor->grabKeyboardFocus();
     }
 
 private:
@@ -130,6 +140,46 @@ private:
     juce::ScopedMessageBox stateMessage;
 };
 
+/** What the editor shows of the wrapper's audio input. The wrapper mutes the input by default
+    (against a feedback loop through speakers) and keeps that choice in its settings; the editor
+    says so and unmutes on the user's click rather than the program guessing whether the input
+    and the output are apart: a laptop's built-in card is both, and one JACK or PipeWire device
+    carries both whatever is behind it.
+*/
+class WrapperInputStatus final : public AudioInputStatus
+{
+public:
+    bool hasInputDevice() const override
+    {
+        auto* holder = juce::StandalonePluginHolder::getInstance();
+
+        if (holder == nullptr)
+            return true;   // nothing to say
+
+        auto* device = holder->deviceManager.getCurrentAudioDevice();
+        return device != nullptr && ! device->getActiveInputChannels().isZero();
+    }
+
+    bool isInputMuted() const override
+    {
+        auto* holder = juce::StandalonePluginHolder::getInstance();
+        return holder != nullptr && holder->getProcessorHasPotentialFeedbackLoop()
+            && (bool) holder->getMuteInputValue().getValue();
+    }
+
+    void unmuteInput() override
+    {
+        if (auto* holder = juce::StandalonePluginHolder::getInstance())
+            holder->getMuteInputValue().setValue (false);
+    }
+
+    void showAudioSettings() override
+    {
+        if (auto* holder = juce::StandalonePluginHolder::getInstance())
+            holder->showAudioSettingsDialog();
+    }
+};
+
 class VelnStandaloneApp final : public juce::JUCEApplication
 {
 public:
@@ -166,6 +216,7 @@ public:
             return;
         }
 
+        AudioInputStatus::setCurrent (&inputStatus);
         mainWindow = std::make_unique<VelnWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
@@ -193,6 +244,7 @@ public:
 
         pluginHolder = nullptr;
         mainWindow = nullptr;
+        AudioInputStatus::setCurrent (nullptr);
         appProperties.saveIfNeeded();
     }
 
@@ -234,6 +286,7 @@ private:
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::PropertySet> unsavedSettings;   // when a damaged file could not be moved
+    WrapperInputStatus inputStatus;
     std::unique_ptr<VelnWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
 };

@@ -1,5 +1,6 @@
 #include "editor/VelnContent.h"
 
+#include "editor/AudioInputStatus.h"
 #include "editor/OptionsMenu.h"
 #include "presets/PresetMenu.h"
 #include "processor/ParameterLayout.h"
@@ -59,6 +60,25 @@ VelnContent::VelnContent (VelnProcessor& p, std::function<void()> onThemeChanged
         addAndMakeVisible (child);
 
     paintCheaply (true);
+
+    addChildComponent (inputNotice);
+    addChildComponent (mutedBadge);
+
+    inputNotice.settingsButton.onClick = []
+    {
+        if (auto* status = AudioInputStatus::current())
+            status->showAudioSettings();
+    };
+
+    mutedBadge.onClick = [this]
+    {
+        if (auto* status = AudioInputStatus::current())
+            status->unmuteInput();
+
+        refreshInputPrompts();
+    };
+
+    refreshInputPrompts();
     refreshPresetName();
 
     juce::Component::SafePointer<VelnContent> safeThis (this);
@@ -118,6 +138,17 @@ void VelnContent::resized()
     inMeter.setBounds (878, 490, 40, 148);
     grMeter.setBounds (928, 490, 40, 148);
     outMeter.setBounds (978, 490, 40, 148);
+
+    inputNotice.setBounds (170, 193, 420, 170);
+    mutedBadge.setBounds (872, 541, 152, 46);
+}
+
+void VelnContent::refreshInputPrompts()
+{
+    const auto* status = AudioInputStatus::current();
+    const bool device = status == nullptr || status->hasInputDevice();
+    inputNotice.setVisible (! device);
+    mutedBadge.setVisible (device && status != nullptr && status->isInputMuted());
 }
 
 void VelnContent::paintCheaply (bool on)
@@ -214,6 +245,7 @@ void VelnContent::paintBackground (juce::Graphics& g) const
 
 void VelnContent::updateDisplays()
 {
+    refreshInputPrompts();
     spectrum.refresh();
 
     // The box follows hand edits, host automation and states restored while the editor is open.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/InputPrompts.h"
 #include "editor/LearnButton.h"
 #include "editor/VelnSpectrum.h"
 #include "presets/PresetBox.h"
@@ -63,6 +64,10 @@ public:
     voq::Meter grMeter;
     voq::Meter outMeter;
 
+    // Shown over the spectrum and the meters while the program's audio input needs the user.
+    NoInputNotice inputNotice;
+    InputMutedBadge mutedBadge;
+
     // Meter ballistics, linear gains and ticks.
     float inLevel = 0.0f, outLevel = 0.0f;
     float inPeak = 0.0f, outPeak = 0.0f;
@@ -70,6 +75,7 @@ public:
 
 private:
     void refreshPresetName();
+    void refreshInputPrompts();
     void paintBackground (juce::Graphics& g) const;
 
     // The content's own painting never changes between theme or size changes, and its two

@@ -1,0 +1,9 @@
+#include "editor/AudioInputStatus.h"
+
+namespace
+{
+AudioInputStatus* currentStatus = nullptr;   // message thread only
+}
+
+AudioInputStatus* AudioInputStatus::current() noexcept               { return currentStatus; }
+void AudioInputStatus::setCurrent (AudioInputStatus* status) noexcept { currentStatus = status; }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "voq/FocusRing.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+
+/** The notice over the spectrum while no input device is open: what is missing and a button
+    to the audio settings.
+*/
+class NoInputNotice final : public juce::Component
+{
+public:
+    NoInputNotice();
+    ~NoInputNotice() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    static constexpr const char* heading = "NO AUDIO INPUT";
+    static constexpr const char* message = "No input device is open, so there is no voice to clean.";
+    static constexpr const char* hint = "Choose your microphone in the audio settings.";
+
+    juce::TextButton settingsButton { "AUDIO SETTINGS" };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoInputNotice)
+};
+
+/** Over the meters while the input is silenced against a feedback loop: "INPUT MUTED", and a
+    click (or Space, Return) unmutes.
+*/
+class InputMutedBadge final : public juce::Component
+{
+public:
+    InputMutedBadge();
+    ~InputMutedBadge() override;
+
+    void paint (juce::Graphics& g) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    static constexpr const char* text = "INPUT MUTED";
+    static constexpr const char* action = "CLICK TO UNMUTE";
+
+    std::function<void()> onClick;
+
+private:
+    voq::FocusRing focusRing;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputMutedBadge)
+};
