@@ -272,12 +272,14 @@ struct RepaintSpy final : public juce::CachedComponentImage
     int requests = 0;
 };
 
+// What is shown: hidden components (the input prompts outside the application) draw nothing.
 void collect (juce::Component& c, std::vector<juce::Component*>& all)
 {
     all.push_back (&c);
 
     for (auto* child : c.getChildren())
-        collect (*child, all);
+        if (child->isVisible())
+            collect (*child, all);
 }
 
 TEST_F (DisplayTest, ThemeSwitchAsksTheEditorAndEveryComponentInsideToRepaint)

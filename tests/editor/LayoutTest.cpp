@@ -30,7 +30,8 @@ TEST_F (LayoutTest, ContentChildrenFollowTheLayoutTableInOrder)
         { &c.outMeter,          { 978, 490, 40, 148 } },
     };
 
-    ASSERT_EQ (c.getNumChildComponents(), (int) std::size (table));
+    // Then the two input prompts, on top and hidden unless the application asks for them.
+    ASSERT_EQ (c.getNumChildComponents(), (int) std::size (table) + 2);
 
     for (int i = 0; i < (int) std::size (table); ++i)
     {
@@ -38,6 +39,11 @@ TEST_F (LayoutTest, ContentChildrenFollowTheLayoutTableInOrder)
         EXPECT_EQ (table[i].component->getBounds(), table[i].bounds) << "child " << i;
         EXPECT_TRUE (table[i].component->isVisible()) << "child " << i;
     }
+
+    EXPECT_EQ (c.getChildComponent ((int) std::size (table)), &c.inputNotice);
+    EXPECT_EQ (c.getChildComponent ((int) std::size (table) + 1), &c.mutedBadge);
+    EXPECT_FALSE (c.inputNotice.isVisible());
+    EXPECT_FALSE (c.mutedBadge.isVisible());
 }
 
 TEST_F (LayoutTest, HeaderPlacesItsControlsFromTheRightEdge)
