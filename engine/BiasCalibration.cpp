@@ -63,17 +63,26 @@ float calibrateBias (const RealFft& fft, int frameLength, int hopLength, double 
 
     for (int j = 0; j < numFrames; ++j)
     {
+        // No per-sample modulo here or below: it cost more than the transforms.
         for (int i = 0; i < hopLength; ++i)
         {
             ring[(size_t) writeIndex] = noise.next();
-            writeIndex = (writeIndex + 1) % L;
+
+            if (++writeIndex == L)
+                writeIndex = 0;
         }
 
         float* x = frame.data();
         const float* X = spectrum.data();
+        const float* r = ring.data();
+        const float* w = window.data();
+        const int tail = L - writeIndex;   // the frame starts at the oldest sample and wraps once
 
-        for (int i = 0; i < L; ++i)
-            x[i] = ring[(size_t) ((writeIndex + i) % L)] * window[(size_t) i];
+        for (int i = 0; i < tail; ++i)
+            x[i] = r[writeIndex + i] * w[i];
+
+        for (int i = tail; i < L; ++i)
+            x[i] = r[i - tail] * w[i];
 
         fft.forward (x, spectrum.data());
 
