@@ -1,5 +1,5 @@
 #include "engine/GainLaw.h"
-#include "engine/Simd.h"
+#include "engine/VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,63 +55,81 @@ namespace
         }
     }
 
-    // Decision-directed a-priori SNR and Wiener gain for bins 0..K-1. The same pass sums the power
-    // and the noise over bins [sumBegin, sumEnd) in bin order, so those sums' latency hides behind
-    // the divisions.
-    void wienerGains (const float* __restrict power, const float* __restrict noise, float* __restrict raw,
-                      float* __restrict pg, float* __restrict ps, int K, float u2, float alpha,
-                      int sumBegin, int sumEnd, float& powerSum, float& noiseSum) noexcept
+    // Frequency smoothing, wider at high frequencies, then the release limit in time:
+    // sg[k] = max (release * sg[k], smoothed raw gain).
+    VELN_VECTOR_KERNEL
+    void smoothAndRelease (const float* __restrict padded, float* __restrict blend, float* __restrict sg,
+                           int midBandStart, int highBandStart, int K, float amount, float release) noexcept
     {
-        float sp = 0.0f, sn = 0.0f;
+        smoothBand<1> (padded, blend, 0, midBandStart, amount);
+        smoothBand<2> (padded, blend, midBandStart, highBandStart, amount);
+        smoothBand<3> (padded, blend, highBandStart, K, amount);
+
+        for (int k = 0; k < K; ++k)
+            sg[k] = vk::maxOf (release * sg[k], blend[k]);
+    }
+
+    // Decision-directed a-priori SNR and Wiener gain for bins 0..K-1.
+    VELN_VECTOR_KERNEL
+    void wienerGains (const float* __restrict power, const float* __restrict noise, float* __restrict raw,
+                      float* __restrict pg, float* __restrict ps, int K, float u2, float alpha) noexcept
+    {
         const float oneMinusAlpha = 1.0f - alpha;
-        int k = 0;
 
-       #if VELN_SIMD
-        using namespace simd;
-        const V vu2 = splat (u2), divisorFloor = splat (1.0e-14f), va = splat (alpha), vb = splat (oneMinusAlpha);
-        const V one = splat (1.0f), zero = splat (0.0f), xiFloor = splat (0.003f), snrCap = splat (1.0e6f);
-
-        for (; k + 4 <= K; k += 4)
+        for (int k = 0; k < K; ++k)
         {
-            const V gamma = div (load (power + k), maxOf (mul (vu2, load (noise + k)), divisorFloor));
-            const V p = load (pg + k);
-            V xi = add (mul (mul (mul (va, p), p), load (ps + k)), mul (vb, maxOf (sub (gamma, one), zero)));
-            xi = maxOf (xi, xiFloor);
-            const V g = div (xi, add (xi, one));
-            store (raw + k, g);
-            store (pg + k, g);
-            store (ps + k, minOf (gamma, snrCap));
-
-            if (k + 4 > sumBegin && k < sumEnd)
-            {
-                for (int b = std::max (k, sumBegin); b < std::min (k + 4, sumEnd); ++b)
-                {
-                    sp += power[b];
-                    sn += noise[b];
-                }
-            }
-        }
-       #endif
-
-        for (; k < K; ++k)
-        {
-            const float gamma = power[k] / std::max (u2 * noise[k], 1.0e-14f);
-            float xi = alpha * pg[k] * pg[k] * ps[k] + oneMinusAlpha * std::max (gamma - 1.0f, 0.0f);
-            xi = std::max (xi, 0.003f);
+            const float gamma = power[k] / vk::maxOf (u2 * noise[k], 1.0e-14f);
+            float xi = alpha * pg[k] * pg[k] * ps[k] + oneMinusAlpha * vk::maxOf (gamma - 1.0f, 0.0f);
+            xi = vk::maxOf (xi, 0.003f);
             const float g = xi / (xi + 1.0f);
             raw[k] = g;
             pg[k] = g;
-            ps[k] = std::min (gamma, 1.0e6f);
+            ps[k] = vk::minOf (gamma, 1.0e6f);
+        }
+    }
 
-            if (k >= sumBegin && k < sumEnd)
+    // mask[k] = min (gate, floor + range * min (sg[k], 1)).
+    VELN_VECTOR_KERNEL
+    void gateMask (const float* __restrict sg, float* __restrict m, int K, float gate, float floorGain, float range) noexcept
+    {
+        for (int k = 0; k < K; ++k)
+            m[k] = vk::minOf (gate, floorGain + range * vk::minOf (sg[k], 1.0f));
+    }
+
+    // The meter sums over bins [begin, end): power and noise, unmasked and masked by m squared,
+    // in partial sums (the meters are for display only).
+    VELN_VECTOR_KERNEL
+    void meterSums (const float* __restrict power, const float* __restrict noise, const float* __restrict m,
+                    int begin, int end, MeterSums& sums) noexcept
+    {
+        using vk::f4;
+        using vk::load4;
+        f4 p[2] = {}, mp[2] = {}, n[2] = {}, mn[2] = {};
+        int k = begin;
+
+        for (; k + 8 <= end; k += 8)
+        {
+            for (int h = 0; h < 2; ++h)
             {
-                sp += power[k];
-                sn += noise[k];
+                const f4 P = load4 (power + k + 4 * h), N = load4 (noise + k + 4 * h), M = load4 (m + k + 4 * h);
+                const f4 m2 = M * M;
+                p[h] += P;
+                mp[h] += m2 * P;
+                n[h] += N;
+                mn[h] += m2 * N;
             }
         }
 
-        powerSum = sp;
-        noiseSum = sn;
+        sums = { vk::total (p[0], p[1]), vk::total (mp[0], mp[1]), vk::total (n[0], n[1]), vk::total (mn[0], mn[1]) };
+
+        for (; k < end; ++k)
+        {
+            const float m2 = m[k] * m[k];
+            sums.power += power[k];
+            sums.maskedPower += m2 * power[k];
+            sums.noise += noise[k];
+            sums.maskedNoise += m2 * noise[k];
+        }
     }
 }
 
@@ -244,8 +262,7 @@ void GainLaw::process (const float* power, const float* noise, float hopEnergy,
     float* pg = prevGain.data();
     float* ps = prevSnr.data();
 
-    float sp = 0.0f, sn = 0.0f;   // for the frame SNR (step 4)
-    wienerGains (power, noise, raw, pg, ps, K, u2, alpha, snrBandStart, snrBandEnd, sp, sn);
+    wienerGains (power, noise, raw, pg, ps, K, u2, alpha);
 
     for (int d = 1; d <= 3; ++d)
     {
@@ -254,21 +271,21 @@ void GainLaw::process (const float* power, const float* noise, float hopEnergy,
     }
 
     // 2. Frequency smoothing, wider at high frequencies, then the release limit in time.
-    float* blend = blended.data();
-    smoothBand<1> (raw, blend, 0, midBandStart, amount);
-    smoothBand<2> (raw, blend, midBandStart, highBandStart, amount);
-    smoothBand<3> (raw, blend, highBandStart, K, amount);
-
-    float* sg = smoothedGain.data();
-
-    for (int k = 0; k < K; ++k)
-        sg[k] = std::max (release * sg[k], blend[k]);
+    smoothAndRelease (raw, blended.data(), smoothedGain.data(), midBandStart, highBandStart, K, amount, release);
 
     // 3. Input level from the hop's energy.
     smoothedEnergy = (hopEnergy / (float) hop) * (1.0f - energyCoeff) + energyCoeff * smoothedEnergy;
     frameLevelDb = 10.0f * std::log10 (std::max (smoothedEnergy, 1.0e-12f));
 
-    // 4. Frame SNR over 100..8000 Hz against the unscaled noise estimate (summed in step 1).
+    // 4. Frame SNR over 100..8000 Hz against the unscaled noise estimate.
+    float sp = 0.0f, sn = 0.0f;
+
+    for (int k = snrBandStart; k < snrBandEnd; ++k)
+    {
+        sp += power[k];
+        sn += noise[k];
+    }
+
     frameSnrDb = 10.0f * std::log10 (std::max (sp, 1.0e-12f) / std::max (sn, 1.0e-12f));
 
     // 5. and 6. The broadband gate.
@@ -276,48 +293,15 @@ void GainLaw::process (const float* power, const float* noise, float hopEnergy,
 
     // 7. Mask and the meter sums over 60..16000 Hz.
     float* m = mask.data();
-    float sumP = 0.0f, sumN = 0.0f;
 
     if (isActive (params))
     {
-        const float gate = gateGain;
-        const float range = 1.0f - floorGain;
-
-        int k = 0;
-
-       #if VELN_SIMD
-        const simd::V vGate = simd::splat (gate), vFloor = simd::splat (floorGain), vRange = simd::splat (range), one = simd::splat (1.0f);
-
-        for (; k + 4 <= K; k += 4)
-            simd::store (m + k, simd::minOf (vGate, simd::add (vFloor, simd::mul (vRange, simd::minOf (simd::load (sg + k), one)))));
-       #endif
-
-        for (; k < K; ++k)
-            m[k] = std::min (gate, floorGain + range * std::min (sg[k], 1.0f));
-
-        float sumMP = 0.0f, sumMN = 0.0f;
-
-        for (k = meterBandStart; k < meterBandEnd; ++k)
-        {
-            const float m2 = m[k] * m[k];
-            sumP += power[k];
-            sumMP += m2 * power[k];
-            sumN += noise[k];
-            sumMN += m2 * noise[k];
-        }
-
-        sums = { sumP, sumMP, sumN, sumMN };
+        gateMask (smoothedGain.data(), m, K, gateGain, floorGain, 1.0f - floorGain);
     }
     else
     {
         std::fill_n (m, K, 1.0f);
-
-        for (int k = meterBandStart; k < meterBandEnd; ++k)
-        {
-            sumP += power[k];
-            sumN += noise[k];
-        }
-
-        sums = { sumP, sumP, sumN, sumN };
     }
+
+    meterSums (power, noise, m, meterBandStart, meterBandEnd, sums);
 }

@@ -2,35 +2,42 @@
 
 #include <juce_core/juce_core.h>
 
-// One sample through a second-order section in transposed direct form II. Tiny outputs are
-// flushed to zero so a silent input never leaves the recursion crawling through denormal or
-// near-denormal values.
-inline float humCutTick (float x, float b0, float b1, float b2, float a1, float a2, float& s1, float& s2) noexcept
-{
-    float y = b0 * x + s1;
-
-    if (! (y < -1.0e-8f || y > 1.0e-8f))
-        y = 0.0f;
-
-    s1 = b1 * x - a1 * y + s2;
-    s2 = b2 * x - a2 * y;
-    return y;
-}
-
-// One second-order high-pass section of the 75 Hz hum cut.
+// One second-order high-pass section of the 75 Hz hum cut,
+//     H(z) = b0 (1 - z^-1)^2 / (1 + a1 z^-1 + a2 z^-2),
+// as its numerator's differences followed by the recursion on its outputs, in double precision.
+// The poles sit close to z = 1, where single precision turns rounding into low-frequency noise
+// (about -80 dB of the signal at 48 kHz and worse at higher rates); in double the section is
+// exact for every practical purpose. The differences of a constant input are exactly zero, so
+// direct current leaves nothing behind.
 struct HumCutSection
 {
     juce::SpinLock lock;
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    float s1 = 0.0f, s2 = 0.0f;
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;   // b1 = -2 b0, b2 = b0
+    double s1 = 0.0, s2 = 0.0;   // the last two outputs
+    double x1 = 0.0, x2 = 0.0;   // the last two inputs
 
-    inline float process (float x) noexcept   { return humCutTick (x, b0, b1, b2, a1, a2, s1, s2); }
+    // The recursion unrolled over four samples: output i from the last two outputs and from
+    // the four inputs' differences, so that four outputs take one short chain of dependent
+    // operations instead of four long ones.
+    struct Quad
+    {
+        double fromS1[4], fromS2[4];   // output i from the last and the one-before-last output
+        double fromE[4][4];            // [j][i]: output i from difference j, b0 g[i - j] (0 for j > i)
+    } quad {};
+
+    // One sample through the section, unflushed.
+    double process (double x) noexcept;
 
     void clearState() noexcept;
+    void deriveQuad() noexcept;
 };
 
 // Fourth-order Butterworth high-pass at 75 Hz as two sections per channel, in the order
 // channel 0 section 1, channel 0 section 2, channel 1 section 1, channel 1 section 2.
+//
+// Outputs below 1e-8 are flushed to zero, and states below 1e-30 are cleared at the end of
+// each block, so silence and direct current end in exact zeros instead of crawling on through
+// ever smaller values. The flush is on the output only: the recursion itself stays linear.
 struct HumCut
 {
     static constexpr int numSections = 4;
@@ -39,4 +46,14 @@ struct HumCut
     // Designs the coefficients for the sample rate and clears every state.
     void update (double sampleRate) noexcept;
     void clearStates() noexcept;
+
+    // One sample of a channel through both its sections.
+    float process (int channel, float x) noexcept;
+
+    // Filters count samples of one channel in place through both its sections, count a
+    // multiple of 4, four at a time; equal to process() sample by sample within double rounding.
+    void process (int channel, float* samples, int count) noexcept;
+
+private:
+    void clearTinyStates (int channel) noexcept;
 };

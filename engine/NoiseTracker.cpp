@@ -1,5 +1,5 @@
 #include "engine/NoiseTracker.h"
-#include "engine/Simd.h"
+#include "engine/VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +9,85 @@ namespace
 {
     constexpr float startMinimum = 1.0e9f;
     constexpr float startEstimate = 1.0e-9f;
+
+    // Recursive smoothing of the power and the running minimum.
+    VELN_VECTOR_KERNEL
+    void smoothAndTrack (const float* __restrict p, float* __restrict s, float* __restrict runMin, int numBins, float b) noexcept
+    {
+        const float oneMinusB = 1.0f - b;
+
+        for (int k = 0; k < numBins; ++k)
+        {
+            s[k] = oneMinusB * p[k] + b * s[k];
+            runMin[k] = vk::minOf (s[k], runMin[k]);
+        }
+    }
+
+    // all[k] = min over the six sub-window minima.
+    VELN_VECTOR_KERNEL
+    void minimumOfSubWindows (const std::vector<float>* subMin, float* __restrict all, int numBins) noexcept
+    {
+        const float* __restrict m0 = subMin[0].data();
+        const float* __restrict m1 = subMin[1].data();
+        const float* __restrict m2 = subMin[2].data();
+        const float* __restrict m3 = subMin[3].data();
+        const float* __restrict m4 = subMin[4].data();
+        const float* __restrict m5 = subMin[5].data();
+
+        for (int k = 0; k < numBins; ++k)
+            all[k] = vk::minOf (vk::minOf (vk::minOf (vk::minOf (vk::minOf (m0[k], m1[k]), m2[k]), m3[k]), m4[k]), m5[k]);
+    }
+
+    // The bias-scaled minimum, reached at most by the rise factor per frame when rate-limited.
+    VELN_VECTOR_KERNEL
+    void followMinimum (const float* __restrict runMin, const float* __restrict all, float* __restrict estimate,
+                        int numBins, float bias, float r, bool rateLimited) noexcept
+    {
+        if (rateLimited)
+        {
+            for (int k = 0; k < numBins; ++k)
+            {
+                const float m = bias * vk::minOf (runMin[k], all[k]);
+                const float current = estimate[k];
+                estimate[k] = current <= m ? vk::minOf (current * r, m) : m;
+            }
+        }
+        else
+        {
+            for (int k = 0; k < numBins; ++k)
+                estimate[k] = bias * vk::minOf (runMin[k], all[k]);
+        }
+    }
+
+    // Sums of the smoothed power and of the minimum over the bins, in partial sums.
+    VELN_VECTOR_KERNEL
+    void steadySums (const float* __restrict s, const float* __restrict runMin, const float* __restrict all,
+                     int numBins, float& sumSmoothed, float& sumMinimum) noexcept
+    {
+        using vk::f4;
+        using vk::load4;
+        f4 sm[2] = {}, mn[2] = {};
+        int k = 0;
+
+        for (; k + 8 <= numBins; k += 8)
+        {
+            for (int h = 0; h < 2; ++h)
+            {
+                const f4 a = load4 (runMin + k + 4 * h), b = load4 (all + k + 4 * h);
+                sm[h] += load4 (s + k + 4 * h);
+                mn[h] += b < a ? b : a;   // min (a, b)
+            }
+        }
+
+        sumSmoothed = vk::total (sm[0], sm[1]);
+        sumMinimum = vk::total (mn[0], mn[1]);
+
+        for (; k < numBins; ++k)
+        {
+            sumSmoothed += s[k];
+            sumMinimum += vk::minOf (runMin[k], all[k]);
+        }
+    }
 }
 
 void NoiseTracker::allocate (int maxBins)
@@ -56,26 +135,7 @@ void NoiseTracker::trackMinima (const float* power, int numBins) noexcept
 
     if (framesSinceReset != 0)
     {
-        const float b = beta;
-        const float oneMinusB = 1.0f - beta;
-        int k = 0;
-
-       #if VELN_SIMD
-        const simd::V vb = simd::splat (b), va = simd::splat (oneMinusB);
-
-        for (; k + 4 <= numBins; k += 4)
-        {
-            const auto v = simd::add (simd::mul (va, simd::load (p + k)), simd::mul (vb, simd::load (s + k)));
-            simd::store (s + k, v);
-            simd::store (runMin + k, simd::minOf (v, simd::load (runMin + k)));
-        }
-       #endif
-
-        for (; k < numBins; ++k)
-        {
-            s[k] = oneMinusB * p[k] + b * s[k];
-            runMin[k] = std::min (s[k], runMin[k]);
-        }
+        smoothAndTrack (p, s, runMin, numBins, beta);
     }
     else
     {
@@ -93,22 +153,7 @@ void NoiseTracker::trackMinima (const float* power, int numBins) noexcept
         subWindowIndex = (subWindowIndex + 1) % numSubWindows;
         std::copy_n (s, numBins, runMin);
 
-        float* __restrict all = subMinAll.data();
-        std::copy_n (subMin[0].data(), numBins, all);
-
-        for (int w = 1; w < numSubWindows; ++w)
-        {
-            const float* __restrict m = subMin[w].data();
-            int k = 0;
-
-           #if VELN_SIMD
-            for (; k + 4 <= numBins; k += 4)
-                simd::store (all + k, simd::minOf (simd::load (all + k), simd::load (m + k)));
-           #endif
-
-            for (; k < numBins; ++k)
-                all[k] = std::min (all[k], m[k]);
-        }
+        minimumOfSubWindows (subMin, subMinAll.data(), numBins);
     }
 
     // Only "not zero" and "more than 6 V" are asked of this count, so it stops short of overflowing.
@@ -121,52 +166,13 @@ void NoiseTracker::updateEstimate (int numBins, float bias, float previousFrameS
     steadyFrames = isSteady (numBins, bias) ? std::min (steadyFrames + 1, steadyFramesNeeded) : 0;
     const bool rateLimited = framesSinceReset > numSubWindows * subWindowFrames && previousFrameSnrDb > 8.0f
                           && steadyFrames < steadyFramesNeeded;
-    const float* __restrict runMin = runningMin.data();
-    const float* __restrict all = subMinAll.data();
-    float* __restrict estimate = autoNoise.data();
-    const float r = riseFactor;
-    int k = 0;
-
-   #if VELN_SIMD
-    const simd::V vbias = simd::splat (bias), vr = simd::splat (r);
-
-    for (; k + 4 <= numBins; k += 4)
-    {
-        const auto m = simd::mul (vbias, simd::minOf (simd::load (runMin + k), simd::load (all + k)));
-
-        if (rateLimited)
-        {
-            const auto current = simd::load (estimate + k);
-            simd::store (estimate + k, simd::selectLessEqual (current, m, simd::minOf (simd::mul (current, vr), m), m));
-        }
-        else
-        {
-            simd::store (estimate + k, m);
-        }
-    }
-   #endif
-
-    for (; k < numBins; ++k)
-    {
-        const float m = bias * std::min (runMin[k], all[k]);
-        const float current = estimate[k];
-        estimate[k] = (rateLimited && current <= m) ? std::min (current * r, m) : m;
-    }
+    followMinimum (runningMin.data(), subMinAll.data(), autoNoise.data(), numBins, bias, riseFactor, rateLimited);
 }
 
 bool NoiseTracker::isSteady (int numBins, float bias) const noexcept
 {
-    const float* __restrict s = smoothed.data();
-    const float* __restrict runMin = runningMin.data();
-    const float* __restrict all = subMinAll.data();
     float sumSmoothed = 0.0f, sumMinimum = 0.0f;
-
-    for (int k = 0; k < numBins; ++k)
-    {
-        sumSmoothed += s[k];
-        sumMinimum += std::min (runMin[k], all[k]);
-    }
-
+    steadySums (smoothed.data(), runningMin.data(), subMinAll.data(), numBins, sumSmoothed, sumMinimum);
     return sumSmoothed <= steadyRatio * bias * sumMinimum;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/SuppressionEngine.h"
 #include "engine/BiasCalibration.h"
 #include "engine/Simd.h"
+#include "engine/VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 namespace
 {
     // x[i] = ring[(start + i) mod n] * w[i]: the frame, oldest sample first.
+    VELN_VECTOR_KERNEL
     void windowFrame (const float* __restrict ring, int start, int n, const float* __restrict w, float* __restrict x) noexcept
     {
         const int tail = n - start;
@@ -24,6 +26,7 @@ namespace
     // ring[(start + i) mod n] += x[i] * s[i], with s the synthesis window: the analysis window
     // times 0.5 (the two windows of a quarter-frame overlap sum to 2) and 1/n (the unscaled
     // inverse transform).
+    VELN_VECTOR_KERNEL
     void overlapAdd (float* __restrict ring, int start, int n, const float* __restrict x, const float* __restrict s) noexcept
     {
         const int tail = n - start;
@@ -45,34 +48,18 @@ namespace
         return true;
     }
 
+    // Power per bin from interleaved (re, im) bins, or the mean of two channels' powers.
+    VELN_VECTOR_KERNEL
     void monoPower (const float* __restrict x, float* __restrict p, int numBins, float invN) noexcept
     {
-        int k = 0;
-
-       #if VELN_SIMD
-        for (const auto vInvN = simd::splat (invN); k + 4 <= numBins; k += 4)
-            simd::store (p + k, simd::mul (simd::binPower (x + 2 * k), vInvN));
-       #endif
-
-        for (; k < numBins; ++k)
+        for (int k = 0; k < numBins; ++k)
             p[k] = (x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1]) * invN;
     }
 
+    VELN_VECTOR_KERNEL
     void stereoPower (const float* __restrict x0, const float* __restrict x1, float* __restrict p, int numBins, float invN) noexcept
     {
-        int k = 0;
-
-       #if VELN_SIMD
-        const auto vInvN = simd::splat (invN), half = simd::splat (2.0f);
-
-        for (; k + 4 <= numBins; k += 4)
-        {
-            const auto sum = simd::add (simd::binPower (x0 + 2 * k), simd::binPower (x1 + 2 * k));
-            simd::store (p + k, simd::div (simd::mul (sum, vInvN), half));
-        }
-       #endif
-
-        for (; k < numBins; ++k)
+        for (int k = 0; k < numBins; ++k)
         {
             const float sum = (x0[2 * k] * x0[2 * k] + x0[2 * k + 1] * x0[2 * k + 1])
                             + (x1[2 * k] * x1[2 * k] + x1[2 * k + 1] * x1[2 * k + 1]);
@@ -80,26 +67,26 @@ namespace
         }
     }
 
-    // Bin k times mask[k], or times 1 - mask[k] for the removed part.
+    // Bin k times gain[k]; gain is the mask, or 1 - mask for the removed part.
+    VELN_VECTOR_KERNEL
     void applyMask (float* __restrict x, const float* __restrict mask, int numBins, bool complement) noexcept
     {
-        int k = 0;
-
-       #if VELN_SIMD
-        const auto one = simd::splat (1.0f);
-
-        for (; k + 4 <= numBins; k += 4)
+        if (complement)
         {
-            const auto m = simd::load (mask + k);
-            simd::scaleBins (x + 2 * k, complement ? simd::sub (one, m) : m);
+            for (int k = 0; k < numBins; ++k)
+            {
+                const float g = 1.0f - mask[k];
+                x[2 * k] *= g;
+                x[2 * k + 1] *= g;
+            }
         }
-       #endif
-
-        for (; k < numBins; ++k)
+        else
         {
-            const float g = complement ? 1.0f - mask[k] : mask[k];
-            x[2 * k] *= g;
-            x[2 * k + 1] *= g;
+            for (int k = 0; k < numBins; ++k)
+            {
+                x[2 * k] *= mask[k];
+                x[2 * k + 1] *= mask[k];
+            }
         }
     }
 }
@@ -227,74 +214,124 @@ void SuppressionEngine::reset()
 }
 
 //==============================================================================
-// The per-sample work of a run that crosses no frame or display chunk boundary, all channels in
-// one pass: peaks, hum cut, input ring, output ring and the hop energy. The filter state lives in
-// locals for the run so the recursion stays in registers.
-template <int numChannels, bool filter>
-void SuppressionEngine::runSamples (float* const* io, float* const* ring, float* const* out, int run,
-                                    float& inPeak, float& outPeak) noexcept
+namespace
 {
-    struct Section { float b0, b1, b2, a1, a2, s1, s2; };
-    Section sec[2 * numChannels];
-
-    for (int s = 0; s < 2 * numChannels; ++s)
+    // Copies a run of input into the ring with every non-finite or absurdly large sample (a
+    // damaged file, a driver glitch) replaced by silence, since one of them would otherwise
+    // poison the estimates for good; raises peak to the largest magnitude kept. Returns how
+    // many samples were replaced.
+    int takeInput (const float* __restrict in, float* __restrict ring, int count, float& peak) noexcept
     {
-        const auto& h = humCut.sections[s];
-        sec[s] = { h.b0, h.b1, h.b2, h.a1, h.a2, h.s1, h.s2 };
-    }
+        int repaired = 0, i = 0;
+        float pk = peak;
 
-    float inPk = inPeak, outPk = outPeak, energy = hopEnergy;
-    int repaired = 0;
+       #if VELN_SIMD
+        using namespace simd;
+        const V magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), limit = splat (SuppressionEngine::maxInputMagnitude);
+        V vPeak = splat (pk);
+        __m128i kept = _mm_setzero_si128();   // minus the kept samples per lane
 
-    for (int i = 0; i < run; ++i)
-    {
-        float x[numChannels];
-
-        for (int c = 0; c < numChannels; ++c)
+        for (; i + 4 <= count; i += 4)
         {
-            // Non-finite and absurdly large samples (a damaged file, a driver glitch) become
-            // silence: one of them would otherwise poison the estimates for good.
-            float v = io[c][i];
-            const bool repair = ! (std::abs (v) <= maxInputMagnitude);
-            v = repair ? 0.0f : v;
+            const V v = load (in + i);
+            const V keep = _mm_cmple_ps (_mm_and_ps (v, magnitude), limit);   // false for NaN
+            store (ring + i, _mm_and_ps (v, keep));
+            vPeak = maxOf (vPeak, _mm_and_ps (_mm_and_ps (v, magnitude), keep));
+            kept = _mm_add_epi32 (kept, _mm_castps_si128 (keep));
+        }
+
+        alignas (16) int lanes[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), kept);
+        repaired = i + (lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+        pk = horizontalMax (vPeak);
+       #endif
+
+        for (; i < count; ++i)
+        {
+            const float v = in[i];
+            const bool repair = ! (std::abs (v) <= SuppressionEngine::maxInputMagnitude);
+            ring[i] = repair ? 0.0f : v;
             repaired += repair ? 1 : 0;
-            inPk = std::max (inPk, std::abs (v));
-
-            if (filter)
-            {
-                auto& s1 = sec[2 * c];
-                auto& s2 = sec[2 * c + 1];
-                v = humCutTick (v, s1.b0, s1.b1, s1.b2, s1.a1, s1.a2, s1.s1, s1.s2);
-                v = humCutTick (v, s2.b0, s2.b1, s2.b2, s2.a1, s2.a2, s2.s1, s2.s2);
-            }
-
-            x[c] = v;
-            ring[c][i] = v;
-            const float y = out[c][i];
-            out[c][i] = 0.0f;
-            io[c][i] = y;
-            outPk = std::max (outPk, std::abs (y));
+            pk = std::max (pk, std::abs (ring[i]));
         }
 
-        if (numChannels == 1)
-            energy += x[0] * x[0];
-        else
-            energy += (x[0] * x[0] + x[numChannels - 1] * x[numChannels - 1]) / 2.0f;
+        peak = pk;
+        return repaired;
     }
 
-    if (filter)
+    // Copies a run of the output ring to the block and raises peak to its largest magnitude.
+    void giveOutput (const float* __restrict out, float* __restrict io, int count, float& peak) noexcept
     {
-        for (int s = 0; s < 2 * numChannels; ++s)
-        {
-            humCut.sections[s].s1 = sec[s].s1;
-            humCut.sections[s].s2 = sec[s].s2;
-        }
+        std::memcpy (io, out, sizeof (float) * (size_t) count);
+        float pk = peak;
+        int i = 0;
+
+       #if VELN_SIMD
+        using namespace simd;
+        const V magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        V vPeak = splat (pk);
+
+        for (; i + 4 <= count; i += 4)
+            vPeak = maxOf (vPeak, _mm_and_ps (load (out + i), magnitude));
+
+        pk = horizontalMax (vPeak);
+       #endif
+
+        for (; i < count; ++i)
+            pk = std::max (pk, std::abs (out[i]));
+
+        peak = pk;
     }
 
-    inPeak = inPk;
-    outPeak = outPk;
-    hopEnergy = energy;
-    repairedInRun += repaired;
+    // Sum of the squares, in four interleaved partial sums.
+    float sumOfSquares (const float* __restrict x, int count) noexcept
+    {
+        float lanes[4] = {};
+        int i = 0;
+
+        for (; i + 4 <= count; i += 4)
+            for (int l = 0; l < 4; ++l)
+                lanes[l] += x[i + l] * x[i + l];
+
+        float sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+
+        for (; i < count; ++i)
+            sum += x[i] * x[i];
+
+        return sum;
+    }
+}
+
+// The work of a completed hop that is done on the hop as a whole: the hum cut (in place in the
+// input ring), the hop energy, the display feed, and clearing the output ring's part that the
+// hop has played, before the frame adds its tail there.
+void SuppressionEngine::finishHop (int ch, bool filter) noexcept
+{
+    const int start = ringPos == 0 ? n - hopSize : ringPos - hopSize;   // the hop never wraps the ring
+
+    for (int c = 0; c < ch; ++c)
+        if (filter)
+            humCut.process (c, inputRing[c].data() + start, hopSize);
+
+    // Channel-mean energy; for two channels the mean of the two sums.
+    hopEnergy = ch == 1 ? sumOfSquares (inputRing[0].data() + start, hopSize)
+                        : (sumOfSquares (inputRing[0].data() + start, hopSize)
+                           + sumOfSquares (inputRing[ch - 1].data() + start, hopSize)) / 2.0f;
+
+    for (int done = 0; done < hopSize;)
+    {
+        const int count = std::min (hopSize - done, displayChunk - stageCount);
+        std::memcpy (stageInput + stageCount, inputRing[0].data() + start + done, sizeof (float) * (size_t) count);
+        std::memcpy (stageOutput + stageCount, outputRing[0].data() + start + done, sizeof (float) * (size_t) count);
+        stageCount += count;
+        done += count;
+
+        if (stageCount == displayChunk)
+            pushDisplayChunk();
+    }
+
+    for (int c = 0; c < ch; ++c)
+        std::fill_n (outputRing[c].data() + start, hopSize, 0.0f);
 }
 
 //==============================================================================
@@ -320,30 +357,22 @@ void SuppressionEngine::process (juce::AudioBuffer<float>& buffer, int numChanne
 
     const bool filter = params.humCut;
     float inPeak = inputPeakAcc, outPeak = outputPeakAcc;
+    long long repaired = 0;
 
-    // Runs of samples that cross neither a frame boundary nor a display chunk boundary. Since the
-    // ring length is a multiple of the hop and frames fall on hop boundaries, a run never wraps the ring.
+    // Runs of samples within one hop. Since the ring length is a multiple of the hop and frames
+    // fall on hop boundaries, a run never wraps the ring. The input peak is taken before the
+    // hum cut, which runs on the whole hop when it is complete.
     int j = 0;
 
     while (j < numSamples)
     {
-        const int run = std::min ({ numSamples - j, hopSize - hopCounter, displayChunk - stageCount });
+        const int run = std::min (numSamples - j, hopSize - hopCounter);
 
-        float* rings[maxChannels] = { inputRing[0].data() + ringPos, inputRing[1].data() + ringPos };
-        float* outs[maxChannels] = { outputRing[0].data() + ringPos, outputRing[1].data() + ringPos };
-        float* ios[maxChannels] = { data[0] + j, ch > 1 ? data[1] + j : nullptr };
-
-        if (ch == 1 && filter)       runSamples<1, true>  (ios, rings, outs, run, inPeak, outPeak);
-        else if (ch == 1)            runSamples<1, false> (ios, rings, outs, run, inPeak, outPeak);
-        else if (filter)             runSamples<2, true>  (ios, rings, outs, run, inPeak, outPeak);
-        else                         runSamples<2, false> (ios, rings, outs, run, inPeak, outPeak);
-
-        std::memcpy (stageInput + stageCount, inputRing[0].data() + ringPos, sizeof (float) * (size_t) run);
-        std::memcpy (stageOutput + stageCount, data[0] + j, sizeof (float) * (size_t) run);
-        stageCount += run;
-
-        if (stageCount == displayChunk)
-            pushDisplayChunk();
+        for (int c = 0; c < ch; ++c)
+        {
+            repaired += takeInput (data[c] + j, inputRing[c].data() + ringPos, run, inPeak);
+            giveOutput (outputRing[c].data() + ringPos, data[c] + j, run, outPeak);
+        }
 
         ringPos = (ringPos + run) & (n - 1);
         hopCounter += run;
@@ -352,15 +381,13 @@ void SuppressionEngine::process (juce::AudioBuffer<float>& buffer, int numChanne
         if (hopCounter == hopSize)
         {
             hopCounter = 0;
+            finishHop (ch, filter);
             processFrame (ch);
         }
     }
 
-    if (repairedInRun != 0)
-    {
-        repairedSamples.fetch_add (repairedInRun);
-        repairedInRun = 0;
-    }
+    if (repaired != 0)
+        repairedSamples.fetch_add (repaired);
 
     inputPeak = inPeak;
     outputPeak = outPeak;

@@ -96,9 +96,7 @@ public:
 private:
     friend class EngineProbe;
 
-    template <int numChannels, bool filter>
-    void runSamples (float* const* io, float* const* ring, float* const* out, int run,
-                     float& inPeak, float& outPeak) noexcept;
+    void finishHop (int numChannels, bool filter) noexcept;
     void handleRequests();
     void processFrame (int numChannels);
     void learnStep();
@@ -139,7 +137,6 @@ private:
     int ringPos = 0, hopCounter = 0;
     int silentFrames = 0;   // consecutive digitally silent frames, up to the tracker's window
     float hopEnergy = 0.0f;
-    long long repairedInRun = 0;   // repaired samples of the current block, published at its end
 
     // Per-bin state
     std::vector<float> power;

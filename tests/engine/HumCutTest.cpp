@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
 
 namespace
@@ -84,7 +85,7 @@ namespace
             // Amplitude by projection over the last second (a whole number of periods).
             for (size_t i = 0; i < x.size(); ++i)
             {
-                const float y = h.sections[1].process (h.sections[0].process (x[i]));
+                const float y = h.process (0, x[i]);
 
                 if (i >= 48000)
                 {
@@ -106,7 +107,7 @@ namespace
         int lastNonZero = -1;
 
         for (int i = 0; i < 96000; ++i)
-            if (h.sections[1].process (h.sections[0].process (0.5f)) != 0.0f)
+            if (h.process (0, 0.5f) != 0.0f)
                 lastNonZero = i;
 
         // Silent from well within half a second on, through the remaining 1.5 s.
@@ -157,11 +158,67 @@ namespace
 
         HumCut h;
         h.update (48000.0);
-        ASSERT_EQ (in.size(), x.size());
+        auto expected = x;
+        h.process (0, expected.data(), (int) expected.size());
+        EXPECT_EQ (in, expected);
+    }
+
+    // The two sections in long double from their float coefficients: the filter they describe.
+    std::vector<long double> exactCascade (const HumCut& h, const std::vector<float>& x)
+    {
+        std::vector<long double> v (x.begin(), x.end());
+
+        for (int s = 0; s < 2; ++s)
+        {
+            const auto& c = h.sections[s];
+            long double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+            for (auto& value : v)
+            {
+                const long double y = (long double) c.b0 * (value - 2 * x1 + x2) - (long double) c.a1 * y1 - (long double) c.a2 * y2;
+                x2 = x1; x1 = value; y2 = y1; y1 = y;
+                value = y;
+            }
+        }
+
+        return v;
+    }
+
+    class HumCutRates : public ::testing::TestWithParam<double> {};
+
+    // Four samples at a time, sample by sample, and the exact filter agree to the float output's
+    // rounding (single precision sections were off by 7e-5 at 48 kHz and 4e-4 at 192 kHz here).
+    TEST_P (HumCutRates, FourAtATimeIsTheExactFilterWithinRounding)
+    {
+        const double rate = GetParam();
+        auto x = whiteNoise (96000, 0.5f, 11);
+        const auto hum = sine (96000, 0.4f, 40.0, rate);
 
         for (size_t i = 0; i < x.size(); ++i)
-            ASSERT_EQ (in[i], h.sections[1].process (h.sections[0].process (x[i]))) << i;
+            x[i] += hum[i];
+
+        HumCut blocks, samples;
+        blocks.update (rate);
+        samples.update (rate);
+        const auto exact = exactCascade (blocks, x);
+        auto y = x;
+
+        for (size_t start = 0; start < y.size(); start += 128)
+            blocks.process (0, y.data() + start, 128);
+
+        double worst = 0.0, worstAgainstSamples = 0.0;
+
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            worst = std::max (worst, (double) std::abs ((long double) y[i] - exact[i]));
+            worstAgainstSamples = std::max (worstAgainstSamples, (double) std::abs (y[i] - samples.process (0, x[i])));
+        }
+
+        EXPECT_LT (worst, 6.0e-8) << rate;                   // half a float step at 0.5..1 is 3e-8
+        EXPECT_LE (worstAgainstSamples, 6.0e-8) << rate;
     }
+
+    INSTANTIATE_TEST_SUITE_P (Rates, HumCutRates, ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0));
 
     TEST (HumCut, ResetClearsEveryState)
     {
@@ -179,3 +236,4 @@ namespace
         EXPECT_EQ (ringInput (engine, x), ringInput (fresh, x));
     }
 }
+

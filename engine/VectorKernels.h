@@ -1,0 +1,42 @@
+#pragma once
+
+// Per-bin and per-sample loops written as plain loops for the compiler to vectorise.
+//
+// A function marked VELN_VECTOR_KERNEL is compiled twice, for the x86-64 baseline (SSE2) and for
+// AVX2, and the processor's best is chosen once when the program is loaded (GCC's function
+// multi-versioning), so the shipped binaries run everywhere and use eight lanes where there
+// are. Both versions give the same bits: a loop's result is fixed by its C++ operations and
+// their order, which vectorising keeps (no fast-math; AVX2 without FMA cannot fuse a multiply
+// and an add). The engine is built with -fno-trapping-math so that loops with a comparison
+// vectorise at all; it changes no result (nothing reads the floating-point exception flags).
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+ #define VELN_VECTOR_KERNEL __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define VELN_VECTOR_KERNEL
+#endif
+
+namespace vk
+{
+    // Four floats, for sums: a loop adding into two of these keeps eight partial sums, so its
+    // additions do not wait on one another, and gives the same bits on every processor.
+    typedef float f4 __attribute__ ((vector_size (16)));
+
+    inline f4 load4 (const float* p) noexcept
+    {
+        f4 v;
+        __builtin_memcpy (&v, p, sizeof v);
+        return v;
+    }
+
+    // The eight partial sums of a and b added up.
+    inline float total (f4 a, f4 b) noexcept
+    {
+        const f4 s = a + b;
+        return (s[0] + s[1]) + (s[2] + s[3]);
+    }
+
+    // std::max (x, c) and std::min (x, c) by value (std::max's reference result keeps a loop
+    // from vectorising); the same result for NaN and signed zeros.
+    inline float maxOf (float x, float c) noexcept { return x < c ? c : x; }
+    inline float minOf (float x, float c) noexcept { return c < x ? c : x; }
+}
