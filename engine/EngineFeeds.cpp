@@ -1,9 +1,21 @@
 // Meter values, the display sample FIFO and the noise spectrum hand-off.
 #include "engine/SuppressionEngine.h"
+#include "engine/VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+namespace
+{
+    // The displayed noise spectrum follows the estimate: s = 0.8 s + 0.2 noise.
+    VELN_VECTOR_KERNEL
+    void followSpectrum (float* __restrict s, const float* __restrict noise, int numBins) noexcept
+    {
+        for (int k = 0; k < numBins; ++k)
+            s[k] = 0.8f * s[k] + 0.2f * noise[k];
+    }
+}
 
 bool SuppressionEngine::tryLockSpectrum() noexcept
 {
@@ -61,11 +73,7 @@ void SuppressionEngine::updateNoiseSpectrum (const float* noise) noexcept
 
     noiseSpectrumBinHz = binHz;
     noiseSpectrumBins = numBins;
-    float* s = noiseSpectrum.data();
-
-    for (int k = 0; k < numBins; ++k)
-        s[k] = 0.8f * s[k] + 0.2f * noise[k];
-
+    followSpectrum (noiseSpectrum.data(), noise, numBins);
     noiseSpectrumReady = true;
     unlockSpectrum();
 }

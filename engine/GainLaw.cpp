@@ -96,6 +96,35 @@ namespace
             m[k] = vk::minOf (gate, floorGain + range * vk::minOf (sg[k], 1.0f));
     }
 
+    // Sums of the power and of the noise over bins [begin, end), in partial sums.
+    VELN_VECTOR_KERNEL
+    void bandSums (const float* __restrict power, const float* __restrict noise, int begin, int end,
+                   float& powerSum, float& noiseSum) noexcept
+    {
+        using vk::f4;
+        using vk::load4;
+        f4 p[2] = {}, n[2] = {};
+        int k = begin;
+
+        for (; k + 8 <= end; k += 8)
+        {
+            for (int h = 0; h < 2; ++h)
+            {
+                p[h] += load4 (power + k + 4 * h);
+                n[h] += load4 (noise + k + 4 * h);
+            }
+        }
+
+        powerSum = vk::total (p[0], p[1]);
+        noiseSum = vk::total (n[0], n[1]);
+
+        for (; k < end; ++k)
+        {
+            powerSum += power[k];
+            noiseSum += noise[k];
+        }
+    }
+
     // The meter sums over bins [begin, end): power and noise, unmasked and masked by m squared,
     // in partial sums (the meters are for display only).
     VELN_VECTOR_KERNEL
@@ -279,13 +308,7 @@ void GainLaw::process (const float* power, const float* noise, float hopEnergy,
 
     // 4. Frame SNR over 100..8000 Hz against the unscaled noise estimate.
     float sp = 0.0f, sn = 0.0f;
-
-    for (int k = snrBandStart; k < snrBandEnd; ++k)
-    {
-        sp += power[k];
-        sn += noise[k];
-    }
-
+    bandSums (power, noise, snrBandStart, snrBandEnd, sp, sn);
     frameSnrDb = 10.0f * std::log10 (std::max (sp, 1.0e-12f) / std::max (sn, 1.0e-12f));
 
     // 5. and 6. The broadband gate.

@@ -262,7 +262,6 @@ namespace
     // Copies a run of the output ring to the block and raises peak to its largest magnitude.
     void giveOutput (const float* __restrict out, float* __restrict io, int count, float& peak) noexcept
     {
-        std::memcpy (io, out, sizeof (float) * (size_t) count);
         float pk = peak;
         int i = 0;
 
@@ -272,13 +271,20 @@ namespace
         V vPeak = splat (pk);
 
         for (; i + 4 <= count; i += 4)
-            vPeak = maxOf (vPeak, _mm_and_ps (load (out + i), magnitude));
+        {
+            const V y = load (out + i);
+            store (io + i, y);
+            vPeak = maxOf (vPeak, _mm_and_ps (y, magnitude));
+        }
 
         pk = horizontalMax (vPeak);
        #endif
 
         for (; i < count; ++i)
+        {
+            io[i] = out[i];
             pk = std::max (pk, std::abs (out[i]));
+        }
 
         peak = pk;
     }
