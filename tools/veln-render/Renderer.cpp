@@ -32,21 +32,25 @@ juce::String secondsText (double seconds)
     return juce::String (seconds, 2) + " s";
 }
 
-// Peak and count of samples beyond full scale over the part of a block that is written.
+// Samples read, processed and written at a time: few reads and writes, and still a prompt stop
+// on a signal. The processor is still given blocks of RenderOptions::blockSize within it.
+constexpr int chunkSamples = 65536;
+
+// Peak and count of samples beyond full scale over the part of a block that is written. The
+// samples are counted one by one only where the peak says that there are some to count.
 void measureOutput (const juce::AudioBuffer<float>& block, int start, int numSamples, RenderReport& report)
 {
     for (int ch = 0; ch < block.getNumChannels(); ++ch)
     {
         const auto* samples = block.getReadPointer (ch, start);
+        const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
+        const auto peak = std::max (std::abs (range.getStart()), std::abs (range.getEnd()));
+        report.outputPeak = std::max (report.outputPeak, peak);
 
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto magnitude = std::abs (samples[i]);
-            report.outputPeak = std::max (report.outputPeak, magnitude);
-
-            if (magnitude > 1.0f)
-                ++report.clippedSamples;
-        }
+        if (peak > 1.0f)
+            for (int i = 0; i < numSamples; ++i)
+                if (std::abs (samples[i]) > 1.0f)
+                    ++report.clippedSamples;
     }
 }
 
@@ -365,9 +369,11 @@ private:
     bool readBlock (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& block,
                     juce::int64 position, int numSamples, int& samplesFromFile)
     {
-        block.clear();
         samplesFromFile = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples,
                                               reader.lengthInSamples - position);
+
+        if (samplesFromFile < numSamples)
+            block.clear (samplesFromFile, numSamples - samplesFromFile);
 
         if (samplesFromFile > 0
             && ! reader.read (&block, 0, samplesFromFile, position, true, block.getNumChannels() > 1))
@@ -473,14 +479,15 @@ private:
         double noiseRemovedSum = 0.0;
         const auto repairedBefore = engine.repairedSamples.load();
 
-        juce::AudioBuffer<float> block (numChannels, blockSize);
+        const int chunk = std::max (blockSize, chunkSamples / blockSize * blockSize);
+        juce::AudioBuffer<float> block (numChannels, chunk);
 
         while (fed < feedTotal)
         {
             if (cancelled())
                 return fail (exitInterrupted, "interrupted");
 
-            const int numSamples = (int) std::min ((juce::int64) blockSize, feedTotal - fed);
+            const int numSamples = (int) std::min ((juce::int64) chunk, feedTotal - fed);
             juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), numChannels, numSamples);
             int fromFile = 0;
 
@@ -492,12 +499,18 @@ private:
                                             " ends before its header says (--allow-truncated renders it with the rest"
                                             " as silence)");
 
-            processor.processBlock (view, midi);
-            fed += numSamples;
-            // A non-finite figure from the engine must not turn the whole mean into nan.
-            if (const auto removed = engine.noiseRemovedDb.load(); std::isfinite (removed))
-                noiseRemovedSum += (double) removed * fromFile;
+            for (int start = 0; start < numSamples; start += blockSize)
+            {
+                const int partLength = std::min (blockSize, numSamples - start);
+                juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), numChannels, start, partLength);
+                processor.processBlock (part, midi);
 
+                // A non-finite figure from the engine must not turn the whole mean into nan.
+                if (const auto removed = engine.noiseRemovedDb.load(); std::isfinite (removed))
+                    noiseRemovedSum += (double) removed * std::clamp (fromFile - start, 0, partLength);
+            }
+
+            fed += numSamples;
             const int skip = (int) std::min ((juce::int64) numSamples, dropTotal - dropped);
             dropped += skip;
             const int keep = (int) std::min ((juce::int64) (numSamples - skip), length - written);
