@@ -147,7 +147,7 @@ void VelnSpectrum::refresh()
 
     const bool learning = engine.learning.load();
     const auto overlayProgress = learning ? engine.learnProgress.load() : -1.0f;
-    const auto readout = readoutText (heldReductionDb);
+    const auto& readout = heldReadout();
 
     changed = changed || readout != shownReadout || learning != shownLearning || overlayProgress != shownProgress;
 
@@ -723,16 +723,38 @@ void VelnSpectrum::layOutTexts (float W)
         readoutCaption = layOutTrackedText ("NOISE REMOVED", juce::Rectangle<float> (x0, 42.0f, 206.0f, 14.0f),
                                             voq::makeFont (10.0f, 2), 2.2f, juce::Justification::centredRight);
         readoutValueText = {};
+        readoutLayouts.clear();
     }
 
-    const auto value = readoutText (heldReductionDb);
+    const auto& value = heldReadout();
 
     if (value != readoutValueText || readoutValueText.isEmpty())
     {
         readoutValueText = value;
-        readoutValue = layOutTrackedText (value, juce::Rectangle<float> (W - 220.0f, 6.0f, juce::jmax (206.0f - unitWidth, 0.0f), 36.0f),
-                                          voq::makeFont (30.0f, 2), -0.5f, juce::Justification::centredRight);
+        auto laidOut = readoutLayouts.find (value);
+
+        if (laidOut == readoutLayouts.end())
+        {
+            if (readoutLayouts.size() >= 1024)
+                readoutLayouts.clear();
+
+            laidOut = readoutLayouts.emplace (value, layOutTrackedText (value, juce::Rectangle<float> (W - 220.0f, 6.0f, juce::jmax (206.0f - unitWidth, 0.0f), 36.0f),
+                                                                        voq::makeFont (30.0f, 2), -0.5f, juce::Justification::centredRight)).first;
+        }
+
+        readoutValue = laidOut->second;
     }
+}
+
+const juce::String& VelnSpectrum::heldReadout()
+{
+    if (heldReductionDb != readoutDb || readoutString.isEmpty())
+    {
+        readoutDb = heldReductionDb;
+        readoutString = readoutText (heldReductionDb);
+    }
+
+    return readoutString;
 }
 
 void VelnSpectrum::paintOverlay (juce::Graphics& g, float W, float H, bool light) const

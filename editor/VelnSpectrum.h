@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -141,6 +142,13 @@ private:
     // The legend's and the readout's text, laid out for the width in textsWidth.
     TrackedText legendTexts[3], readoutUnit, readoutCaption, readoutValue;
     juce::String readoutValueText;
+
+    // The readout's text for the level in readoutDb, and the value texts laid out so far: shown to
+    // a tenth of a decibel, a few hundred at most come and go while the audio runs.
+    const juce::String& heldReadout();
+    float readoutDb = 1.0f;
+    juce::String readoutString;
+    std::map<juce::String, TrackedText> readoutLayouts;
     float unitWidth = 0.0f;
     float textsWidth = -1.0f;
 
