@@ -378,10 +378,10 @@ void VelnSpectrum::paintCachedStaticLayers (juce::Graphics& g)
         if (staticLayer.isValid() && staticLayer.getBounds() == getLocalBounds())
             staticLayer.clear (staticLayer.getBounds());
         else
-            staticLayer = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
+            staticLayer = juce::Image (juce::Image::RGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
 
         // Drawn onto the opaque backdrop, every layer blends exactly as it does on the screen,
-        // and the opaque result is copied there unchanged.
+        // and the opaque result (so without an alpha channel) is copied there unchanged.
         juce::Graphics layerGraphics (staticLayer);
         paintBackdrop (layerGraphics);
         paintStaticLayers (layerGraphics, (float) getWidth(), (float) getHeight());
