@@ -13,9 +13,19 @@ void setFocusOrder (juce::AlertWindow& window, juce::TextEditor* field)
         window.getButton (i)->setExplicitFocusOrder (2 + i);
 }
 
-void enterModal (juce::AlertWindow* window, std::function<void (int)> onResult)
+void enterModal (juce::AlertWindow* window, juce::Component* target, std::function<void (int)> onResult)
 {
-    window->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onResult)), true);
+    juce::Component::SafePointer<juce::Component> owner (target);
+
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([owner, onResult = std::move (onResult)] (int result)
+    {
+        onResult (result);
+
+        // A dialog opened by this one's answer is mapped before this one goes, and the window
+        // underneath is then left with this one's picture where neither covers it: redraw it.
+        if (owner != nullptr)
+            owner->getTopLevelComponent()->repaint();
+    }), true);
 }
 } // namespace
 
@@ -38,7 +48,7 @@ juce::AlertWindow* showPresetMessage (const juce::String& title, const juce::Str
     auto* window = makePresetDialog (title, message, target);
     window->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
     setFocusOrder (*window, nullptr);
-    enterModal (window, [] (int) {});
+    enterModal (window, target, [] (int) {});
     return window;
 }
 
@@ -51,7 +61,7 @@ juce::AlertWindow* askPresetQuestion (const juce::String& title, const juce::Str
     window->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     setFocusOrder (*window, nullptr);
 
-    enterModal (window, [onConfirm = std::move (onConfirm)] (int result)
+    enterModal (window, target, [onConfirm = std::move (onConfirm)] (int result)
     {
         if (result == 1 && onConfirm)
             onConfirm();
@@ -73,7 +83,7 @@ juce::AlertWindow* askPresetName (const juce::String& title, const juce::String&
     setFocusOrder (*window, nameField);
 
     juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);
-    enterModal (window, [safeWindow, onConfirm = std::move (onConfirm)] (int result)
+    enterModal (window, target, [safeWindow, onConfirm = std::move (onConfirm)] (int result)
     {
         // The dialog is deleted only after its callbacks have run.
         if (result == 1 && onConfirm)
