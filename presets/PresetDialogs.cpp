@@ -13,6 +13,14 @@ void setFocusOrder (juce::AlertWindow& window, juce::TextEditor* field)
         window.getButton (i)->setExplicitFocusOrder (2 + i);
 }
 
+/** Runs the answer's action once the answered dialog is gone. A dialog the action opens would
+    otherwise appear while the answered one still holds the keyboard focus, and lose it (and with
+    it every key) when that one's window is destroyed. */
+void afterThisDialog (std::function<void()> action)
+{
+    juce::MessageManager::callAsync (std::move (action));
+}
+
 void enterModal (juce::AlertWindow* window, juce::Component* target, std::function<void (int)> onResult)
 {
     juce::Component::SafePointer<juce::Component> owner (target);
@@ -64,7 +72,7 @@ juce::AlertWindow* askPresetQuestion (const juce::String& title, const juce::Str
     enterModal (window, target, [onConfirm = std::move (onConfirm)] (int result)
     {
         if (result == 1 && onConfirm)
-            onConfirm();
+            afterThisDialog ([onConfirm] { onConfirm(); });
     });
 
     return window;
@@ -87,7 +95,8 @@ juce::AlertWindow* askPresetName (const juce::String& title, const juce::String&
     {
         // The dialog is deleted only after its callbacks have run.
         if (result == 1 && onConfirm)
-            onConfirm (safeWindow != nullptr ? safeWindow->getTextEditorContents ("name") : juce::String());
+            afterThisDialog ([onConfirm, typed = safeWindow != nullptr ? safeWindow->getTextEditorContents ("name")
+                                                                       : juce::String()] { onConfirm (typed); });
     });
 
     nameField->grabKeyboardFocus();

@@ -53,6 +53,14 @@ inline bool runUntil (const std::function<bool()>& done, int limitMs = 10000)
     return true;
 }
 
+/** Runs the message loop until every message posted so far has been handled. */
+inline void settle()
+{
+    auto done = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([done] { *done = true; });
+    runUntil ([done] { return *done; });
+}
+
 inline void runFor (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);

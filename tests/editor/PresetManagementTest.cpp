@@ -45,6 +45,7 @@ void closeDialog (juce::AlertWindow* dialog, int result)
     juce::Component::SafePointer<juce::AlertWindow> safe (dialog);
     dialog->exitModalState (result);
     ASSERT_TRUE (runUntil ([&safe] { return safe == nullptr; }));
+    settle();   // the answer's action runs once the dialog is gone
 }
 
 juce::Image snapshotOf (voq::PresetBox& box)

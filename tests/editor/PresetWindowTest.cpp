@@ -103,8 +103,14 @@ TEST_F (PresetWindowTest, DraggingAKnobMarksTheBoxAndTheMenuDeletesThePresetInFo
     EXPECT_EQ (question->getTitle(), "Delete preset");
     EXPECT_TRUE (mine.existsAsFile());
 
+    // Keys sent before the question's window is up and focused would be lost.
+    ASSERT_TRUE (runUntil ([&question] { return question == nullptr || (question->isShowing() && question->hasKeyboardFocus (true)); }, 5000))
+        << "the question does not have the keyboard focus";
+    ASSERT_NE (question, nullptr);
+
     ASSERT_TRUE (xdotool ({ "key", "--window", windowIdOf (*question), "Return" }));
     ASSERT_TRUE (runUntil ([&question] { return question == nullptr; }, 5000));
+    settle();   // the delete runs once the question is gone
 
     EXPECT_FALSE (mine.exists());
     EXPECT_TRUE (juce::File (juce::String (testing_home::sandboxPath())).getChildFile (".local/share/Trash/files/Mine.voqp").existsAsFile());
