@@ -1,6 +1,7 @@
 #include "engine/HumCut.h"
 #include "engine/VectorKernels.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -53,6 +54,13 @@ void HumCutSection::deriveQuad() noexcept
         for (int j = 0; j < 4; ++j)
             quad.fromE[j][i] = j <= i ? (double) b0 * g[i - j] : 0.0;
     }
+
+    // Difference j is x[j] - 2 x[j-1] + x[j-2], so input m counts in differences m, m+1 and m+2.
+    const auto fromE = [this] (int j, int i) { return j >= 0 && j < 4 ? quad.fromE[j][i] : 0.0; };
+
+    for (int m = -2; m < 4; ++m)
+        for (int i = 0; i < 4; ++i)
+            quad.fromX[2 + m][i] = fromE (m, i) - 2.0 * fromE (m + 1, i) + fromE (m + 2, i);
 }
 
 void HumCut::update (double sampleRate) noexcept
@@ -112,75 +120,83 @@ namespace
     typedef long long i4 __attribute__ ((vector_size (32)));
     typedef float f4 __attribute__ ((vector_size (16)));
 
-    // Both sections of one channel over count samples in place, four at a time (see Quad).
-    // Eight lanes of floats would not do: the sections need double precision.
+    // Both sections of one channel over count samples in place (count at most maxRun), four at
+    // a time (see Quad). Eight lanes of floats would not do: the sections need double precision.
+    // Every input a group needs is broadcast from memory, so the only shuffles left are the two
+    // that carry a section's state from one group to the next.
+    constexpr int maxRun = 256;
+
     VELN_VECTOR_KERNEL
     void filterQuads (HumCutSection* sections, float* x, int count) noexcept
     {
-        d4 fromE[2][4], fromS1[2], fromS2[2], lastIn[2], lastOut[2];
+        d4 fromX[2][6], fromS1[2], fromS2[2], lastOut[2];
 
         for (int s = 0; s < 2; ++s)
         {
             const auto& c = sections[s];
 
-            for (int j = 0; j < 4; ++j)
-                fromE[s][j] = d4 { c.quad.fromE[j][0], c.quad.fromE[j][1], c.quad.fromE[j][2], c.quad.fromE[j][3] };
+            for (int m = 0; m < 6; ++m)
+                fromX[s][m] = d4 { c.quad.fromX[m][0], c.quad.fromX[m][1], c.quad.fromX[m][2], c.quad.fromX[m][3] };
 
             fromS1[s] = d4 { c.quad.fromS1[0], c.quad.fromS1[1], c.quad.fromS1[2], c.quad.fromS1[3] };
             fromS2[s] = d4 { c.quad.fromS2[0], c.quad.fromS2[1], c.quad.fromS2[2], c.quad.fromS2[3] };
-            lastIn[s] = d4 { 0.0, 0.0, c.x2, c.x1 };     // lane 3 the latest
-            lastOut[s] = d4 { 0.0, 0.0, c.s2, c.s1 };
+            lastOut[s] = d4 { 0.0, 0.0, c.s2, c.s1 };   // lane 3 the latest
         }
 
-        const d4 two = { 2.0, 2.0, 2.0, 2.0 }, limit = { flushBelow, flushBelow, flushBelow, flushBelow };
+        // The inputs of both sections with the two before them: in[2 + i] is input i.
+        double in[2][maxRun + 2];
+        in[0][0] = sections[0].x2;
+        in[0][1] = sections[0].x1;
+        in[1][0] = sections[1].x2;
+        in[1][1] = sections[1].x1;
 
-        // One section's step over a group of four: v in, its outputs out.
-        #define VELN_HUM_SECTION(s, v)                                                                              \
-        {                                                                                                          \
-            const d4 prev1 = __builtin_shuffle (lastIn[s], v, i4 { 3, 4, 5, 6 });                                  \
-            const d4 prev2 = __builtin_shuffle (lastIn[s], v, i4 { 2, 3, 4, 5 });                                  \
-            const d4 e = (v - two * prev1) + prev2;                                                                \
-            lastIn[s] = v;                                                                                         \
-            const d4 e0 = __builtin_shuffle (e, i4 { 0, 0, 0, 0 }), e1 = __builtin_shuffle (e, i4 { 1, 1, 1, 1 }); \
-            const d4 e2 = __builtin_shuffle (e, i4 { 2, 2, 2, 2 }), e3 = __builtin_shuffle (e, i4 { 3, 3, 3, 3 }); \
-            const d4 y1 = __builtin_shuffle (lastOut[s], i4 { 3, 3, 3, 3 });                                       \
-            const d4 y2 = __builtin_shuffle (lastOut[s], i4 { 2, 2, 2, 2 });                                       \
-            v = ((e0 * fromE[s][0] + e1 * fromE[s][1]) + (e2 * fromE[s][2] + e3 * fromE[s][3]))                     \
-              + (y1 * fromS1[s] + y2 * fromS2[s]);                                                                 \
-            lastOut[s] = v;                                                                                        \
+        for (int i = 0; i < count; ++i)
+            in[0][2 + i] = x[i];
+
+        const d4 limit = { flushBelow, flushBelow, flushBelow, flushBelow };
+
+        // One section's group of four from inputs p[0..5] (inputs -2..3).
+        #define VELN_HUM_GROUP(s, p, y)                                                                            \
+        {                                                                                                         \
+            const d4 y1 = __builtin_shuffle (lastOut[s], i4 { 3, 3, 3, 3 });                                      \
+            const d4 y2 = __builtin_shuffle (lastOut[s], i4 { 2, 2, 2, 2 });                                      \
+            const d4 b0 = { p[0], p[0], p[0], p[0] }, b1 = { p[1], p[1], p[1], p[1] };                            \
+            const d4 b2 = { p[2], p[2], p[2], p[2] }, b3 = { p[3], p[3], p[3], p[3] };                            \
+            const d4 b4 = { p[4], p[4], p[4], p[4] }, b5 = { p[5], p[5], p[5], p[5] };                            \
+            y = (((b0 * fromX[s][0] + b1 * fromX[s][1]) + (b2 * fromX[s][2] + b3 * fromX[s][3]))                   \
+                 + (b4 * fromX[s][4] + b5 * fromX[s][5])) + (y1 * fromS1[s] + y2 * fromS2[s]);                      \
+            lastOut[s] = y;                                                                                       \
         }
 
         // The second section works one group behind the first, so that within an iteration
         // the two are independent and run side by side.
-        d4 first = {};
-
         for (int i = 0; i <= count; i += 4)
         {
-            d4 second = first;
-
             if (i < count)
             {
-                f4 in;
-                __builtin_memcpy (&in, x + i, sizeof in);
-                first = __builtin_convertvector (in, d4);
-                VELN_HUM_SECTION (0, first)
+                d4 y;
+                const double* p = in[0] + i;
+                VELN_HUM_GROUP (0, p, y)
+                __builtin_memcpy (in[1] + 2 + i, &y, sizeof y);
             }
 
             if (i > 0)
             {
-                VELN_HUM_SECTION (1, second)
-                const i4 keep = (second > limit) | (second < -limit);
-                const f4 out = __builtin_convertvector ((d4) ((i4) second & keep), f4);
+                d4 y;
+                const double* p = in[1] + i - 4;
+                VELN_HUM_GROUP (1, p, y)
+                const i4 keep = (y > limit) | (y < -limit);
+                const f4 out = __builtin_convertvector ((d4) ((i4) y & keep), f4);
                 __builtin_memcpy (x + i - 4, &out, sizeof out);
             }
         }
 
-        #undef VELN_HUM_SECTION
+        #undef VELN_HUM_GROUP
 
         for (int s = 0; s < 2; ++s)
         {
-            sections[s].x2 = lastIn[s][2];
-            sections[s].x1 = lastIn[s][3];
+            sections[s].x2 = in[s][count];
+            sections[s].x1 = in[s][count + 1];
             sections[s].s2 = lastOut[s][2];
             sections[s].s1 = lastOut[s][3];
         }
@@ -189,6 +205,8 @@ namespace
 
 void HumCut::process (int channel, float* x, int count) noexcept
 {
-    filterQuads (sections + 2 * channel, x, count);
+    for (int start = 0; start < count; start += maxRun)
+        filterQuads (sections + 2 * channel, x + start, std::min (maxRun, count - start));
+
     clearTinyStates (channel);
 }

@@ -23,6 +23,7 @@ struct HumCutSection
     {
         double fromS1[4], fromS2[4];   // output i from the last and the one-before-last output
         double fromE[4][4];            // [j][i]: output i from difference j, b0 g[i - j] (0 for j > i)
+        double fromX[6][4];            // [2 + m][i]: output i from input m = -2..3, the differences folded in
     } quad {};
 
     // One sample through the section, unflushed.
