@@ -25,15 +25,26 @@ void BypassLine::write (const juce::AudioBuffer<float>& block, int numChannels) 
     if (mask == 0)
         return;
 
+    // The chunk in at most two copies: up to the end of the ring, then from its start.
+    const auto first = juce::jmin (numSamples, mask + 1 - chunkStart);
+
     for (int c = 0; c < maxChannels; ++c)
     {
         // A channel the block lacks is fed silence, so switching from mono to stereo never
         // brings back stale samples.
-        const auto* in = c < numChannels ? block.getReadPointer (c) : nullptr;
         auto* line = ring[c].data();
 
-        for (int i = 0; i < numSamples; ++i)
-            line[(chunkStart + i) & mask] = in != nullptr ? in[i] : 0.0f;
+        if (c < numChannels)
+        {
+            const auto* in = block.getReadPointer (c);
+            std::copy_n (in, first, line + chunkStart);
+            std::copy_n (in + first, numSamples - first, line);
+        }
+        else
+        {
+            std::fill_n (line + chunkStart, first, 0.0f);
+            std::fill_n (line, numSamples - first, 0.0f);
+        }
     }
 
     writePos = (chunkStart + numSamples) & mask;
