@@ -206,6 +206,7 @@ TEST_F (KeyboardTest, TheRingShowsForKeyboardFocusOnlyAndIsDrawnInTheSecondAccen
 
         // A click on it hides the ring but keeps the focus there.
         c.focused.mouseDown (kittest::mouseAt (c.focused, 2.0f, 2.0f));
+        c.focused.mouseUp (kittest::mouseAt (c.focused, -5.0f, -5.0f));   // outside: no press, the knob's drag ends
         EXPECT_TRUE (c.focused.hasKeyboardFocus (false));
         EXPECT_FALSE (c.shown());
         EXPECT_EQ (green (c.painted), unfocused);
