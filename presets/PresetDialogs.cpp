@@ -29,8 +29,8 @@ void enterModal (juce::AlertWindow* window, juce::Component* target, std::functi
     {
         onResult (result);
 
-        // A dialog opened by this one's answer is mapped before this one goes, and the window
-        // underneath is then left with this one's picture where neither covers it: redraw it.
+        // With a dialog following this one, the window underneath was seen keeping this one's
+        // picture where the next does not cover it: redraw it.
         if (owner != nullptr)
             owner->getTopLevelComponent()->repaint();
     }), true);
