@@ -17,14 +17,58 @@ namespace
     // 48-bit linear congruential generator with the drand48 constants; uniform on [-1, 1).
     struct WhiteNoise
     {
+        static constexpr uint64_t a = 0x5DEECE66DULL, c = 11ULL, mask = (1ULL << 48) - 1;
+        // Four steps at once: s[n + 4] = a^4 s[n] + c (a^3 + a^2 + a + 1), all mod 2^48.
+        static constexpr uint64_t a4 = (a * a * a * a) & mask, c4 = (c * (a * a * a + a * a + a + 1)) & mask;
+
         uint64_t state = 1234;
+
+        static float toSample (uint64_t s) noexcept
+        {
+            const auto bits = (uint32_t) (s >> 16);
+            const float u = std::min ((float) bits * (1.0f / 4294967296.0f), 0.99999988f);
+            return 2.0f * u - 1.0f;
+        }
 
         float next() noexcept
         {
-            state = (state * 0x5DEECE66DULL + 11ULL) & ((1ULL << 48) - 1);
-            const auto bits = (uint32_t) (state >> 16);
-            const float u = std::min ((float) bits * (1.0f / 4294967296.0f), 0.99999988f);
-            return 2.0f * u - 1.0f;
+            state = (state * a + c) & mask;
+            return toSample (state);
+        }
+
+        // The next count values, the same as count calls of next(), in four interleaved chains
+        // so that the multiplications do not wait on one another.
+        void fill (float* out, int count) noexcept
+        {
+            int i = 0;
+
+            if (count >= 4)
+            {
+                uint64_t s[4];
+                s[0] = (state * a + c) & mask;
+
+                for (int k = 1; k < 4; ++k)
+                    s[k] = (s[k - 1] * a + c) & mask;
+
+                for (;; i += 4)
+                {
+                    for (int k = 0; k < 4; ++k)
+                        out[i + k] = toSample (s[k]);
+
+                    state = s[3];
+
+                    if (i + 8 > count)
+                        break;
+
+                    for (int k = 0; k < 4; ++k)
+                        s[k] = (s[k] * a4 + c4) & mask;
+                }
+
+                i += 4;
+            }
+
+            for (; i < count; ++i)
+                out[i] = next();
         }
     };
 }
@@ -64,12 +108,12 @@ float calibrateBias (const RealFft& fft, int frameLength, int hopLength, double 
     for (int j = 0; j < numFrames; ++j)
     {
         // No per-sample modulo here or below: it cost more than the transforms.
-        for (int i = 0; i < hopLength; ++i)
+        for (int done = 0; done < hopLength;)
         {
-            ring[(size_t) writeIndex] = noise.next();
-
-            if (++writeIndex == L)
-                writeIndex = 0;
+            const int run = std::min (hopLength - done, L - writeIndex);
+            noise.fill (ring.data() + writeIndex, run);
+            done += run;
+            writeIndex = (writeIndex + run) % L;
         }
 
         float* x = frame.data();
@@ -97,8 +141,11 @@ float calibrateBias (const RealFft& fft, int frameLength, int hopLength, double 
 
         if (j > numFrames / 3)
         {
-            for (int b = 0; b < bandBins; ++b)
-                total += (double) tracker.minimumOf (b);
+            const float* runMin = tracker.runningMin.data();
+            const float* all = tracker.subMinAll.data();
+
+            for (int b = 0; b < bandBins; ++b)   // tracker.minimumOf (b), inline
+                total += (double) std::min (runMin[b], all[b]);
 
             count += bandBins;
         }
