@@ -158,8 +158,8 @@ namespace
         // One section's group of four from inputs p[0..5] (inputs -2..3).
         #define VELN_HUM_GROUP(s, p, y)                                                                            \
         {                                                                                                         \
-            const d4 y1 = __builtin_shuffle (lastOut[s], i4 { 3, 3, 3, 3 });                                      \
-            const d4 y2 = __builtin_shuffle (lastOut[s], i4 { 2, 2, 2, 2 });                                      \
+            const d4 y1 = { lastOut[s][3], lastOut[s][3], lastOut[s][3], lastOut[s][3] };                         \
+            const d4 y2 = { lastOut[s][2], lastOut[s][2], lastOut[s][2], lastOut[s][2] };                         \
             const d4 b0 = { p[0], p[0], p[0], p[0] }, b1 = { p[1], p[1], p[1], p[1] };                            \
             const d4 b2 = { p[2], p[2], p[2], p[2] }, b3 = { p[3], p[3], p[3], p[3] };                            \
             const d4 b4 = { p[4], p[4], p[4], p[4] }, b5 = { p[5], p[5], p[5], p[5] };                            \
