@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -29,6 +30,38 @@ bool isOnPixelGrid (juce::Graphics& g)
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (probe);
     return g.getClipBounds() == probe;
+}
+
+/** Where a software renderer draws: its image's pixel format and the device offset of the
+    current origin. JUCE keeps these to itself, so they are read through a derived class's
+    access to the renderer's state. */
+struct SoftwareTarget
+{
+    juce::Image::PixelFormat format = juce::Image::UnknownFormat;
+    juce::Point<int> offset;
+};
+
+std::optional<SoftwareTarget> softwareTarget (juce::Graphics& g)
+{
+    struct Peek : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        static const juce::RenderingHelpers::SoftwareRendererSavedState& state (juce::LowLevelGraphicsSoftwareRenderer& r)
+        {
+            return *(r.*(&Peek::stack)).operator->();
+        }
+    };
+
+    auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+
+    if (renderer == nullptr)
+        return std::nullopt;
+
+    const auto& state = Peek::state (*renderer);
+
+    if (! state.transform.isOnlyTranslated || ! state.image.isValid())
+        return std::nullopt;
+
+    return SoftwareTarget { state.image.getFormat(), state.transform.offset };
 }
 
 juce::Colour removalColour (bool light)
@@ -303,6 +336,7 @@ void VelnSpectrum::setBackdrop (std::function<void (juce::Graphics&)> paintBenea
 {
     backdrop = std::move (paintBeneath);
     staticLayer = {};
+    hatchLayer = {};
 
     if (backdrop == nullptr)
         setOpaque (false);
@@ -318,9 +352,17 @@ void VelnSpectrum::paint (juce::Graphics& g)
 
     // A cached image lands on the very pixels it was drawn on only at one to one scale and a
     // whole-pixel offset; anywhere else it would be resampled, so there everything is drawn.
+    const bool withCurves = analysed && ! voiceColumns.empty();
+    bool hatchDrawn = false;
+
     if (backdrop != nullptr && isOnPixelGrid (g))
     {
-        paintCachedStaticLayers (g);
+        // The noise curve stays put in most frames, so the hatch over it comes cached too.
+        if (withCurves && hasNoiseCurve)
+            hatchDrawn = paintCachedHatchLayer (g, removalColour (light).withAlpha (0.3f));
+
+        if (! hatchDrawn)
+            paintCachedStaticLayers (g);
 
         // Every pixel is now painted, so from the next frame on the parents need not be.
         if (! isOpaque())
@@ -339,8 +381,8 @@ void VelnSpectrum::paint (juce::Graphics& g)
         paintStaticLayers (g, W, H);
     }
 
-    if (analysed && ! voiceColumns.empty())
-        paintCurves (g, W, H, light);
+    if (withCurves)
+        paintCurves (g, W, H, light, ! hatchDrawn);
 
     layOutTexts (W);
     paintLegend (g, light);
@@ -368,10 +410,16 @@ void VelnSpectrum::paintStaticLayers (juce::Graphics& g, float W, float H)
 
 void VelnSpectrum::paintCachedStaticLayers (juce::Graphics& g)
 {
-    const StaticLayerKey key { getBounds(), &voq::palette(), voq::accents().accent, voq::accents().accent2 };
-
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
+
+    updateStaticLayer();
+    g.drawImageAt (staticLayer, 0, 0);
+}
+
+bool VelnSpectrum::updateStaticLayer()
+{
+    const StaticLayerKey key { getBounds(), &voq::palette(), voq::accents().accent, voq::accents().accent2 };
 
     if (! staticLayer.isValid() || ! (key == staticLayerKey))
     {
@@ -387,9 +435,51 @@ void VelnSpectrum::paintCachedStaticLayers (juce::Graphics& g)
         paintStaticLayers (layerGraphics, (float) getWidth(), (float) getHeight());
         staticLayerKey = key;
         ++staticLayerBuilds;
+        return true;
     }
 
-    g.drawImageAt (staticLayer, 0, 0);
+    return false;
+}
+
+bool VelnSpectrum::paintCachedHatchLayer (juce::Graphics& g, juce::Colour colour)
+{
+    const auto target = softwareTarget (g);
+    const auto w = getWidth(), h = getHeight();
+
+    if (! target.has_value() || target->offset.x < 0 || target->offset.y < 0 || w <= 0 || h <= 0)
+        return false;
+
+    // Kept up to date for the frames without a noise curve, which draw it alone.
+    updateStaticLayer();
+
+    const StaticLayerKey key { getBounds(), &voq::palette(), voq::accents().accent, voq::accents().accent2 };
+    const auto offset = target->offset;
+
+    if (! hatchLayer.isValid() || hatchLayer.getFormat() != target->format || offset != hatchOffset
+        || ! (key == hatchKey) || colour != hatchColour || noiseColumns != hatchNoise)
+    {
+        const auto needed = juce::Rectangle<int> (offset.x + w, offset.y + h);
+
+        if (! hatchLayer.isValid() || hatchLayer.getFormat() != target->format || hatchLayer.getBounds() != needed)
+            hatchLayer = juce::Image (target->format, needed.getWidth(), needed.getHeight(), false, juce::SoftwareImageType());
+
+        // The same operations in the same order as a direct paint, at the same device offset.
+        juce::Graphics layerGraphics (hatchLayer);
+        layerGraphics.setOrigin (offset);
+        layerGraphics.reduceClipRegion (getLocalBounds());
+        paintBackdrop (layerGraphics);
+        paintStaticLayers (layerGraphics, (float) w, (float) h);
+        paintHatch (layerGraphics, (float) w, (float) h, colour);
+
+        hatchKey = key;
+        hatchOffset = offset;
+        hatchColour = colour;
+        hatchNoise = noiseColumns;
+        ++hatchLayerBuilds;
+    }
+
+    g.drawImageAt (hatchLayer.getClippedImage ({ offset.x, offset.y, w, h }), 0, 0);
+    return true;
 }
 
 void VelnSpectrum::paintBackdrop (juce::Graphics& g) const
@@ -581,12 +671,12 @@ void VelnSpectrum::paintHatch (juce::Graphics& g, float W, float H, juce::Colour
     }
 }
 
-void VelnSpectrum::paintCurves (juce::Graphics& g, float W, float H, bool light)
+void VelnSpectrum::paintCurves (juce::Graphics& g, float W, float H, bool light, bool withHatch)
 {
     const auto& a = voq::accents();
     const auto removal = removalColour (light);
 
-    if (hasNoiseCurve)
+    if (hasNoiseCurve && withHatch)
         paintHatch (g, W, H, removal.withAlpha (0.3f));
 
     g.setColour (juce::Colour (light ? 0xff9ea6b8u : 0xff4c5568u).withAlpha ((juce::uint8) 140));

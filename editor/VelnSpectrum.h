@@ -51,6 +51,9 @@ public:
     /** How many times the cached layers have been drawn since construction. */
     int getStaticLayerBuilds() const noexcept { return staticLayerBuilds; }
 
+    /** How many times the cached layers with the noise hatch over them have been drawn. */
+    int getHatchLayerBuilds() const noexcept { return hatchLayerBuilds; }
+
     void paint (juce::Graphics& g) override;
 
     /** Plot mapping of a frequency to x and of a level to y, for a view of the given size. */
@@ -78,10 +81,12 @@ private:
     juce::Path curvePath (const std::vector<float>& columns, bool closed) const;
     void paintStaticLayers (juce::Graphics& g, float W, float H);
     void paintCachedStaticLayers (juce::Graphics& g);
+    bool updateStaticLayer();
+    bool paintCachedHatchLayer (juce::Graphics& g, juce::Colour colour);
     void paintBackdrop (juce::Graphics& g) const;
     void paintVignette (juce::Graphics& g, float W, float H);
     void paintGrid (juce::Graphics& g, float W, float H) const;
-    void paintCurves (juce::Graphics& g, float W, float H, bool light);
+    void paintCurves (juce::Graphics& g, float W, float H, bool light, bool withHatch);
     void paintHatch (juce::Graphics& g, float W, float H, juce::Colour colour);
     void paintLegend (juce::Graphics& g, bool light) const;
     void paintReadout (juce::Graphics& g, bool light) const;
@@ -132,6 +137,17 @@ private:
     juce::Image staticLayer;
     StaticLayerKey staticLayerKey;
     int staticLayerBuilds = 0;
+
+    // The cached layers with the noise hatch drawn over them, for the noise curve in hatchNoise,
+    // drawn as the screen draws them: onto the same pixel format, with the view's origin at the
+    // same device offset (a path's points are rounded after that offset is added, so the hatch's
+    // edge pixels depend on it). The view's area is the part at hatchOffset.
+    juce::Image hatchLayer;
+    StaticLayerKey hatchKey;
+    juce::Point<int> hatchOffset;
+    juce::Colour hatchColour;
+    std::vector<float> hatchNoise;
+    int hatchLayerBuilds = 0;
 
     // Reused by every paint of the hatch: how high up each column a line can still touch the
     // noise area, the rows each line may show in, and the lines filled at once.

@@ -185,4 +185,92 @@ TEST_F (SpectrumBackdropTest, TheCachedLayersAreDrawnAgainOnlyWhenWhatTheyShowCh
     processor->engine.learning = false;
     voq::accents() = savedAccents;
 }
+TEST_F (SpectrumBackdropTest, TheCachedHatchIsDrawnAgainExactlyWhenTheNoiseCurveMoves)
+{
+    auto& view = openFed().spectrum;
+    ASSERT_TRUE (view.isAnalysed() && view.hasNoise());
+    render();
+    const auto builds = [&view] { return view.getHatchLayerBuilds(); };
+    ASSERT_EQ (builds(), 1);
+
+    // Ticks with new audio move the noise curve; ticks without (the device between two callbacks)
+    // keep it while the curves still settle. A frame draws the hatch again exactly when the curve
+    // moved, and every frame is the plain picture.
+    int moved = 0, kept = 0;
+
+    for (int tick = 0; tick < 24 && (moved < 2 || kept < 2); ++tick)
+    {
+        const auto noiseBefore = view.getNoiseColumns();
+
+        if (tick % 2 == 0)
+            feedTicks (1);
+        else
+            content().updateDisplays();
+
+        const bool noiseMoved = view.getNoiseColumns() != noiseBefore;
+        (noiseMoved ? moved : kept) += 1;
+
+        const auto before = builds();
+        const auto picture = render();
+        EXPECT_EQ (builds() - before, noiseMoved ? 1 : 0) << "tick " << tick;
+        EXPECT_EQ (maxDifference (picture, renderPlain()), 0) << "tick " << tick;
+    }
+
+    EXPECT_GE (moved, 1);   // both kinds of frame were seen
+    EXPECT_GE (kept, 1);
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> apply;
+        bool redraws;
+    };
+
+    const Step steps[] = {
+        { "nothing new", [] {}, false },
+        { "learning overlay", [this] { processor->engine.learning = true; }, false },
+        { "theme", [this] { voq::setLightTheme (true); voq::repaintTree (*editor); }, true },
+        { "spectrum moved", [&view] { view.setTopLeftPosition (view.getPosition() + juce::Point<int> (3, 1)); }, true },
+    };
+
+    for (const auto& s : steps)
+    {
+        const auto before = builds();
+        s.apply();
+        const auto picture = render();
+        EXPECT_EQ (builds() - before, s.redraws ? 1 : 0) << s.name;
+        EXPECT_EQ (maxDifference (picture, renderPlain()), 0) << s.name;
+    }
+
+    // A frame of the spectrum alone, over the last picture, at another device offset than the
+    // cache was drawn at: the cache follows the offset and the frame is still the plain picture.
+    auto frame = render();
+    const auto area = editor->getLocalArea (&view, view.getLocalBounds());
+    juce::Image shifted (juce::Image::ARGB, area.getRight() + 5, area.getBottom() + 7, true, juce::SoftwareImageType());
+
+    {
+        juce::Graphics g (shifted);
+        g.setOrigin ({ 5, 7 });
+        g.reduceClipRegion (area);
+        const auto before = builds();
+        editor->paintEntireComponent (g, true);
+        EXPECT_EQ (builds() - before, 1);
+    }
+
+    juce::Image plainShifted (juce::Image::ARGB, shifted.getWidth(), shifted.getHeight(), true, juce::SoftwareImageType());
+
+    {
+        content().paintCheaply (false);
+        juce::Graphics g (plainShifted);
+        g.setOrigin ({ 5, 7 });
+        g.reduceClipRegion (area);
+        editor->paintEntireComponent (g, true);
+        content().paintCheaply (true);
+    }
+
+    EXPECT_EQ (maxDifference (shifted.getClippedImage (area + juce::Point<int> (5, 7)),
+                              plainShifted.getClippedImage (area + juce::Point<int> (5, 7))), 0);
+
+    processor->engine.learning = false;
+}
 } // namespace
