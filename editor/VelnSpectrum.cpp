@@ -350,10 +350,11 @@ void VelnSpectrum::paint (juce::Graphics& g)
     const auto W = (float) getWidth();
     const auto H = (float) getHeight();
 
-    // A cached image lands on the very pixels it was drawn on only at one to one scale and a
-    // whole-pixel offset; anywhere else it would be resampled, so there everything is drawn.
     const bool withCurves = analysed && ! voiceColumns.empty();
     bool hatchDrawn = false;
+
+    // A cached image lands on the very pixels it was drawn on only at one to one scale and a
+    // whole-pixel offset; anywhere else it would be resampled, so there everything is drawn.
 
     if (backdrop != nullptr && isOnPixelGrid (g))
     {

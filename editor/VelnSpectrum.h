@@ -138,10 +138,10 @@ private:
     StaticLayerKey staticLayerKey;
     int staticLayerBuilds = 0;
 
-    // The cached layers with the noise hatch drawn over them, for the noise curve in hatchNoise,
-    // drawn as the screen draws them: onto the same pixel format, with the view's origin at the
-    // same device offset (a path's points are rounded after that offset is added, so the hatch's
-    // edge pixels depend on it). The view's area is the part at hatchOffset.
+    // The backdrop, the fixed layers and the noise hatch for the curve in hatchNoise, drawn as a
+    // direct paint draws them: onto the same pixel format, with the view's origin at the same
+    // device offset (a path's points are rounded after that offset is added, so edge pixels
+    // depend on it). The view's area is the part at hatchOffset.
     juce::Image hatchLayer;
     StaticLayerKey hatchKey;
     juce::Point<int> hatchOffset;
