@@ -23,7 +23,7 @@ STAMP="$DEST/.complete-$VERSION"
 PATCHES=(
     "juce-lv2-client.patch usr/share/juce/modules/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp fa1e2f9175a029753e33c4ad460a890880b11bf2e8644b7c10f997851378845c bb27ebf82594888c56f235f5ad3093a5fcc3e34195ea101e981cbb4bb5707605"
     "juce-vblank-listeners.patch usr/share/juce/modules/juce_gui_basics/windows/juce_ComponentPeer.h 26db68a8cea5c747eff82b18c62e1ddd32e3e9c9eb293f3c75c602f4a352216a e3bccb0e12edc824d7b30ce74972df903e0ada4d28e15b6130466c2b30cfc6da"
-    "juce-linux-idle-vblank.patch usr/share/juce/modules/juce_gui_basics/native/juce_Windowing_linux.cpp c8d391f79014c97c1fc14609e3d72006eb8f5bb52dc787d6f689c9dd8274c396 5b125a9cfba4edf49f93e8dd64f8a995648b45cf3c96ee9450166a6232daffed"
+    "juce-linux-idle-vblank.patch usr/share/juce/modules/juce_gui_basics/native/juce_Windowing_linux.cpp c8d391f79014c97c1fc14609e3d72006eb8f5bb52dc787d6f689c9dd8274c396 53c96b105e2db9badb212dfc67b4fe5f2d618b0861900176d0c9889caa9e1548"
 )
 
 # Applies one patch to the JUCE tree $1 unless its file is patched already. The result is
