@@ -35,8 +35,15 @@ if ! jack_wait -w -t 20 > /dev/null; then
 fi
 
 # Its console lists the controls on start and on "controls"; its input ends after the commands.
-printf 'controls\nset quality 1\ncontrols\n' | timeout 60 jalv "$uri" > "$work/jalv.txt" 2>&1 \
-    || fail "jalv failed"
+# Under a loaded parallel run jalv now and then cannot reach a server that jack_wait has just
+# seen (and then aborts on exit): that is the machine, not the plug-in, so it is tried again.
+for attempt in 1 2 3; do
+    if printf 'controls\nset quality 1\ncontrols\n' | timeout 60 jalv "$uri" > "$work/jalv.txt" 2>&1; then
+        break
+    fi
+    grep -q "jack server is not running" "$work/jalv.txt" && [ "$attempt" -lt 3 ] || fail "jalv failed"
+    sleep 1
+done
 
 # block <n>: the lines jalv printed after its n-th prompt (0: on start), sorted.
 block() {
