@@ -1,7 +1,7 @@
 // The editor from the keyboard: Tab and Shift-Tab visit every control in reading order with the
 // ring showing, keys typed into the real window (xdotool) press switches and step knobs, and
 // Escape closes the menus and the save dialog.
-#include "EditorTestSupport.h"
+#include "XdotoolSupport.h"
 #include "presets/PresetMenu.h"
 
 using namespace editortest;
@@ -65,19 +65,6 @@ juce::String nameOf (juce::Component* c)
     return c->getTitle().isNotEmpty() ? c->getTitle() : juce::String (typeid (*c).name());
 }
 
-/** Runs xdotool with the arguments while the message loop keeps going; true when it exited 0. */
-bool xdotool (const juce::StringArray& args)
-{
-    juce::ChildProcess process;
-    juce::StringArray command { "xdotool" };
-    command.addArray (args);
-
-    if (! process.start (command))
-        return false;
-
-    runUntil ([&process] { return ! process.isRunning(); }, 10000);
-    return ! process.isRunning() && process.getExitCode() == 0;
-}
 } // namespace
 
 TEST_F (KeyboardNavigationTest, TabVisitsEveryControlInReadingOrderAndShiftTabGoesBack)

@@ -1,7 +1,7 @@
 // Managing presets in a real window as a user does it: the pointer and keys go through the X
 // server (xdotool). Dragging a knob marks the preset box; the box's menu, driven by keys, deletes
 // the user preset in force into the trash after its question is answered.
-#include "EditorTestSupport.h"
+#include "XdotoolSupport.h"
 #include "presets/PresetBox.h"
 
 using namespace editortest;
@@ -17,28 +17,6 @@ protected:
         EditorFixture::TearDown();
     }
 };
-
-/** Runs xdotool with the arguments while the message loop keeps going; true when it exited 0. */
-bool xdotool (const juce::StringArray& args)
-{
-    juce::ChildProcess process;
-    juce::StringArray command { "xdotool" };
-    command.addArray (args);
-
-    if (! process.start (command))
-        return false;
-
-    runUntil ([&process] { return ! process.isRunning(); }, 10000);
-    return ! process.isRunning() && process.getExitCode() == 0;
-}
-
-juce::String windowIdOf (juce::Component& c)
-{
-    if (! runUntil ([&c] { return c.getPeer() != nullptr; }, 3000))
-        return {};
-
-    return juce::String ((juce::pointer_sized_int) c.getPeer()->getNativeHandle());
-}
 
 /** The centre of a component on the screen, as xdotool's arguments. */
 juce::StringArray screenCentreOf (juce::Component& c, int dy = 0)

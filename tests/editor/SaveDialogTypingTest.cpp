@@ -1,7 +1,7 @@
 // The save dialog as a user meets it in a real window: keystrokes sent through the X server
 // (xdotool) go into the name field straight away, replacing the proposed name, and Return saves;
 // an existing name is only replaced after the question that follows is answered.
-#include "EditorTestSupport.h"
+#include "XdotoolSupport.h"
 #include "presets/PresetMenu.h"
 #include "voq/DefaultTypeface.h"
 
@@ -10,26 +10,6 @@ using namespace editortest;
 namespace
 {
 class SaveDialogTypingTest : public EditorFixture {};
-
-/** Runs xdotool with the arguments while the message loop keeps going; true when it exited 0. */
-bool xdotool (const juce::StringArray& args)
-{
-    juce::ChildProcess process;
-    juce::StringArray command { "xdotool" };
-    command.addArray (args);
-
-    if (! process.start (command))
-        return false;
-
-    runUntil ([&process] { return ! process.isRunning(); }, 10000);
-    return ! process.isRunning() && process.getExitCode() == 0;
-}
-
-bool xdotoolAvailable()
-{
-    juce::ChildProcess probe;
-    return probe.start ("xdotool version") && probe.waitForProcessToFinish (5000) && probe.getExitCode() == 0;
-}
 
 TEST_F (SaveDialogTypingTest, TypedTextGoesIntoTheNameFieldAndReturnSaves)
 {
@@ -63,15 +43,6 @@ TEST_F (SaveDialogTypingTest, TypedTextGoesIntoTheNameFieldAndReturnSaves)
 
     EXPECT_TRUE (presetsFolder().getChildFile ("Take two.voqp").existsAsFile());
     EXPECT_EQ (processor->presets.currentName, "Take two");
-}
-
-/** The window id of a dialog once it has a native window, for xdotool's --window. */
-juce::String windowIdOf (juce::Component& dialog)
-{
-    if (! runUntil ([&dialog] { return dialog.getPeer() != nullptr; }, 3000))
-        return {};
-
-    return juce::String ((juce::pointer_sized_int) dialog.getPeer()->getNativeHandle());
 }
 
 TEST_F (SaveDialogTypingTest, AnExistingNameIsReplacedOnlyAfterTheQuestionIsAnswered)
