@@ -9,7 +9,10 @@
 // their order, which vectorising keeps (no fast-math; AVX2 without FMA cannot fuse a multiply
 // and an add). The engine is built with -fno-trapping-math so that loops with a comparison
 // vectorise at all; it changes no result (nothing reads the floating-point exception flags).
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+//
+// Not under ThreadSanitizer: the versions are chosen by resolvers that run while the program is
+// loaded, before the sanitizer's runtime is ready, and the program then crashes at its start.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
  #define VELN_VECTOR_KERNEL __attribute__ ((target_clones ("avx2", "default")))
 #else
  #define VELN_VECTOR_KERNEL
