@@ -54,30 +54,22 @@ InputMutedBadge::~InputMutedBadge() = default;
 
 void InputMutedBadge::mouseUp (const juce::MouseEvent& e)
 {
-    if (getLocalBounds().contains (e.getPosition()) && onClick)
-        onClick();
+    if (getLocalBounds().contains (e.getPosition()))
+        press();
 }
 
-void InputMutedBadge::mouseDown (const juce::MouseEvent&)  { focusRing.mouseDown (*this); }
 void InputMutedBadge::mouseEnter (const juce::MouseEvent&) { repaint(); }
 void InputMutedBadge::mouseExit (const juce::MouseEvent&)  { repaint(); }
-void InputMutedBadge::focusGained (FocusChangeType cause)  { focusRing.gained (*this, cause); }
-void InputMutedBadge::focusLost (FocusChangeType)          { focusRing.lost (*this); }
 
-bool InputMutedBadge::keyPressed (const juce::KeyPress& key)
+void InputMutedBadge::press()
 {
-    if (! voq::isPressKey (key))
-        return false;
-
     if (onClick)
         onClick();
-
-    return true;
 }
 
 std::unique_ptr<juce::AccessibilityHandler> InputMutedBadge::createAccessibilityHandler()
 {
-    return voq::makeButtonAccessibility (*this, juce::AccessibilityRole::button, [this] { if (onClick) onClick(); });
+    return voq::makeButtonAccessibility (*this, juce::AccessibilityRole::button, [this] { press(); });
 }
 
 void InputMutedBadge::paint (juce::Graphics& g)
@@ -100,6 +92,6 @@ void InputMutedBadge::paint (juce::Graphics& g)
     voq::drawTrackedText (g, action, { 0.0f, h * 0.5f, w, h * 0.5f - 6.0f }, voq::makeFont (8.5f, 0), 1.5f,
                           juce::Justification::centred);
 
-    if (focusRing.isShown (*this))
+    if (showsFocusRing())
         voq::drawFocusRing (g, getLocalBounds().toFloat(), 10.0f);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "voq/FocusRing.h"
+#include "voq/PressableComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
@@ -30,7 +30,7 @@ private:
 /** Over the meters while the input is silenced against a feedback loop: "INPUT MUTED", and a
     click (or Space, Return) unmutes.
 */
-class InputMutedBadge final : public juce::Component
+class InputMutedBadge final : public voq::PressableComponent
 {
 public:
     InputMutedBadge();
@@ -38,13 +38,10 @@ public:
 
     void paint (juce::Graphics& g) override;
     void mouseUp (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
-    bool keyPressed (const juce::KeyPress& key) override;
-    void focusGained (FocusChangeType cause) override;
-    void focusLost (FocusChangeType cause) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    void press() override;
 
     static constexpr const char* text = "INPUT MUTED";
     static constexpr const char* action = "CLICK TO UNMUTE";
@@ -52,7 +49,6 @@ public:
     std::function<void()> onClick;
 
 private:
-    voq::FocusRing focusRing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputMutedBadge)
 };

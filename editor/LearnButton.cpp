@@ -81,18 +81,6 @@ void LearnButton::refreshState()
     }
 }
 
-void LearnButton::mouseDown (const juce::MouseEvent&)  { focusRing.mouseDown (*this); }
-void LearnButton::focusGained (FocusChangeType cause)  { focusRing.gained (*this, cause); }
-void LearnButton::focusLost (FocusChangeType)          { focusRing.lost (*this); }
-
-bool LearnButton::keyPressed (const juce::KeyPress& key)
-{
-    if (! voq::isPressKey (key))
-        return false;
-
-    press();
-    return true;
-}
 
 std::unique_ptr<juce::AccessibilityHandler> LearnButton::createAccessibilityHandler()
 {
@@ -159,6 +147,6 @@ void LearnButton::paint (juce::Graphics& g)
     voq::drawTrackedText (g, textFor (l, learnedCountdown, refused, noAudioCountdown), juce::Rectangle<float> (42.0f, 2.0f, juce::jmax (d + 2.0f - 42.0f, 0.0f), e),
                           voq::makeFont (12.0f, 2), 2.5f, juce::Justification::centred);
 
-    if (focusRing.isShown (*this))
+    if (showsFocusRing())
         voq::drawFocusRing (g, { 2.0f, 2.0f, d, e }, 10.0f, true);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "voq/FocusRing.h"
+#include "voq/PressableComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,7 +12,7 @@ class VelnProcessor;
     while no audio runs is withdrawn after three ticks and the button reads "NO AUDIO" for 59 ticks,
     so a learn never starts later by surprise.
 */
-class LearnButton final : public juce::Component
+class LearnButton final : public voq::PressableComponent
 {
 public:
     explicit LearnButton (VelnProcessor& processor);
@@ -30,16 +30,10 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    bool keyPressed (const juce::KeyPress& key) override;
-    void focusGained (FocusChangeType cause) override;
-    void focusLost (FocusChangeType cause) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     /** What a click does: asks the engine to learn, unless it is learning already. */
-    void press();
-
-    bool showsFocusRing() const { return focusRing.isShown (*this); }
+    void press() override;
 
     /** The text a paint shows now (it reads the engine's flag afresh). */
     juce::String currentText() const;
@@ -56,7 +50,6 @@ public:
 
 private:
     VelnProcessor& processor;
-    voq::FocusRing focusRing;
     bool wasLearning = false;
     int learnedCountdown = 0;
     bool refused = false;   // the learn that ended last was refused as silent

@@ -17,25 +17,21 @@ PresetBox::~PresetBox() = default;
 void PresetBox::mouseEnter (const juce::MouseEvent&) { repaint(); }
 void PresetBox::mouseExit (const juce::MouseEvent&)  { repaint(); }
 
-void PresetBox::mouseUp (const juce::MouseEvent&)
+void PresetBox::mouseUp (const juce::MouseEvent&) { press(); }
+
+void PresetBox::press()
 {
     if (onClick)
         onClick();
 }
 
-void PresetBox::mouseDown (const juce::MouseEvent&) { focusRing.mouseDown (*this); }
-void PresetBox::focusGained (FocusChangeType cause) { focusRing.gained (*this, cause); }
-void PresetBox::focusLost (FocusChangeType)         { focusRing.lost (*this); }
-
 // Space, Return or the down arrow open the menu, as in a drop-down list.
 bool PresetBox::keyPressed (const juce::KeyPress& key)
 {
-    if (! isPressKey (key) && key != juce::KeyPress (juce::KeyPress::downKey))
-        return false;
+    if (key != juce::KeyPress (juce::KeyPress::downKey))
+        return PressableComponent::keyPressed (key);
 
-    if (onClick)
-        onClick();
-
+    press();
     return true;
 }
 
@@ -48,7 +44,7 @@ public:
     explicit PresetBoxAccessibility (PresetBox& b)
         : juce::AccessibilityHandler (b, juce::AccessibilityRole::comboBox,
                                       juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press,
-                                                                              [&b] { if (b.onClick) b.onClick(); }),
+                                                                              [&b] { b.press(); }),
                                       { std::make_unique<Name> (b) })
     {
     }
@@ -142,7 +138,7 @@ void PresetBox::paint (juce::Graphics& g)
     g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xbe")), textArea,
                 juce::Justification::centredRight, false);
 
-    if (focusRing.isShown (*this))
+    if (showsFocusRing())
         drawFocusRing (g, getLocalBounds().toFloat(), 9.0f);
 }
 } // namespace voq

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "voq/FocusRing.h"
+#include "voq/PressableComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
@@ -10,7 +10,7 @@ namespace voq
 /** The header's clickable preset box: "PRESET", the current preset's name and a drop-down arrow.
     It holds only a copy of the name; the owner refreshes it after each preset action.
 */
-class PresetBox final : public juce::Component
+class PresetBox final : public voq::PressableComponent
 {
 public:
     PresetBox();
@@ -19,13 +19,9 @@ public:
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
     bool keyPressed (const juce::KeyPress& key) override;
-    void focusGained (FocusChangeType cause) override;
-    void focusLost (FocusChangeType cause) override;
+    void press() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
-    bool showsFocusRing() const { return focusRing.isShown (*this); }
-
     /** Sets the displayed name (not the component's own name); repaints only when it changes. */
     void setName (const juce::String& newName) override;
 
@@ -47,7 +43,6 @@ public:
 private:
     juce::String displayedName { "Default" };
     bool modified = false;
-    FocusRing focusRing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBox)
 };

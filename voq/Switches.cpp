@@ -63,18 +63,6 @@ void Toggle::press()
         attachment->setValueAsCompleteGesture (on ? 0.0f : 1.0f);
 }
 
-void Toggle::mouseDown (const juce::MouseEvent&)             { focusRing.mouseDown (*this); }
-void Toggle::focusGained (FocusChangeType cause)             { focusRing.gained (*this, cause); }
-void Toggle::focusLost (FocusChangeType)                     { focusRing.lost (*this); }
-
-bool Toggle::keyPressed (const juce::KeyPress& key)
-{
-    if (! isPressKey (key))
-        return false;
-
-    press();
-    return true;
-}
 
 std::unique_ptr<juce::AccessibilityHandler> Toggle::createAccessibilityHandler()
 {
@@ -112,7 +100,7 @@ void Toggle::paint (juce::Graphics& g)
                                                makeFont (10.5f, 2), 2.0f, juce::Justification::centredLeft);
 
     // Around the switch and its caption, not the empty rest of the row.
-    if (focusRing.isShown (*this))
+    if (showsFocusRing())
         drawFocusRing (g, { 0.0f, 0.0f, juce::jmin (W, 43.0f + captionWidth + 8.0f), H }, H * 0.5f);
 }
 
@@ -155,18 +143,6 @@ void Segmented::press()
         attachment->setValueAsCompleteGesture ((float) ((juce::jmax (index, 0) + 1) % options.size()));
 }
 
-void Segmented::mouseDown (const juce::MouseEvent&)          { focusRing.mouseDown (*this); }
-void Segmented::focusGained (FocusChangeType cause)          { focusRing.gained (*this, cause); }
-void Segmented::focusLost (FocusChangeType)                  { focusRing.lost (*this); }
-
-bool Segmented::keyPressed (const juce::KeyPress& key)
-{
-    if (! isPressKey (key))
-        return false;
-
-    press();
-    return true;
-}
 
 std::unique_ptr<juce::AccessibilityHandler> Segmented::createAccessibilityHandler()
 {
@@ -240,7 +216,7 @@ void Segmented::paint (juce::Graphics& g)
         drawTrackedText (g, options[i], { x, 3.5f, sw, sh }, font, 2.0f, juce::Justification::centred);
     }
 
-    if (focusRing.isShown (*this))
+    if (showsFocusRing())
         drawFocusRing (g, getLocalBounds().toFloat(), 10.0f);
 }
 
@@ -268,18 +244,6 @@ void IconButton::press()
         onClick();
 }
 
-void IconButton::mouseDown (const juce::MouseEvent&)         { focusRing.mouseDown (*this); }
-void IconButton::focusGained (FocusChangeType cause)         { focusRing.gained (*this, cause); }
-void IconButton::focusLost (FocusChangeType)                 { focusRing.lost (*this); }
-
-bool IconButton::keyPressed (const juce::KeyPress& key)
-{
-    if (! isPressKey (key))
-        return false;
-
-    press();
-    return true;
-}
 
 std::unique_ptr<juce::AccessibilityHandler> IconButton::createAccessibilityHandler()
 {
@@ -346,7 +310,7 @@ void IconButton::paint (juce::Graphics& g)
         g.fillPath (gear);
     }
 
-    if (focusRing.isShown (*this))
+    if (showsFocusRing())
         drawFocusRing (g, getLocalBounds().toFloat(), 9.0f);
 }
 
@@ -376,18 +340,6 @@ void ThemeToggle::press()
     notifyValueChanged (*this);
 }
 
-void ThemeToggle::mouseDown (const juce::MouseEvent&)        { focusRing.mouseDown (*this); }
-void ThemeToggle::focusGained (FocusChangeType cause)        { focusRing.gained (*this, cause); }
-void ThemeToggle::focusLost (FocusChangeType)                { focusRing.lost (*this); }
-
-bool ThemeToggle::keyPressed (const juce::KeyPress& key)
-{
-    if (! isPressKey (key))
-        return false;
-
-    press();
-    return true;
-}
 
 // Checked while the dark theme is on; the owner gives it its title.
 std::unique_ptr<juce::AccessibilityHandler> ThemeToggle::createAccessibilityHandler()
@@ -447,7 +399,7 @@ void ThemeToggle::paint (juce::Graphics& g)
         }
     }
 
-    if (focusRing.isShown (*this))
+    if (showsFocusRing())
         drawFocusRing (g, getLocalBounds().toFloat(), 9.0f);
 }
 } // namespace voq
