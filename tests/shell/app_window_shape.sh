@@ -37,6 +37,17 @@ for _ in $(seq 1 50); do
     # Back to 1100:700 within a pixel of rounding.
     if [ $((ew * 700 - eh * 1100)) -le 1100 ] && [ $((eh * 1100 - ew * 700)) -le 1100 ]; then ok=yes; break; fi
 done
+# The window gets there through a size one pixel off (see VelnWindow), so it is read until it
+# holds still before its size is compared with the stored width.
+if [ -n "$ok" ]; then
+    for _ in $(seq 1 20); do
+        sleep 0.3
+        read -r w2 h2 < <(size)
+        [ "$w2" = "$w" ] && [ "$h2" = "$h" ] && break
+        w=$w2; h=$h2
+    done
+    ew=$((w - bx)); eh=$((h - by))
+fi
 [ -n "$ok" ] || { echo "forced to 1500x800, the window stayed at $(size | tr ' ' x)"; exit 1; }
 echo "forced to 1500x800, the window came back to ${w}x${h}"
 
