@@ -2,8 +2,9 @@
 // the cost of only the FFTs that the engine performs for the same audio, measured in the same
 // run, three ways:
 //   plans  - through the engine's own RealFft (its measured plans, on its aligned buffers);
-//   floor  - FFTW_MEASURE plans of the same sizes executed bare on the arrays they were made for,
-//            the least these transforms cost with this FFTW;
+//   floor  - FFTW_MEASURE plans of the same sizes and flags, planned here afresh (without the
+//            build's wisdom) and executed bare on the arrays they were made for: what
+//            FFTW_MEASURE gives for these transforms with this FFTW;
 //   JUCE   - juce::dsp::FFT, which the engine used before (FFTW_ESTIMATE, in place, unaligned).
 // Cases: LIVE and STUDIO, mono and stereo, default parameters with AUTO on, and AUTO off with a
 // learned print. The table at the end gives the real-time factors and engine/floor.
@@ -43,6 +44,7 @@ namespace
     }
 
     enum Case { autoOn = 0, learnedPrint = 1 };
+    constexpr int blocksPerRound = 16;
 
     double threadCpuSeconds() noexcept
     {
@@ -75,8 +77,13 @@ namespace
 
             if (kind == floor)
             {
-                bareForward = fftwf_plan_dft_r2c_1d (n, time[0].data(), reinterpret_cast<fftwf_complex*> (spectrum[0].data()), FFTW_MEASURE);
-                bareInverse = fftwf_plan_dft_c2r_1d (n, reinterpret_cast<fftwf_complex*> (spectrum[0].data()), time[0].data(), FFTW_MEASURE);
+                // The engine's plans are made by now (every engine of the run prepares before its
+                // references), so forgetting the wisdom leaves them as they are and makes this
+                // planner measure for itself.
+                fftwf_forget_wisdom();
+                const unsigned flags = FFTW_MEASURE | FFTW_DESTROY_INPUT;
+                bareForward = fftwf_plan_dft_r2c_1d (n, time[0].data(), reinterpret_cast<fftwf_complex*> (spectrum[0].data()), flags);
+                bareInverse = fftwf_plan_dft_c2r_1d (n, reinterpret_cast<fftwf_complex*> (spectrum[0].data()), time[0].data(), flags);
                 std::copy_n (signal.begin(), n, time[0].data());
             }
         }
@@ -131,33 +138,48 @@ namespace
         const auto mode = (QualityMode) state.range (0);
         const int channels = (int) state.range (1);
         const auto which = (Case) state.range (2);
-        constexpr int blocksPerRound = 16;
 
         SuppressionEngine engine;
         engine.prepare (sampleRate, channels, mode);
         FftOnly references[] = { { mode, channels, FftOnly::plans }, { mode, channels, FftOnly::floor },
                                  { mode, channels, FftOnly::juceFft } };
         const std::vector<float> signal[2] = { makeSignal (0), makeSignal (1) };
-        juce::AudioBuffer<float> buffer (channels, blockSize);
+        // A round's input blocks are copied in before the round is timed: the time is the
+        // engine's, not the host's copying.
+        std::vector<juce::AudioBuffer<float>> blocks ((size_t) blocksPerRound, juce::AudioBuffer<float> (channels, blockSize));
         int position = 0;
 
-        auto nextBlock = [&]
+        auto fillRound = [&]
         {
-            for (int c = 0; c < channels; ++c)
-                buffer.copyFrom (c, 0, signal[c].data() + position, blockSize);
+            for (auto& block : blocks)
+            {
+                for (int c = 0; c < channels; ++c)
+                    block.copyFrom (c, 0, signal[c].data() + position, blockSize);
 
-            position = (position + blockSize) % (signalLength - blockSize);
+                position = (position + blockSize) % (signalLength - blockSize);
+            }
+        };
+
+        auto processRound = [&]
+        {
             const juce::ScopedNoDenormals noDenormals;
-            engine.process (buffer, channels);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+
+            for (auto& block : blocks)
+            {
+                engine.process (block, channels);
+                benchmark::DoNotOptimize (block.getReadPointer (0));
+            }
         };
 
         if (which == learnedPrint)
         {
             engine.learnRequested = true;
 
-            for (int b = 0; b < 2 * 48000 / blockSize + 10; ++b)
-                nextBlock();
+            for (int r = 0; r < (2 * 48000 / blockSize + 10) / blocksPerRound + 1; ++r)
+            {
+                fillRound();
+                processRound();
+            }
 
             engine.params.autoMode = false;
         }
@@ -166,11 +188,9 @@ namespace
 
         for (auto _ : state)
         {
+            fillRound();
             const double t0 = threadCpuSeconds();
-
-            for (int b = 0; b < blocksPerRound; ++b)
-                nextBlock();
-
+            processRound();
             const double t1 = threadCpuSeconds();
             engineSeconds += t1 - t0;
             state.SetIterationTime (t1 - t0);

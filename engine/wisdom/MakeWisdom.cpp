@@ -4,9 +4,102 @@
 // process, longer than the renderer needs for a minute of audio), and every process plans the
 // same way, so the same input gives the same output bits in the renderer and in the plug-in.
 //   veln_fftw_wisdom OUTPUT.inc
+//
+// One FFTW_MEASURE planning is a single noisy sample: it times each candidate algorithm once,
+// and this step runs while the rest of the build keeps every core busy, so it can settle on a
+// plan half again as slow as the best one. So each size is planned several times afresh, every
+// resulting pair of plans is timed by its fastest of many short rounds (a preempted or disturbed
+// round only ever looks slower), and the fastest pair's wisdom is kept.
 #include "engine/FftwPlanning.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace
+{
+    double threadSeconds() noexcept
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    }
+
+    // Fastest round of a forward and an inverse transform per frame, on a fresh frame each time
+    // (the plans may destroy their input), in seconds per pair.
+    double fastestPair (const fftwplanning::Pair& plans, float* time, const std::vector<float>& frame)
+    {
+        const int n = (int) frame.size();
+        const int pairsPerRound = std::max (8, (1 << 17) / n);
+        double best = 1.0e9;
+
+        for (int round = 0; round < 25; ++round)
+        {
+            const double start = threadSeconds();
+
+            for (int i = 0; i < pairsPerRound; ++i)
+            {
+                std::memcpy (time, frame.data(), sizeof (float) * (size_t) n);
+                fftwf_execute (plans.forward);
+                fftwf_execute (plans.inverse);
+            }
+
+            best = std::min (best, (threadSeconds() - start) / pairsPerRound);
+        }
+
+        return best;
+    }
+
+    struct Candidate
+    {
+        double seconds = 1.0e9;
+        std::string wisdom;
+    };
+
+    // The fastest of `tries` fresh plannings of one size, as wisdom for that size alone.
+    bool planSize (int n, int tries, Candidate& best)
+    {
+        float* time = fftwf_alloc_real ((size_t) n);
+        float* spectrum = fftwf_alloc_real ((size_t) n + 2);
+        std::vector<float> frame ((size_t) n);
+
+        for (int i = 0; i < n; ++i)
+            frame[(size_t) i] = (float) ((i * 7919) % 101 - 50) * 0.01f;
+
+        for (int t = 0; t < tries; ++t)
+        {
+            fftwf_forget_wisdom();
+            const auto plans = fftwplanning::plan (n, time, spectrum, 0);
+
+            if (plans.forward == nullptr)
+                return false;
+
+            const double seconds = fastestPair (plans, time, frame);
+
+            if (seconds < best.seconds)
+            {
+                char* wisdom = fftwf_export_wisdom_to_string();
+
+                if (wisdom == nullptr)
+                    return false;
+
+                best.seconds = seconds;
+                best.wisdom = wisdom;
+                fftwf_free (wisdom);
+            }
+
+            fftwf_destroy_plan (plans.forward);
+            fftwf_destroy_plan (plans.inverse);
+        }
+
+        fftwf_free (time);
+        fftwf_free (spectrum);
+        return true;
+    }
+}
 
 int main (int argc, char** argv)
 {
@@ -16,23 +109,34 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    std::vector<Candidate> sizes;
+
     for (int order = fftwplanning::minOrder; order <= fftwplanning::maxOrder; ++order)
     {
-        const int n = 1 << order;
-        float* time = fftwf_alloc_real ((size_t) n);
-        float* spectrum = fftwf_alloc_real ((size_t) n + 2);
-        const auto plans = fftwplanning::plan (n, time, spectrum, 0);
+        // 512 and 1024 points are the frames at 44.1 and 48 kHz, the larger ones at 96 and 192.
+        const int n = 1 << order, tries = order <= 10 ? 6 : 3;
+        Candidate best;
 
-        if (plans.forward == nullptr)
+        if (! planSize (n, tries, best))
         {
             std::fprintf (stderr, "veln_fftw_wisdom: FFTW could not plan %d points\n", n);
             return 1;
         }
 
-        fftwf_destroy_plan (plans.forward);
-        fftwf_destroy_plan (plans.inverse);
-        fftwf_free (time);
-        fftwf_free (spectrum);
+        std::printf ("veln_fftw_wisdom: %d points, best of %d plannings: %.0f ns per forward and inverse\n",
+                     n, tries, best.seconds * 1.0e9);
+        sizes.push_back (std::move (best));
+    }
+
+    fftwf_forget_wisdom();
+
+    for (const auto& size : sizes)
+    {
+        if (fftwf_import_wisdom_from_string (size.wisdom.c_str()) == 0)
+        {
+            std::fprintf (stderr, "veln_fftw_wisdom: FFTW did not take back its own wisdom\n");
+            return 1;
+        }
     }
 
     char* wisdom = fftwf_export_wisdom_to_string();
