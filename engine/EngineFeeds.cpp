@@ -1,5 +1,6 @@
 // Meter values, the display sample FIFO and the noise spectrum hand-off.
 #include "engine/SuppressionEngine.h"
+#include "engine/Decibels.h"
 #include "engine/VectorKernels.h"
 
 #include <algorithm>
@@ -52,15 +53,13 @@ void SuppressionEngine::pushDisplayChunk() noexcept
 
 void SuppressionEngine::updateMeters (const MeterSums& sums) noexcept
 {
-    const float removed = std::clamp (10.0f * std::log10 (std::max (sums.power, 1.0e-12f)
-                                                              / std::max (sums.maskedPower, 1.0e-12f)),
+    const float removed = std::clamp (powerToDb (std::max (sums.power, 1.0e-12f) / std::max (sums.maskedPower, 1.0e-12f)),
                                       0.0f, 60.0f);
-    noiseRemovedDb.exchange (0.7f * noiseRemovedDb.load() + 0.3f * removed);
+    noiseRemovedDb.store (0.7f * noiseRemovedDb.load (std::memory_order_relaxed) + 0.3f * removed, std::memory_order_relaxed);
 
-    const float change = std::clamp (10.0f * std::log10 (std::max (sums.maskedNoise, 1.0e-14f)
-                                                             / std::max (sums.noise, 1.0e-14f)),
+    const float change = std::clamp (powerToDb (std::max (sums.maskedNoise, 1.0e-14f) / std::max (sums.noise, 1.0e-14f)),
                                      -60.0f, 0.0f);
-    noiseGainDb.exchange (0.85f * noiseGainDb.load() + 0.15f * change);
+    noiseGainDb.store (0.85f * noiseGainDb.load (std::memory_order_relaxed) + 0.15f * change, std::memory_order_relaxed);
 }
 
 void SuppressionEngine::updateNoiseSpectrum (const float* noise) noexcept

@@ -1,4 +1,5 @@
 #include "engine/GainLaw.h"
+#include "engine/Decibels.h"
 #include "engine/VectorKernels.h"
 
 #include <algorithm>
@@ -35,23 +36,29 @@ namespace
     }
 
     // Triangular smoothing of half-width D over bins [begin, end) of a gain array padded by
-    // three replicated edge values on both sides.
+    // three replicated edge values on both sides. Whole groups of eight bins, so that no band
+    // ends in a scalar tail: the last group may run up to seven bins past end, into the next
+    // band (which is smoothed after this one and overwrites them) or into the padding past the
+    // last bin (see GainLaw::allocate).
     template <int D>
     inline void smoothBand (const float* __restrict padded, float* __restrict out, int begin, int end, float amount) noexcept
     {
+        using vk::f8;
+        using vk::load8;
         constexpr float weightSum = (float) ((D + 1) * (D + 1));
 
-        for (int k = begin; k < end; ++k)
+        for (int k = begin; k < end; k += 8)
         {
+            // The kernel is symmetric: each pair of bins at distance d shares its weight D + 1 - d.
             const float* p = padded + k;
-            float s = 0.0f;
+            const f8 r = load8 (p);
+            f8 s = (float) (D + 1) * r;
 
-            for (int d = -D; d <= D; ++d)
-                s += (float) (D - (d < 0 ? -d : d) + 1) * p[d];
+            for (int d = 1; d <= D; ++d)
+                s += (float) (D + 1 - d) * (load8 (p - d) + load8 (p + d));
 
-            s = s / weightSum;
-            const float r = p[0];
-            out[k] = r + amount * (s - r);
+            s = s * (1.0f / weightSum);
+            vk::store8 (out + k, r + amount * (s - r));
         }
     }
 
@@ -164,13 +171,15 @@ namespace
 
 void GainLaw::allocate (int maxBins)
 {
+    // The smoothing works in whole groups of eight bins and may run seven past the last bin,
+    // reading three more of the raw gains beyond it.
     const auto size = (size_t) maxBins;
-    rawGain.assign (size + 6, 1.0f);
+    rawGain.assign (size + 6 + 8, 1.0f);
     smoothedGain.assign (size, 1.0f);
     prevGain.assign (size, 1.0f);
     prevSnr.assign (size, 1.0f);
     mask.assign (size, 1.0f);
-    blended.assign (size, 1.0f);
+    blended.assign (size + 8, 1.0f);
 }
 
 void GainLaw::configure (int bins, int hopLength, double sampleRate) noexcept
@@ -304,12 +313,12 @@ void GainLaw::process (const float* power, const float* noise, float hopEnergy,
 
     // 3. Input level from the hop's energy.
     smoothedEnergy = (hopEnergy / (float) hop) * (1.0f - energyCoeff) + energyCoeff * smoothedEnergy;
-    frameLevelDb = 10.0f * std::log10 (std::max (smoothedEnergy, 1.0e-12f));
+    frameLevelDb = powerToDb (std::max (smoothedEnergy, 1.0e-12f));
 
     // 4. Frame SNR over 100..8000 Hz against the unscaled noise estimate.
     float sp = 0.0f, sn = 0.0f;
     bandSums (power, noise, snrBandStart, snrBandEnd, sp, sn);
-    frameSnrDb = 10.0f * std::log10 (std::max (sp, 1.0e-12f) / std::max (sn, 1.0e-12f));
+    frameSnrDb = powerToDb (std::max (sp, 1.0e-12f) / std::max (sn, 1.0e-12f));
 
     // 5. and 6. The broadband gate.
     updateGate (params);

@@ -1,6 +1,5 @@
 #include "engine/SuppressionEngine.h"
 #include "engine/BiasCalibration.h"
-#include "engine/Simd.h"
 #include "engine/VectorKernels.h"
 
 #include <algorithm>
@@ -216,35 +215,62 @@ void SuppressionEngine::reset()
 //==============================================================================
 namespace
 {
+    // Eight floats at a time (two halves in the baseline build), as plain vector arithmetic so
+    // that both builds of these loops give the same result.
+    typedef float f8 __attribute__ ((vector_size (32)));
+    typedef int i8 __attribute__ ((vector_size (32)));
+
+    inline f8 splat8 (float x) noexcept { return f8 { x, x, x, x, x, x, x, x }; }
+
+    // The larger of a and b, lane by lane (bitwise select: the same form in every compiler).
+    inline f8 max8 (f8 a, f8 b) noexcept
+    {
+        const i8 bigger = b > a;
+        return (f8) (((i8) b & bigger) | ((i8) a & ~bigger));
+    }
+
+    inline float largestLane (f8 v) noexcept
+    {
+        float m = v[0];
+
+        for (int l = 1; l < 8; ++l)
+            m = std::max (m, v[l]);
+
+        return m;
+    }
+
     // Copies a run of input into the ring with every non-finite or absurdly large sample (a
     // damaged file, a driver glitch) replaced by silence, since one of them would otherwise
     // poison the estimates for good; raises peak to the largest magnitude kept. Returns how
     // many samples were replaced.
+    VELN_VECTOR_KERNEL
     int takeInput (const float* __restrict in, float* __restrict ring, int count, float& peak) noexcept
     {
-        int repaired = 0, i = 0;
-        float pk = peak;
+        constexpr int absBits = 0x7fffffff;
+        const i8 magnitudeMask = { absBits, absBits, absBits, absBits, absBits, absBits, absBits, absBits };
+        const f8 limit = splat8 (SuppressionEngine::maxInputMagnitude);
+        f8 vPeak = splat8 (peak);
+        i8 keptLanes = {};   // minus the kept samples per lane
+        int i = 0;
 
-       #if VELN_SIMD
-        using namespace simd;
-        const V magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), limit = splat (SuppressionEngine::maxInputMagnitude);
-        V vPeak = splat (pk);
-        __m128i kept = _mm_setzero_si128();   // minus the kept samples per lane
-
-        for (; i + 4 <= count; i += 4)
+        for (; i + 8 <= count; i += 8)
         {
-            const V v = load (in + i);
-            const V keep = _mm_cmple_ps (_mm_and_ps (v, magnitude), limit);   // false for NaN
-            store (ring + i, _mm_and_ps (v, keep));
-            vPeak = maxOf (vPeak, _mm_and_ps (_mm_and_ps (v, magnitude), keep));
-            kept = _mm_add_epi32 (kept, _mm_castps_si128 (keep));
+            f8 v;
+            __builtin_memcpy (&v, in + i, sizeof v);
+            const f8 magnitude = (f8) ((i8) v & magnitudeMask);
+            const i8 keep = magnitude <= limit;   // false for NaN
+            const f8 kept = (f8) ((i8) v & keep);
+            __builtin_memcpy (ring + i, &kept, sizeof kept);
+            vPeak = max8 (vPeak, (f8) ((i8) magnitude & keep));
+            keptLanes += keep;
         }
 
-        alignas (16) int lanes[4];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), kept);
-        repaired = i + (lanes[0] + lanes[1] + lanes[2] + lanes[3]);
-        pk = horizontalMax (vPeak);
-       #endif
+        int repaired = i;
+
+        for (int l = 0; l < 8; ++l)
+            repaired += keptLanes[l];
+
+        float pk = largestLane (vPeak);
 
         for (; i < count; ++i)
         {
@@ -260,25 +286,23 @@ namespace
     }
 
     // Copies a run of the output ring to the block and raises peak to its largest magnitude.
+    VELN_VECTOR_KERNEL
     void giveOutput (const float* __restrict out, float* __restrict io, int count, float& peak) noexcept
     {
-        float pk = peak;
+        constexpr int absBits = 0x7fffffff;
+        const i8 magnitudeMask = { absBits, absBits, absBits, absBits, absBits, absBits, absBits, absBits };
+        f8 vPeak = splat8 (peak);
         int i = 0;
 
-       #if VELN_SIMD
-        using namespace simd;
-        const V magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        V vPeak = splat (pk);
-
-        for (; i + 4 <= count; i += 4)
+        for (; i + 8 <= count; i += 8)
         {
-            const V y = load (out + i);
-            store (io + i, y);
-            vPeak = maxOf (vPeak, _mm_and_ps (y, magnitude));
+            f8 y;
+            __builtin_memcpy (&y, out + i, sizeof y);
+            __builtin_memcpy (io + i, &y, sizeof y);
+            vPeak = max8 (vPeak, (f8) ((i8) y & magnitudeMask));
         }
 
-        pk = horizontalMax (vPeak);
-       #endif
+        float pk = largestLane (vPeak);
 
         for (; i < count; ++i)
         {

@@ -31,6 +31,20 @@ namespace vk
         return v;
     }
 
+    // Eight floats, for loops written lane-wise: two halves in the baseline build, one register
+    // with AVX2; the same operations, so the same bits, either way.
+    typedef float f8 __attribute__ ((vector_size (32)));
+
+    inline f8 load8 (const float* p) noexcept
+    {
+        f8 v;
+        __builtin_memcpy (&v, p, sizeof v);
+        return v;
+    }
+
+    inline void store8 (float* p, f8 v) noexcept { __builtin_memcpy (p, &v, sizeof v); }
+    inline f8 splat8 (float x) noexcept { return f8 { x, x, x, x, x, x, x, x }; }
+
     // The eight partial sums of a and b added up.
     inline float total (f4 a, f4 b) noexcept
     {
