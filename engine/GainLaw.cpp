@@ -108,22 +108,19 @@ namespace
     void bandSums (const float* __restrict power, const float* __restrict noise, int begin, int end,
                    float& powerSum, float& noiseSum) noexcept
     {
-        using vk::f4;
-        using vk::load4;
-        f4 p[2] = {}, n[2] = {};
+        using vk::f8;
+        using vk::load8;
+        f8 p = {}, n = {};
         int k = begin;
 
         for (; k + 8 <= end; k += 8)
         {
-            for (int h = 0; h < 2; ++h)
-            {
-                p[h] += load4 (power + k + 4 * h);
-                n[h] += load4 (noise + k + 4 * h);
-            }
+            p += load8 (power + k);
+            n += load8 (noise + k);
         }
 
-        powerSum = vk::total (p[0], p[1]);
-        noiseSum = vk::total (n[0], n[1]);
+        powerSum = vk::total8 (p);
+        noiseSum = vk::total8 (n);
 
         for (; k < end; ++k)
         {
@@ -138,25 +135,22 @@ namespace
     void meterSums (const float* __restrict power, const float* __restrict noise, const float* __restrict m,
                     int begin, int end, MeterSums& sums) noexcept
     {
-        using vk::f4;
-        using vk::load4;
-        f4 p[2] = {}, mp[2] = {}, n[2] = {}, mn[2] = {};
+        using vk::f8;
+        using vk::load8;
+        f8 p = {}, mp = {}, n = {}, mn = {};
         int k = begin;
 
         for (; k + 8 <= end; k += 8)
         {
-            for (int h = 0; h < 2; ++h)
-            {
-                const f4 P = load4 (power + k + 4 * h), N = load4 (noise + k + 4 * h), M = load4 (m + k + 4 * h);
-                const f4 m2 = M * M;
-                p[h] += P;
-                mp[h] += m2 * P;
-                n[h] += N;
-                mn[h] += m2 * N;
-            }
+            const f8 P = load8 (power + k), N = load8 (noise + k), M = load8 (m + k);
+            const f8 m2 = M * M;
+            p += P;
+            mp += m2 * P;
+            n += N;
+            mn += m2 * N;
         }
 
-        sums = { vk::total (p[0], p[1]), vk::total (mp[0], mp[1]), vk::total (n[0], n[1]), vk::total (mn[0], mn[1]) };
+        sums = { vk::total8 (p), vk::total8 (mp), vk::total8 (n), vk::total8 (mn) };
 
         for (; k < end; ++k)
         {

@@ -64,23 +64,20 @@ namespace
     void steadySums (const float* __restrict s, const float* __restrict runMin, const float* __restrict all,
                      int numBins, float& sumSmoothed, float& sumMinimum) noexcept
     {
-        using vk::f4;
-        using vk::load4;
-        f4 sm[2] = {}, mn[2] = {};
+        using vk::f8;
+        using vk::load8;
+        f8 sm = {}, mn = {};
         int k = 0;
 
         for (; k + 8 <= numBins; k += 8)
         {
-            for (int h = 0; h < 2; ++h)
-            {
-                const f4 a = load4 (runMin + k + 4 * h), b = load4 (all + k + 4 * h);
-                sm[h] += load4 (s + k + 4 * h);
-                mn[h] += b < a ? b : a;   // min (a, b)
-            }
+            const f8 a = load8 (runMin + k), b = load8 (all + k);
+            sm += load8 (s + k);
+            mn += b < a ? b : a;   // min (a, b)
         }
 
-        sumSmoothed = vk::total (sm[0], sm[1]);
-        sumMinimum = vk::total (mn[0], mn[1]);
+        sumSmoothed = vk::total8 (sm);
+        sumMinimum = vk::total8 (mn);
 
         for (; k < numBins; ++k)
         {

@@ -313,17 +313,20 @@ namespace
         peak = pk;
     }
 
-    // Sum of the squares, in four interleaved partial sums.
+    // Sum of the squares, in eight interleaved partial sums.
+    VELN_VECTOR_KERNEL
     float sumOfSquares (const float* __restrict x, int count) noexcept
     {
-        float lanes[4] = {};
+        vk::f8 lanes = {};
         int i = 0;
 
-        for (; i + 4 <= count; i += 4)
-            for (int l = 0; l < 4; ++l)
-                lanes[l] += x[i + l] * x[i + l];
+        for (; i + 8 <= count; i += 8)
+        {
+            const vk::f8 v = vk::load8 (x + i);
+            lanes += v * v;
+        }
 
-        float sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+        float sum = vk::total8 (lanes);
 
         for (; i < count; ++i)
             sum += x[i] * x[i];
@@ -348,16 +351,31 @@ void SuppressionEngine::finishHop (int ch, bool filter) noexcept
                         : (sumOfSquares (inputRing[0].data() + start, hopSize)
                            + sumOfSquares (inputRing[ch - 1].data() + start, hopSize)) / 2.0f;
 
+    // A chunk is staged only when the FIFO has room for it when it starts: with no editor
+    // reading, the FIFO stays full and the copies would all be thrown away.
     for (int done = 0; done < hopSize;)
     {
+        if (stageCount == 0)
+            stageWanted = displayFifo.getFreeSpace() >= displayChunk;
+
         const int count = std::min (hopSize - done, displayChunk - stageCount);
-        std::memcpy (stageInput + stageCount, inputRing[0].data() + start + done, sizeof (float) * (size_t) count);
-        std::memcpy (stageOutput + stageCount, outputRing[0].data() + start + done, sizeof (float) * (size_t) count);
+
+        if (stageWanted)
+        {
+            std::memcpy (stageInput + stageCount, inputRing[0].data() + start + done, sizeof (float) * (size_t) count);
+            std::memcpy (stageOutput + stageCount, outputRing[0].data() + start + done, sizeof (float) * (size_t) count);
+        }
+
         stageCount += count;
         done += count;
 
         if (stageCount == displayChunk)
-            pushDisplayChunk();
+        {
+            if (stageWanted)
+                pushDisplayChunk();
+            else
+                stageCount = 0;
+        }
     }
 
     for (int c = 0; c < ch; ++c)

@@ -157,5 +157,6 @@ private:
     float inputPeakAcc = 0.0f, outputPeakAcc = 0.0f;
     float stageInput[displayChunk] {}, stageOutput[displayChunk] {};
     int stageCount = 0;
+    bool stageWanted = true;   // whether the chunk being staged will be pushed
     unsigned int frameCounter = 0;   // only its parity matters; wraps harmlessly
 };

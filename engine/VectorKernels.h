@@ -20,19 +20,9 @@
 
 namespace vk
 {
-    // Four floats, for sums: a loop adding into two of these keeps eight partial sums, so its
-    // additions do not wait on one another, and gives the same bits on every processor.
-    typedef float f4 __attribute__ ((vector_size (16)));
-
-    inline f4 load4 (const float* p) noexcept
-    {
-        f4 v;
-        __builtin_memcpy (&v, p, sizeof v);
-        return v;
-    }
-
     // Eight floats, for loops written lane-wise: two halves in the baseline build, one register
-    // with AVX2; the same operations, so the same bits, either way.
+    // with AVX2; the same operations, so the same bits, either way. For sums, one of these as
+    // the accumulator keeps eight partial sums, so the additions do not wait on one another.
     typedef float f8 __attribute__ ((vector_size (32)));
 
     inline f8 load8 (const float* p) noexcept
@@ -45,11 +35,11 @@ namespace vk
     inline void store8 (float* p, f8 v) noexcept { __builtin_memcpy (p, &v, sizeof v); }
     inline f8 splat8 (float x) noexcept { return f8 { x, x, x, x, x, x, x, x }; }
 
-    // The eight partial sums of a and b added up.
-    inline float total (f4 a, f4 b) noexcept
+    // The eight partial sums added up (lanes l and l + 4 first: the order the sums have always
+    // been added in, when they were kept in two four-lane halves).
+    inline float total8 (f8 v) noexcept
     {
-        const f4 s = a + b;
-        return (s[0] + s[1]) + (s[2] + s[3]);
+        return ((v[0] + v[4]) + (v[1] + v[5])) + ((v[2] + v[6]) + (v[3] + v[7]));
     }
 
     // std::max (x, c) and std::min (x, c) by value (std::max's reference result keeps a loop
