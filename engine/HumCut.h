@@ -15,22 +15,26 @@ struct HumCutSection
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;   // b1 = -2 b0, b2 = b0
     double s1 = 0.0, s2 = 0.0;   // the last two outputs
     double x1 = 0.0, x2 = 0.0;   // the last two inputs
+    double earlierS[6] {}, earlierX[6] {};   // the six outputs and inputs before those, [5] the latest
 
-    // The recursion unrolled over four samples: output i from the last two outputs and from
-    // the four inputs' differences, so that four outputs take one short chain of dependent
-    // operations instead of four long ones.
-    struct Quad
+    // The block form looks four samples ahead: multiplied above and below by
+    // A(-z) B(-z^2), with A(z) = 1 + a1 z^-1 + a2 z^-2 and B(z^2) = A(z) A(-z), the
+    // denominator becomes 1 + d4 z^-4 + d8 z^-8, so four outputs at once need only whole
+    // groups of four earlier outputs and no lane shuffles on the recursion (one multiply and
+    // one add deep per group). The poles added are cancelled by zeros made from the same
+    // float coefficients; the products below are exact or within one rounding.
+    struct LookAhead
     {
-        double fromS1[4], fromS2[4];   // output i from the last and the one-before-last output
-        double fromE[4][4];            // [j][i]: output i from difference j, b0 g[i - j] (0 for j > i)
-        double fromX[6][4];            // [2 + m][i]: output i from input m = -2..3, the differences folded in
-    } quad {};
+        double fromX[4];    // x[n-1..n-4] in v = (1 - z^-1)^2 A(-z) x (x[n] counts once)
+        double fromV[3];    // v[n], v[n-2], v[n-4] in u = b0 B(-z^2) v
+        double fromY4, fromY8;   // y[n] = u[n] + fromY4 y[n-4] + fromY8 y[n-8]
+    } ahead {};
 
     // One sample through the section, unflushed.
     double process (double x) noexcept;
 
     void clearState() noexcept;
-    void deriveQuad() noexcept;
+    void deriveLookAhead() noexcept;
 };
 
 // Fourth-order Butterworth high-pass at 75 Hz as two sections per channel, in the order
@@ -52,7 +56,8 @@ struct HumCut
     float process (int channel, float x) noexcept;
 
     // Filters count samples of one channel in place through both its sections, count a
-    // multiple of 4, four at a time; equal to process() sample by sample within double rounding.
+    // multiple of 4, four at a time (see LookAhead); equal to process() sample by sample
+    // within double rounding, and the same bits however the samples are split into calls.
     void process (int channel, float* samples, int count) noexcept;
 
 private:
