@@ -76,21 +76,20 @@ namespace
             sg[k] = vk::maxOf (release * sg[k], blend[k]);
     }
 
-    // Decision-directed a-priori SNR and Wiener gain for bins 0..K-1.
+    // Decision-directed a-priori SNR and Wiener gain for bins 0..K-1. g holds the previous
+    // frame's gains and receives this frame's; ps likewise the a-posteriori SNRs.
     VELN_VECTOR_KERNEL
-    void wienerGains (const float* __restrict power, const float* __restrict noise, float* __restrict raw,
-                      float* __restrict pg, float* __restrict ps, int K, float u2, float alpha) noexcept
+    void wienerGains (const float* __restrict power, const float* __restrict noise, float* __restrict g,
+                      float* __restrict ps, int K, float u2, float alpha) noexcept
     {
         const float oneMinusAlpha = 1.0f - alpha;
 
         for (int k = 0; k < K; ++k)
         {
             const float gamma = power[k] / vk::maxOf (u2 * noise[k], 1.0e-14f);
-            float xi = alpha * pg[k] * pg[k] * ps[k] + oneMinusAlpha * vk::maxOf (gamma - 1.0f, 0.0f);
+            float xi = alpha * g[k] * g[k] * ps[k] + oneMinusAlpha * vk::maxOf (gamma - 1.0f, 0.0f);
             xi = vk::maxOf (xi, 0.003f);
-            const float g = xi / (xi + 1.0f);
-            raw[k] = g;
-            pg[k] = g;
+            g[k] = xi / (xi + 1.0f);
             ps[k] = vk::minOf (gamma, 1.0e6f);
         }
     }
@@ -170,7 +169,6 @@ void GainLaw::allocate (int maxBins)
     const auto size = (size_t) maxBins;
     rawGain.assign (size + 6 + 8, 1.0f);
     smoothedGain.assign (size, 1.0f);
-    prevGain.assign (size, 1.0f);
     prevSnr.assign (size, 1.0f);
     mask.assign (size, 1.0f);
     blended.assign (size + 8, 1.0f);
@@ -198,7 +196,6 @@ void GainLaw::reset (int bins) noexcept
     const auto count = (size_t) bins;
     std::fill (rawGain.begin(), rawGain.end(), 1.0f);
     std::fill_n (smoothedGain.begin(), count, 1.0f);
-    std::fill_n (prevGain.begin(), count, 1.0f);
     std::fill_n (prevSnr.begin(), count, 1.0f);
     std::fill_n (mask.begin(), count, 1.0f);
     gateGain = 1.0f;
@@ -288,13 +285,14 @@ void GainLaw::process (const float* power, const float* noise, float hopEnergy,
     const float release = derived.release;
     const float amount = derived.amount;
 
-    // 1. Decision-directed a-priori SNR and Wiener gain per bin. rawGain is stored with three
-    //    replicated values at each end so the smoothing kernel needs no index clamping.
+    // 1. Decision-directed a-priori SNR and Wiener gain per bin, over the last frame's gains.
+    //    rawGain is stored with three replicated values at each end so the smoothing kernel
+    //    needs no index clamping (the replicas are rewritten every frame; the bins themselves
+    //    are the next frame's previous gains).
     float* raw = rawGain.data() + 3;
-    float* pg = prevGain.data();
     float* ps = prevSnr.data();
 
-    wienerGains (power, noise, raw, pg, ps, K, u2, alpha);
+    wienerGains (power, noise, raw, ps, K, u2, alpha);
 
     for (int d = 1; d <= 3; ++d)
     {

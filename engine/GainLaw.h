@@ -29,7 +29,7 @@ public:
     static bool isActive (const EngineParams& params) noexcept { return params.reductionDb > 0.05f; }
 
     // rawGain holds three replicated edge values before bin 0 and after the last bin.
-    std::vector<float> rawGain, smoothedGain, prevGain, prevSnr, mask;
+    std::vector<float> rawGain, smoothedGain, prevSnr, mask;
     const float* rawGainBins() const noexcept { return rawGain.data() + 3; }
     float gateGain = 1.0f;
     bool gateOpen = true;
