@@ -220,16 +220,16 @@ namespace
     typedef float f8 __attribute__ ((vector_size (32)));
     typedef int i8 __attribute__ ((vector_size (32)));
 
-    inline f8 splat8 (float x) noexcept { return f8 { x, x, x, x, x, x, x, x }; }
+    VELN_VECTOR_HELPER f8 splat8 (float x) noexcept { return f8 { x, x, x, x, x, x, x, x }; }
 
     // The larger of a and b, lane by lane (bitwise select: the same form in every compiler).
-    inline f8 max8 (f8 a, f8 b) noexcept
+    VELN_VECTOR_HELPER f8 max8 (f8 a, f8 b) noexcept
     {
         const i8 bigger = b > a;
         return (f8) (((i8) b & bigger) | ((i8) a & ~bigger));
     }
 
-    inline float largestLane (f8 v) noexcept
+    VELN_VECTOR_HELPER float largestLane (f8 v) noexcept
     {
         float m = v[0];
 

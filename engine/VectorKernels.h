@@ -18,6 +18,12 @@
  #define VELN_VECTOR_KERNEL
 #endif
 
+// For helpers that take or return eight-float vectors (vk::f8): they must be inlined into the
+// kernel that uses them. A kernel's AVX2 build passes such a vector in a register, a helper
+// built for the baseline expects it in memory, and a real call from one to the other (a debug
+// build does call) hands over garbage.
+#define VELN_VECTOR_HELPER __attribute__ ((always_inline)) inline
+
 namespace vk
 {
     // Eight floats, for loops written lane-wise: two halves in the baseline build, one register
@@ -25,19 +31,19 @@ namespace vk
     // the accumulator keeps eight partial sums, so the additions do not wait on one another.
     typedef float f8 __attribute__ ((vector_size (32)));
 
-    inline f8 load8 (const float* p) noexcept
+    VELN_VECTOR_HELPER f8 load8 (const float* p) noexcept
     {
         f8 v;
         __builtin_memcpy (&v, p, sizeof v);
         return v;
     }
 
-    inline void store8 (float* p, f8 v) noexcept { __builtin_memcpy (p, &v, sizeof v); }
-    inline f8 splat8 (float x) noexcept { return f8 { x, x, x, x, x, x, x, x }; }
+    VELN_VECTOR_HELPER void store8 (float* p, f8 v) noexcept { __builtin_memcpy (p, &v, sizeof v); }
+    VELN_VECTOR_HELPER f8 splat8 (float x) noexcept { return f8 { x, x, x, x, x, x, x, x }; }
 
     // The eight partial sums added up (lanes l and l + 4 first: the order the sums have always
     // been added in, when they were kept in two four-lane halves).
-    inline float total8 (f8 v) noexcept
+    VELN_VECTOR_HELPER float total8 (f8 v) noexcept
     {
         return ((v[0] + v[4]) + (v[1] + v[5])) + ((v[2] + v[6]) + (v[3] + v[7]));
     }
