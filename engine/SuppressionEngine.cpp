@@ -47,18 +47,51 @@ namespace
         return true;
     }
 
-    // Power per bin from interleaved (re, im) bins, or the mean of two channels' powers.
+    // The spectrum is interleaved (re, im) per bin. These kernels take eight bins (sixteen
+    // floats) at a time and pair the lanes with two shuffles each way; left to itself the
+    // compiler separates the real and imaginary parts and interleaves them again, with four
+    // times the shuffles. The arithmetic per bin is the scalar tail's, so the bits are too.
+    using vk::f8;
+
+    // Lanes 0..7 of a and b: (re, im) of bins k..k+3 and k+4..k+7, squared and added in pairs.
+    // The pairs are taken within each half (one in-lane shuffle each for the real and the
+    // imaginary parts), which leaves the bins in the order 0 1 4 5 2 3 6 7; one more shuffle
+    // of whole pairs puts them right.
+    VELN_VECTOR_HELPER f8 binPowers (f8 a, f8 b) noexcept
+    {
+        const f8 a2 = a * a, b2 = b * b;
+        const f8 re = __builtin_shufflevector (a2, b2, 0, 2, 8, 10, 4, 6, 12, 14);
+        const f8 im = __builtin_shufflevector (a2, b2, 1, 3, 9, 11, 5, 7, 13, 15);
+        const f8 p = re + im;
+        return __builtin_shufflevector (p, p, 0, 1, 4, 5, 2, 3, 6, 7);
+    }
+
+    // Power per bin, or the mean of two channels' powers.
     VELN_VECTOR_KERNEL
     void monoPower (const float* __restrict x, float* __restrict p, int numBins, float invN) noexcept
     {
-        for (int k = 0; k < numBins; ++k)
+        int k = 0;
+
+        for (; k + 8 <= numBins; k += 8)
+            vk::store8 (p + k, binPowers (vk::load8 (x + 2 * k), vk::load8 (x + 2 * k + 8)) * invN);
+
+        for (; k < numBins; ++k)
             p[k] = (x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1]) * invN;
     }
 
     VELN_VECTOR_KERNEL
     void stereoPower (const float* __restrict x0, const float* __restrict x1, float* __restrict p, int numBins, float invN) noexcept
     {
-        for (int k = 0; k < numBins; ++k)
+        int k = 0;
+
+        for (; k + 8 <= numBins; k += 8)
+        {
+            const f8 sum = binPowers (vk::load8 (x0 + 2 * k), vk::load8 (x0 + 2 * k + 8))
+                         + binPowers (vk::load8 (x1 + 2 * k), vk::load8 (x1 + 2 * k + 8));
+            vk::store8 (p + k, sum * invN / 2.0f);
+        }
+
+        for (; k < numBins; ++k)
         {
             const float sum = (x0[2 * k] * x0[2 * k] + x0[2 * k + 1] * x0[2 * k + 1])
                             + (x1[2 * k] * x1[2 * k] + x1[2 * k + 1] * x1[2 * k + 1]);
@@ -66,27 +99,45 @@ namespace
         }
     }
 
-    // Bin k times gain[k]; gain is the mask, or 1 - mask for the removed part.
+    // Bin k times gain[k]: the mask, or 1 - mask for the removed part.
+    template <bool complement, typename T>
+    VELN_VECTOR_HELPER T binGain (T m) noexcept
+    {
+        if constexpr (complement)
+            return 1.0f - m;
+        else
+            return m;
+    }
+
+    template <bool complement>
+    VELN_VECTOR_HELPER void scaleBins (float* __restrict x, const float* __restrict mask, int numBins) noexcept
+    {
+        int k = 0;
+
+        for (; k + 8 <= numBins; k += 8)
+        {
+            const f8 m = binGain<complement> (vk::load8 (mask + k));
+            const f8 low = __builtin_shufflevector (m, m, 0, 0, 1, 1, 2, 2, 3, 3);
+            const f8 high = __builtin_shufflevector (m, m, 4, 4, 5, 5, 6, 6, 7, 7);
+            vk::store8 (x + 2 * k, vk::load8 (x + 2 * k) * low);
+            vk::store8 (x + 2 * k + 8, vk::load8 (x + 2 * k + 8) * high);
+        }
+
+        for (; k < numBins; ++k)
+        {
+            const float gk = binGain<complement> (mask[k]);
+            x[2 * k] *= gk;
+            x[2 * k + 1] *= gk;
+        }
+    }
+
     VELN_VECTOR_KERNEL
     void applyMask (float* __restrict x, const float* __restrict mask, int numBins, bool complement) noexcept
     {
         if (complement)
-        {
-            for (int k = 0; k < numBins; ++k)
-            {
-                const float g = 1.0f - mask[k];
-                x[2 * k] *= g;
-                x[2 * k + 1] *= g;
-            }
-        }
+            scaleBins<true> (x, mask, numBins);
         else
-        {
-            for (int k = 0; k < numBins; ++k)
-            {
-                x[2 * k] *= mask[k];
-                x[2 * k + 1] *= mask[k];
-            }
-        }
+            scaleBins<false> (x, mask, numBins);
     }
 }
 
