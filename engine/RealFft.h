@@ -4,8 +4,8 @@
 #include <memory>
 
 // Real-only FFT of 2^order points on FFTW (single precision, the statically linked library),
-// with measured plans (FFTW_MEASURE, from wisdom made at build time) made once per size and
-// process and shared by every instance.
+// with measured plans (FFTW_MEASURE, from wisdom measured when the build was configured) made
+// once per size and process and shared by every instance.
 // JUCE's own FFT plans with FFTW_ESTIMATE on unaligned in-place buffers, about three times
 // slower here and with FFTW copying through its own buffers; these plans are out of place on
 // aligned buffers (see AlignedFloats), so FFTW transforms the engine's buffers directly.
