@@ -266,12 +266,15 @@ void SuppressionEngine::reset()
 //==============================================================================
 namespace
 {
-    // Eight floats at a time (two halves in the baseline build), as plain vector arithmetic so
-    // that both builds of these loops give the same result.
-    typedef float f8 __attribute__ ((vector_size (32)));
+    using vk::splat8;
     typedef int i8 __attribute__ ((vector_size (32)));
 
-    VELN_VECTOR_HELPER f8 splat8 (float x) noexcept { return f8 { x, x, x, x, x, x, x, x }; }
+    // |v| lane by lane (the sign bits cleared).
+    VELN_VECTOR_HELPER f8 magnitude8 (f8 v) noexcept
+    {
+        constexpr int absBits = 0x7fffffff;
+        return (f8) ((i8) v & i8 { absBits, absBits, absBits, absBits, absBits, absBits, absBits, absBits });
+    }
 
     // The larger of a and b, lane by lane (bitwise select: the same form in every compiler).
     VELN_VECTOR_HELPER f8 max8 (f8 a, f8 b) noexcept
@@ -297,8 +300,6 @@ namespace
     VELN_VECTOR_KERNEL
     int takeInput (const float* __restrict in, float* __restrict ring, int count, float& peak) noexcept
     {
-        constexpr int absBits = 0x7fffffff;
-        const i8 magnitudeMask = { absBits, absBits, absBits, absBits, absBits, absBits, absBits, absBits };
         const f8 limit = splat8 (SuppressionEngine::maxInputMagnitude);
         f8 vPeak = splat8 (peak);
         i8 keptLanes = {};   // minus the kept samples per lane
@@ -306,12 +307,10 @@ namespace
 
         for (; i + 8 <= count; i += 8)
         {
-            f8 v;
-            __builtin_memcpy (&v, in + i, sizeof v);
-            const f8 magnitude = (f8) ((i8) v & magnitudeMask);
+            const f8 v = vk::load8 (in + i);
+            const f8 magnitude = magnitude8 (v);
             const i8 keep = magnitude <= limit;   // false for NaN
-            const f8 kept = (f8) ((i8) v & keep);
-            __builtin_memcpy (ring + i, &kept, sizeof kept);
+            vk::store8 (ring + i, (f8) ((i8) v & keep));
             vPeak = max8 (vPeak, (f8) ((i8) magnitude & keep));
             keptLanes += keep;
         }
@@ -340,17 +339,14 @@ namespace
     VELN_VECTOR_KERNEL
     void giveOutput (const float* __restrict out, float* __restrict io, int count, float& peak) noexcept
     {
-        constexpr int absBits = 0x7fffffff;
-        const i8 magnitudeMask = { absBits, absBits, absBits, absBits, absBits, absBits, absBits, absBits };
         f8 vPeak = splat8 (peak);
         int i = 0;
 
         for (; i + 8 <= count; i += 8)
         {
-            f8 y;
-            __builtin_memcpy (&y, out + i, sizeof y);
-            __builtin_memcpy (io + i, &y, sizeof y);
-            vPeak = max8 (vPeak, (f8) ((i8) y & magnitudeMask));
+            const f8 y = vk::load8 (out + i);
+            vk::store8 (io + i, y);
+            vPeak = max8 (vPeak, magnitude8 (y));
         }
 
         float pk = largestLane (vPeak);
@@ -368,12 +364,12 @@ namespace
     VELN_VECTOR_KERNEL
     float sumOfSquares (const float* __restrict x, int count) noexcept
     {
-        vk::f8 lanes = {};
+        f8 lanes = {};
         int i = 0;
 
         for (; i + 8 <= count; i += 8)
         {
-            const vk::f8 v = vk::load8 (x + i);
+            const f8 v = vk::load8 (x + i);
             lanes += v * v;
         }
 
