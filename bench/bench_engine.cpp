@@ -1,10 +1,11 @@
 // Real-time factor (seconds of audio per CPU second) of the suppression engine at 48 kHz, against
 // the cost of only the FFTs that the engine performs for the same audio, measured in the same
 // run, three ways:
-//   plans  - through the engine's own RealFft (its measured plans, on its aligned buffers);
-//   floor  - FFTW_MEASURE plans of the same sizes and flags, planned here afresh (without the
-//            build's wisdom) and executed bare on the arrays they were made for: what
-//            FFTW_MEASURE gives for these transforms with this FFTW;
+//   plans  - through the engine's own RealFft (its measured half-length complex plans and the
+//            step to the real spectrum, on its aligned buffers);
+//   floor  - FFTW's own real transforms of the same sizes with FFTW_MEASURE, planned here afresh
+//            (without the build's wisdom) and executed bare on the arrays they were made for:
+//            what FFTW_MEASURE gives for these transforms with this FFTW;
 //   JUCE   - juce::dsp::FFT, which the engine used before (FFTW_ESTIMATE, in place, unaligned).
 // Cases: LIVE and STUDIO, mono and stereo, default parameters with AUTO on, and AUTO off with a
 // learned print. The table at the end gives the real-time factors and engine/floor.

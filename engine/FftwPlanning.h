@@ -2,7 +2,7 @@
 
 #include <fftw3.h>
 
-// How the engine plans its real transforms, shared by the engine and by the build step that
+// How the engine plans the FFTW transforms its real transforms are made of, shared by the engine and by the build step that
 // measures the plans into wisdom (engine/wisdom): both must ask FFTW the same questions, on
 // arrays of the same alignment, for the wisdom to answer the engine's.
 namespace fftwplanning
@@ -15,14 +15,17 @@ namespace fftwplanning
         fftwf_plan forward = nullptr, inverse = nullptr;
     };
 
-    // Out-of-place plans between time (n floats) and spectrum (n + 2 floats), both from
-    // fftwf_malloc. Not thread-safe on its own (FFTW's planner).
+    // A real transform of n points is made from a complex one of n/2 (see RealFftSplit): the
+    // forward plan reads time (n floats, as n/2 complex samples) into spectrum (n + 2 floats,
+    // of which it writes the first n), the inverse reads spectrum back into time. Both arrays
+    // come from fftwf_malloc. Not thread-safe on its own (FFTW's planner).
     inline Pair plan (int n, float* time, float* spectrum, unsigned extraFlags)
     {
+        auto* samples = reinterpret_cast<fftwf_complex*> (time);
         auto* bins = reinterpret_cast<fftwf_complex*> (spectrum);
         Pair p;
-        p.forward = fftwf_plan_dft_r2c_1d (n, time, bins, flags | extraFlags);
-        p.inverse = fftwf_plan_dft_c2r_1d (n, bins, time, flags | extraFlags);
+        p.forward = fftwf_plan_dft_1d (n / 2, samples, bins, FFTW_FORWARD, flags | extraFlags);
+        p.inverse = fftwf_plan_dft_1d (n / 2, bins, samples, FFTW_BACKWARD, flags | extraFlags);
 
         if (p.forward == nullptr || p.inverse == nullptr)
         {

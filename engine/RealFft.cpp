@@ -1,5 +1,6 @@
 #include "engine/RealFft.h"
 #include "engine/FftwPlanning.h"
+#include "engine/RealFftSplit.h"
 
 #include <algorithm>
 #include <map>
@@ -8,7 +9,10 @@
 
 struct RealFft::Plans
 {
+    explicit Plans (int n) : split (n) {}
+
     fftwplanning::Pair pair;
+    RealFftSplit split;
     bool fromWisdom = false;
 };
 
@@ -61,7 +65,7 @@ RealFft::RealFft (int order)
         // Planned on scratch arrays with the allocator's alignment, so any AlignedFloats
         // buffers can be transformed with these plans.
         AlignedFloats time ((size_t) n), spectrum ((size_t) n + 2);
-        auto made = std::make_unique<Plans>();
+        auto made = std::make_unique<Plans> (n);
         made->pair = fftwplanning::plan (n, time.data(), spectrum.data(), FFTW_WISDOM_ONLY);
         made->fromWisdom = made->pair.forward != nullptr;
 
@@ -76,12 +80,14 @@ RealFft::RealFft (int order)
 
 void RealFft::forward (float* time, float* spectrum) const noexcept
 {
-    fftwf_execute_dft_r2c (plans->pair.forward, time, reinterpret_cast<fftwf_complex*> (spectrum));
+    fftwf_execute_dft (plans->pair.forward, reinterpret_cast<fftwf_complex*> (time), reinterpret_cast<fftwf_complex*> (spectrum));
+    plans->split.toRealSpectrum (spectrum);
 }
 
 void RealFft::inverse (float* spectrum, float* time) const noexcept
 {
-    fftwf_execute_dft_c2r (plans->pair.inverse, reinterpret_cast<fftwf_complex*> (spectrum), time);
+    plans->split.fromRealSpectrum (spectrum);
+    fftwf_execute_dft (plans->pair.inverse, reinterpret_cast<fftwf_complex*> (spectrum), reinterpret_cast<fftwf_complex*> (time));
 }
 
 bool RealFft::plannedFromBuildWisdom() const noexcept

@@ -3,15 +3,17 @@
 #include <cstddef>
 #include <memory>
 
-// Real-only FFT of 2^order points on FFTW (single precision, the statically linked library),
-// with measured plans (FFTW_MEASURE, from wisdom measured when the build was configured) made
-// once per size and process and shared by every instance.
+// Real-only FFT of 2^order points: an FFTW complex transform of half the length (single
+// precision, the statically linked library) and the step between its spectrum and the real one
+// (RealFftSplit), faster together than FFTW's own measured real transforms. The plans are
+// measured (FFTW_MEASURE, from wisdom measured when the build was configured), made once per
+// size and process and shared by every instance.
 // JUCE's own FFT plans with FFTW_ESTIMATE on unaligned in-place buffers, about three times
 // slower here and with FFTW copying through its own buffers; these plans are out of place on
 // aligned buffers (see AlignedFloats), so FFTW transforms the engine's buffers directly.
 //
 // Construction plans (message thread, never the audio thread); forward and inverse only run the
-// plans and are real-time safe.
+// plans and the step, and are real-time safe.
 class RealFft
 {
 public:
