@@ -78,15 +78,15 @@ RealFft::RealFft (int order)
     plans = slot.get();
 }
 
-void RealFft::forward (float* time, float* spectrum) const noexcept
+void RealFft::forward (float* time, float* spectrum, float* power, float powerScale, bool addToPower) const noexcept
 {
     fftwf_execute_dft (plans->pair.forward, reinterpret_cast<fftwf_complex*> (time), reinterpret_cast<fftwf_complex*> (spectrum));
-    plans->split.toRealSpectrum (spectrum);
+    plans->split.toRealSpectrum (spectrum, power, powerScale, addToPower);
 }
 
-void RealFft::inverse (float* spectrum, float* time) const noexcept
+void RealFft::inverse (float* spectrum, float* time, const float* gains, bool complement) const noexcept
 {
-    plans->split.fromRealSpectrum (spectrum);
+    plans->split.fromRealSpectrum (spectrum, gains, complement);
     fftwf_execute_dft (plans->pair.inverse, reinterpret_cast<fftwf_complex*> (spectrum), reinterpret_cast<fftwf_complex*> (time));
 }
 

@@ -22,10 +22,13 @@ public:
     int size() const noexcept { return n; }
 
     // time[0..n-1] -> spectrum[0..n+1]: interleaved re, im of bins 0..n/2; time is destroyed.
-    void forward (float* time, float* spectrum) const noexcept;
+    // With power, also power[k] = |X[k]|^2 * powerScale for bins 0..n/2, or that added to it.
+    void forward (float* time, float* spectrum, float* power = nullptr, float powerScale = 1.0f,
+                  bool addToPower = false) const noexcept;
 
     // spectrum[0..n+1] -> time[0..n-1], unscaled (n times the signal); spectrum is destroyed.
-    void inverse (float* spectrum, float* time) const noexcept;
+    // With gains, bin k is first scaled by gains[k], or by 1 - gains[k] for the complement.
+    void inverse (float* spectrum, float* time, const float* gains = nullptr, bool complement = false) const noexcept;
 
     // True when the plans came from the build's wisdom (false on a processor it does not fit).
     bool plannedFromBuildWisdom() const noexcept;

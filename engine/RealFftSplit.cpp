@@ -20,22 +20,109 @@ namespace
         return (f8) ((i8) v ^ i8 { 0, s, 0, s, 0, s, 0, s });
     }
 
+    typedef float f4 __attribute__ ((vector_size (16)));
+
+    VELN_VECTOR_HELPER f4 load4 (const float* p) noexcept
+    {
+        f4 v;
+        __builtin_memcpy (&v, p, sizeof v);
+        return v;
+    }
+
+    VELN_VECTOR_HELPER void store4 (float* p, f4 v) noexcept { __builtin_memcpy (p, &v, sizeof v); }
+
+    // Four gains, each for both lanes of its bin.
+    VELN_VECTOR_HELPER f8 perLane (f4 g) noexcept { return __builtin_shufflevector (g, g, 0, 0, 1, 1, 2, 2, 3, 3); }
+
+    enum class Gain { none, mask, complement };
+
+    template <Gain gain>
+    VELN_VECTOR_HELPER f4 gainsAt (const float* mask, int k) noexcept
+    {
+        const f4 m = load4 (mask + k);
+
+        if constexpr (gain == Gain::complement)
+            return 1.0f - m;
+        else
+            return m;
+    }
+
+    template <Gain gain>
+    VELN_VECTOR_HELPER float gainAt (const float* mask, int k) noexcept
+    {
+        if constexpr (gain == Gain::none)
+            return 1.0f;
+        else if constexpr (gain == Gain::complement)
+            return 1.0f - mask[k];
+        else
+            return mask[k];
+    }
+
+    // Where the forward step puts the powers of the bins it makes: nowhere, into power (times
+    // scale), or added to what power holds.
+    enum class Power { none, store, add };
+
+    // The powers of bins k..k+3 (in a) and of the four bins from high (in b, memory order),
+    // stored at power + k and power + high.
+    template <Power mode>
+    VELN_VECTOR_HELPER void storePowers (float* __restrict power, int k, int high, f8 a, f8 b, float scale) noexcept
+    {
+        const f8 a2 = a * a, b2 = b * b;
+        const f8 re = __builtin_shufflevector (a2, b2, 0, 2, 8, 10, 4, 6, 12, 14);
+        const f8 im = __builtin_shufflevector (a2, b2, 1, 3, 9, 11, 5, 7, 13, 15);
+        const f8 sum = re + im;   // bins k, k+1, high, high+1, k+2, k+3, high+2, high+3
+        f4 low = __builtin_shufflevector (sum, sum, 0, 1, 4, 5) * scale;
+        f4 mirrored = __builtin_shufflevector (sum, sum, 2, 3, 6, 7) * scale;
+
+        if constexpr (mode == Power::add)
+        {
+            low = load4 (power + k) + low;
+            mirrored = load4 (power + high) + mirrored;
+        }
+
+        store4 (power + k, low);
+        store4 (power + high, mirrored);
+    }
+
+    template <Power mode>
+    VELN_VECTOR_HELPER void storePower (float* power, int k, const float* y, float scale) noexcept
+    {
+        const float p = (y[2 * k] * y[2 * k] + y[2 * k + 1] * y[2 * k + 1]) * scale;
+
+        if constexpr (mode == Power::add)
+            power[k] = power[k] + p;
+        else
+            power[k] = p;
+    }
+
     // For bins k..k+3 and their mirrors n/2-k..n/2-k-3 at once, in place:
     //     a = Y[k], b = conj (Y[n/2 - k]), t = twiddle (two lanes per bin, see RealFftSplit)
     //     Y[k] = scale (a + b) + t (a - b),   Y[n/2 - k] = conj (scale (a + b) - t (a - b)).
     // With scale 1/2 and t = V this is the forward step, with scale 1 and t = U the inverse.
+    // The inverse may first scale every bin by its gain, and the forward afterwards give every
+    // bin's power, so that the engine's mask and powers need no passes of their own.
     // Every group but the first is complete; the first one's bin 0 and its mirror n/2 are made
     // again by the caller, which also does bin n/4, its own mirror.
-    template <bool halve>
-    VELN_VECTOR_HELPER void butterflies (float* __restrict y, const float* __restrict tRe, const float* __restrict tIm, int n) noexcept
+    template <bool halve, Gain gain, Power powerMode>
+    VELN_VECTOR_HELPER void butterflies (float* __restrict y, const float* __restrict tRe, const float* __restrict tIm, int n,
+                                         const float* __restrict mask, float* __restrict power, float powerScale) noexcept
     {
         const int half = n / 2;
 
         for (int k = 0; k < half / 2; k += 4)
         {
+            const int mirror = half - k - 3;
             float* low = y + 2 * k;
-            float* high = y + 2 * (half - k - 3);
-            const f8 a = vk::load8 (low), b = conjugated (reversed (vk::load8 (high)));
+            float* high = y + 2 * mirror;
+            f8 a = vk::load8 (low), highBins = vk::load8 (high);
+
+            if constexpr (gain != Gain::none)
+            {
+                a = a * perLane (gainsAt<gain> (mask, k));
+                highBins = highBins * perLane (gainsAt<gain> (mask, mirror));
+            }
+
+            const f8 b = conjugated (reversed (highBins));
             f8 sum = a + b;
 
             if constexpr (halve)
@@ -43,32 +130,75 @@ namespace
 
             const f8 difference = a - b;
             const f8 turned = vk::load8 (tRe + 2 * k) * difference + vk::load8 (tIm + 2 * k) * swapped (difference);
-            vk::store8 (low, sum + turned);
-            vk::store8 (high, reversed (conjugated (sum - turned)));
+            const f8 lowOut = sum + turned, highOut = reversed (conjugated (sum - turned));
+            vk::store8 (low, lowOut);
+            vk::store8 (high, highOut);
+
+            if constexpr (powerMode != Power::none)
+                storePowers<powerMode> (power, k, mirror, lowOut, highOut, powerScale);
         }
     }
 
-    VELN_VECTOR_KERNEL
-    void forwardStep (float* __restrict y, const float* __restrict tRe, const float* __restrict tIm, int n) noexcept
+    template <Power powerMode>
+    VELN_VECTOR_HELPER void forwardStep (float* __restrict y, const float* __restrict tRe, const float* __restrict tIm, int n,
+                                         float* __restrict power, float scale) noexcept
     {
         const float re0 = y[0], im0 = y[1];
-        butterflies<true> (y, tRe, tIm, n);
+        // The first group adds garbage to the powers of bins 0 and n/2, which are made again below.
+        const float power0 = powerMode == Power::add ? power[0] : 0.0f;
+        const float powerLast = powerMode == Power::add ? power[n / 2] : 0.0f;
+        butterflies<true, Gain::none, powerMode> (y, tRe, tIm, n, nullptr, power, scale);
         y[0] = re0 + im0;
         y[1] = 0.0f;
         y[n] = re0 - im0;
         y[n + 1] = 0.0f;
         y[n / 2 + 1] = -y[n / 2 + 1];   // bin n/4 is conj (Z[n/4])
+
+        if constexpr (powerMode != Power::none)
+        {
+            power[0] = power0;
+            power[n / 2] = powerLast;
+            storePower<powerMode> (power, 0, y, scale);
+            storePower<powerMode> (power, n / 4, y, scale);
+            storePower<powerMode> (power, n / 2, y, scale);
+        }
+    }
+
+    template <Gain gain>
+    VELN_VECTOR_HELPER void inverseStep (float* __restrict y, const float* __restrict tRe, const float* __restrict tIm, int n,
+                                         const float* __restrict mask) noexcept
+    {
+        const float first = y[0] * gainAt<gain> (mask, 0), last = y[n] * gainAt<gain> (mask, n / 2);
+        const float middle = gainAt<gain> (mask, n / 4);
+        butterflies<false, gain, Power::none> (y, tRe, tIm, n, mask, nullptr, 0.0f);
+        y[0] = first + last;
+        y[1] = first - last;
+        y[n / 2] = 2.0f * (y[n / 2] * middle);   // bin n/4 becomes 2 conj (X[n/4])
+        y[n / 2 + 1] = -2.0f * (y[n / 2 + 1] * middle);
     }
 
     VELN_VECTOR_KERNEL
-    void inverseStep (float* __restrict y, const float* __restrict tRe, const float* __restrict tIm, int n) noexcept
+    void forwardKernel (float* __restrict y, const float* __restrict tRe, const float* __restrict tIm, int n,
+                        float* __restrict power, float scale, bool addToPower) noexcept
     {
-        const float first = y[0], last = y[n];
-        butterflies<false> (y, tRe, tIm, n);
-        y[0] = first + last;
-        y[1] = first - last;
-        y[n / 2] = 2.0f * y[n / 2];   // bin n/4 becomes 2 conj (X[n/4])
-        y[n / 2 + 1] = -2.0f * y[n / 2 + 1];
+        if (power == nullptr)
+            forwardStep<Power::none> (y, tRe, tIm, n, nullptr, 0.0f);
+        else if (addToPower)
+            forwardStep<Power::add> (y, tRe, tIm, n, power, scale);
+        else
+            forwardStep<Power::store> (y, tRe, tIm, n, power, scale);
+    }
+
+    VELN_VECTOR_KERNEL
+    void inverseKernel (float* __restrict y, const float* __restrict tRe, const float* __restrict tIm, int n,
+                        const float* __restrict mask, bool complement) noexcept
+    {
+        if (mask == nullptr)
+            inverseStep<Gain::none> (y, tRe, tIm, n, nullptr);
+        else if (complement)
+            inverseStep<Gain::complement> (y, tRe, tIm, n, mask);
+        else
+            inverseStep<Gain::mask> (y, tRe, tIm, n, mask);
     }
 }
 
@@ -93,12 +223,12 @@ RealFftSplit::RealFftSplit (int size)
     }
 }
 
-void RealFftSplit::toRealSpectrum (float* spectrum) const noexcept
+void RealFftSplit::toRealSpectrum (float* spectrum, float* power, float powerScale, bool addToPower) const noexcept
 {
-    forwardStep (spectrum, forwardRe.data(), forwardIm.data(), n);
+    forwardKernel (spectrum, forwardRe.data(), forwardIm.data(), n, power, powerScale, addToPower);
 }
 
-void RealFftSplit::fromRealSpectrum (float* spectrum) const noexcept
+void RealFftSplit::fromRealSpectrum (float* spectrum, const float* gains, bool complement) const noexcept
 {
-    inverseStep (spectrum, inverseRe.data(), inverseIm.data(), n);
+    inverseKernel (spectrum, inverseRe.data(), inverseIm.data(), n, gains, complement);
 }

@@ -17,12 +17,14 @@ struct RealFftSplit
     explicit RealFftSplit (int n);
 
     // spectrum[0..n-1] holds Z, bins 0..n/2-1 interleaved; leaves X, bins 0..n/2 (n + 2 floats).
-    void toRealSpectrum (float* spectrum) const noexcept;
+    // With power, power[k] becomes |X[k]|^2 * powerScale, or has it added.
+    void toRealSpectrum (float* spectrum, float* power = nullptr, float powerScale = 1.0f, bool addToPower = false) const noexcept;
 
     // The reverse, in place: X (n + 2 floats) to the Z whose inverse complex transform is the
     // unscaled real inverse (n times the signal). The imaginary parts of bins 0 and n/2 are
-    // ignored, as a real inverse transform ignores them.
-    void fromRealSpectrum (float* spectrum) const noexcept;
+    // ignored, as a real inverse transform ignores them. With gains, bin k is first scaled by
+    // gains[k] (or by 1 - gains[k], the complement).
+    void fromRealSpectrum (float* spectrum, const float* gains = nullptr, bool complement = false) const noexcept;
 
     int n;
     // Per bin k < n/4, as two lanes each (the layout the kernels multiply by):
