@@ -3,9 +3,10 @@
 // run, three ways:
 //   plans  - through the engine's own RealFft (its measured half-length complex plans and the
 //            step to the real spectrum, on its aligned buffers);
-//   floor  - FFTW's own real transforms of the same sizes with FFTW_MEASURE, planned here afresh
-//            (without the build's wisdom) and executed bare on the arrays they were made for:
-//            what FFTW_MEASURE gives for these transforms with this FFTW;
+//   floor  - FFTW's own real transforms of the same sizes with FFTW_MEASURE, the fastest of
+//            several plannings made here afresh (without the build's wisdom), executed bare
+//            on the arrays they were made for: what FFTW_MEASURE gives for these transforms
+//            with this FFTW;
 //   JUCE   - juce::dsp::FFT, which the engine used before (FFTW_ESTIMATE, in place, unaligned).
 // Cases: LIVE and STUDIO, mono and stereo, default parameters with AUTO on, and AUTO off with a
 // learned print. The table at the end gives the real-time factors and engine/floor.
@@ -16,6 +17,7 @@
 #include <fftw3.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -77,16 +79,62 @@ namespace
             }
 
             if (kind == floor)
+                planFloor (signal);
+        }
+
+        // One FFTW_MEASURE planning times each candidate algorithm once, and on a shared machine
+        // a disturbed timing can make it settle on a plan half again as slow as its best. The
+        // floor is the fastest of several plannings, each made afresh and timed in turns by its
+        // best round, so that it is what FFTW_MEASURE gives at its best, not by chance.
+        void planFloor (const std::vector<float>& signal)
+        {
+            constexpr int plannings = 4, rounds = 15;
+            fftwf_plan forward[plannings] {}, inverse[plannings] {};
+            double best[plannings];
+
+            // The engine's plans are made by now (every engine of the run prepares before its
+            // references), so forgetting the wisdom leaves them as they are and makes this
+            // planner measure for itself.
+            for (int p = 0; p < plannings; ++p)
             {
-                // The engine's plans are made by now (every engine of the run prepares before its
-                // references), so forgetting the wisdom leaves them as they are and makes this
-                // planner measure for itself.
                 fftwf_forget_wisdom();
                 const unsigned flags = FFTW_MEASURE | FFTW_DESTROY_INPUT;
-                bareForward = fftwf_plan_dft_r2c_1d (n, time[0].data(), reinterpret_cast<fftwf_complex*> (spectrum[0].data()), flags);
-                bareInverse = fftwf_plan_dft_c2r_1d (n, reinterpret_cast<fftwf_complex*> (spectrum[0].data()), time[0].data(), flags);
-                std::copy_n (signal.begin(), n, time[0].data());
+                forward[p] = fftwf_plan_dft_r2c_1d (n, time[0].data(), reinterpret_cast<fftwf_complex*> (spectrum[0].data()), flags);
+                inverse[p] = fftwf_plan_dft_c2r_1d (n, reinterpret_cast<fftwf_complex*> (spectrum[0].data()), time[0].data(), flags);
+                best[p] = 1.0e9;
             }
+
+            for (int r = 0; r < rounds; ++r)
+            {
+                for (int p = 0; p < plannings; ++p)
+                {
+                    const double start = threadCpuSeconds();
+
+                    for (int i = 0; i < 64; ++i)
+                    {
+                        std::copy_n (signal.begin(), n, time[0].data());
+                        fftwf_execute (forward[p]);
+                        fftwf_execute (inverse[p]);
+                    }
+
+                    best[p] = std::min (best[p], threadCpuSeconds() - start);
+                }
+            }
+
+            const int fastest = (int) (std::min_element (best, best + plannings) - best);
+
+            for (int p = 0; p < plannings; ++p)
+            {
+                if (p == fastest)
+                    continue;
+
+                fftwf_destroy_plan (forward[p]);
+                fftwf_destroy_plan (inverse[p]);
+            }
+
+            bareForward = forward[fastest];
+            bareInverse = inverse[fastest];
+            std::copy_n (signal.begin(), n, time[0].data());
         }
 
         ~FftOnly()
