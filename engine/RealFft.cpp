@@ -78,10 +78,10 @@ RealFft::RealFft (int order)
     plans = slot.get();
 }
 
-void RealFft::forward (float* time, float* spectrum, float* power, float powerScale, bool addToPower) const noexcept
+void RealFft::forward (float* time, float* spectrum) const noexcept
 {
     fftwf_execute_dft (plans->pair.forward, reinterpret_cast<fftwf_complex*> (time), reinterpret_cast<fftwf_complex*> (spectrum));
-    plans->split.toRealSpectrum (spectrum, power, powerScale, addToPower);
+    plans->split.toRealSpectrum (spectrum);
 }
 
 void RealFft::inverse (float* spectrum, float* time, const float* gains, bool complement) const noexcept

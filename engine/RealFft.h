@@ -22,9 +22,7 @@ public:
     int size() const noexcept { return n; }
 
     // time[0..n-1] -> spectrum[0..n+1]: interleaved re, im of bins 0..n/2; time is destroyed.
-    // With power, also power[k] = |X[k]|^2 * powerScale for bins 0..n/2, or that added to it.
-    void forward (float* time, float* spectrum, float* power = nullptr, float powerScale = 1.0f,
-                  bool addToPower = false) const noexcept;
+    void forward (float* time, float* spectrum) const noexcept;
 
     // spectrum[0..n+1] -> time[0..n-1], unscaled (n times the signal); spectrum is destroyed.
     // With gains, bin k is first scaled by gains[k], or by 1 - gains[k] for the complement.

@@ -29,8 +29,6 @@ namespace
         return v;
     }
 
-    VELN_VECTOR_HELPER void store4 (float* p, f4 v) noexcept { __builtin_memcpy (p, &v, sizeof v); }
-
     // Four gains, each for both lanes of its bin.
     VELN_VECTOR_HELPER f8 perLane (f4 g) noexcept { return __builtin_shufflevector (g, g, 0, 0, 1, 1, 2, 2, 3, 3); }
 
@@ -58,54 +56,18 @@ namespace
             return mask[k];
     }
 
-    // Where the forward step puts the powers of the bins it makes: nowhere, into power (times
-    // scale), or added to what power holds.
-    enum class Power { none, store, add };
-
-    // The powers of bins k..k+3 (in a) and of the four bins from high (in b, memory order),
-    // stored at power + k and power + high.
-    template <Power mode>
-    VELN_VECTOR_HELPER void storePowers (float* __restrict power, int k, int high, f8 a, f8 b, float scale) noexcept
-    {
-        const f8 a2 = a * a, b2 = b * b;
-        const f8 re = __builtin_shufflevector (a2, b2, 0, 2, 8, 10, 4, 6, 12, 14);
-        const f8 im = __builtin_shufflevector (a2, b2, 1, 3, 9, 11, 5, 7, 13, 15);
-        const f8 sum = re + im;   // bins k, k+1, high, high+1, k+2, k+3, high+2, high+3
-        f4 low = __builtin_shufflevector (sum, sum, 0, 1, 4, 5) * scale;
-        f4 mirrored = __builtin_shufflevector (sum, sum, 2, 3, 6, 7) * scale;
-
-        if constexpr (mode == Power::add)
-        {
-            low = load4 (power + k) + low;
-            mirrored = load4 (power + high) + mirrored;
-        }
-
-        store4 (power + k, low);
-        store4 (power + high, mirrored);
-    }
-
-    template <Power mode>
-    VELN_VECTOR_HELPER void storePower (float* power, int k, const float* y, float scale) noexcept
-    {
-        const float p = (y[2 * k] * y[2 * k] + y[2 * k + 1] * y[2 * k + 1]) * scale;
-
-        if constexpr (mode == Power::add)
-            power[k] = power[k] + p;
-        else
-            power[k] = p;
-    }
-
     // For bins k..k+3 and their mirrors n/2-k..n/2-k-3 at once, in place:
     //     a = Y[k], b = conj (Y[n/2 - k]), t = twiddle (two lanes per bin, see RealFftSplit)
     //     Y[k] = scale (a + b) + t (a - b),   Y[n/2 - k] = conj (scale (a + b) - t (a - b)).
     // With scale 1/2 and t = V this is the forward step, with scale 1 and t = U the inverse.
-    // The inverse may first scale every bin by its gain, and the forward afterwards give every
-    // bin's power, so that the engine's mask and powers need no passes of their own.
+    // The inverse may first scale every bin by its gain, so that the engine's mask needs no
+    // pass of its own. (Giving the powers from the forward step the same way was slower than
+    // their own pass: the stores of the mirrored bins' powers cost more than the pass.)
     // Every group but the first is complete; the first one's bin 0 and its mirror n/2 are made
     // again by the caller, which also does bin n/4, its own mirror.
-    template <bool halve, Gain gain, Power powerMode>
+    template <bool halve, Gain gain>
     VELN_VECTOR_HELPER void butterflies (float* __restrict y, const float* __restrict tRe, const float* __restrict tIm, int n,
-                                         const float* __restrict mask, float* __restrict power, float powerScale) noexcept
+                                         const float* __restrict mask) noexcept
     {
         const int half = n / 2;
 
@@ -130,38 +92,21 @@ namespace
 
             const f8 difference = a - b;
             const f8 turned = vk::load8 (tRe + 2 * k) * difference + vk::load8 (tIm + 2 * k) * swapped (difference);
-            const f8 lowOut = sum + turned, highOut = reversed (conjugated (sum - turned));
-            vk::store8 (low, lowOut);
-            vk::store8 (high, highOut);
-
-            if constexpr (powerMode != Power::none)
-                storePowers<powerMode> (power, k, mirror, lowOut, highOut, powerScale);
+            vk::store8 (low, sum + turned);
+            vk::store8 (high, reversed (conjugated (sum - turned)));
         }
     }
 
-    template <Power powerMode>
-    VELN_VECTOR_HELPER void forwardStep (float* __restrict y, const float* __restrict tRe, const float* __restrict tIm, int n,
-                                         float* __restrict power, float scale) noexcept
+    VELN_VECTOR_KERNEL
+    void forwardKernel (float* __restrict y, const float* __restrict tRe, const float* __restrict tIm, int n) noexcept
     {
         const float re0 = y[0], im0 = y[1];
-        // The first group adds garbage to the powers of bins 0 and n/2, which are made again below.
-        const float power0 = powerMode == Power::add ? power[0] : 0.0f;
-        const float powerLast = powerMode == Power::add ? power[n / 2] : 0.0f;
-        butterflies<true, Gain::none, powerMode> (y, tRe, tIm, n, nullptr, power, scale);
+        butterflies<true, Gain::none> (y, tRe, tIm, n, nullptr);
         y[0] = re0 + im0;
         y[1] = 0.0f;
         y[n] = re0 - im0;
         y[n + 1] = 0.0f;
         y[n / 2 + 1] = -y[n / 2 + 1];   // bin n/4 is conj (Z[n/4])
-
-        if constexpr (powerMode != Power::none)
-        {
-            power[0] = power0;
-            power[n / 2] = powerLast;
-            storePower<powerMode> (power, 0, y, scale);
-            storePower<powerMode> (power, n / 4, y, scale);
-            storePower<powerMode> (power, n / 2, y, scale);
-        }
     }
 
     template <Gain gain>
@@ -170,23 +115,11 @@ namespace
     {
         const float first = y[0] * gainAt<gain> (mask, 0), last = y[n] * gainAt<gain> (mask, n / 2);
         const float middle = gainAt<gain> (mask, n / 4);
-        butterflies<false, gain, Power::none> (y, tRe, tIm, n, mask, nullptr, 0.0f);
+        butterflies<false, gain> (y, tRe, tIm, n, mask);
         y[0] = first + last;
         y[1] = first - last;
         y[n / 2] = 2.0f * (y[n / 2] * middle);   // bin n/4 becomes 2 conj (X[n/4])
         y[n / 2 + 1] = -2.0f * (y[n / 2 + 1] * middle);
-    }
-
-    VELN_VECTOR_KERNEL
-    void forwardKernel (float* __restrict y, const float* __restrict tRe, const float* __restrict tIm, int n,
-                        float* __restrict power, float scale, bool addToPower) noexcept
-    {
-        if (power == nullptr)
-            forwardStep<Power::none> (y, tRe, tIm, n, nullptr, 0.0f);
-        else if (addToPower)
-            forwardStep<Power::add> (y, tRe, tIm, n, power, scale);
-        else
-            forwardStep<Power::store> (y, tRe, tIm, n, power, scale);
     }
 
     VELN_VECTOR_KERNEL
@@ -223,9 +156,9 @@ RealFftSplit::RealFftSplit (int size)
     }
 }
 
-void RealFftSplit::toRealSpectrum (float* spectrum, float* power, float powerScale, bool addToPower) const noexcept
+void RealFftSplit::toRealSpectrum (float* spectrum) const noexcept
 {
-    forwardKernel (spectrum, forwardRe.data(), forwardIm.data(), n, power, powerScale, addToPower);
+    forwardKernel (spectrum, forwardRe.data(), forwardIm.data(), n);
 }
 
 void RealFftSplit::fromRealSpectrum (float* spectrum, const float* gains, bool complement) const noexcept

@@ -17,8 +17,7 @@ struct RealFftSplit
     explicit RealFftSplit (int n);
 
     // spectrum[0..n-1] holds Z, bins 0..n/2-1 interleaved; leaves X, bins 0..n/2 (n + 2 floats).
-    // With power, power[k] becomes |X[k]|^2 * powerScale, or has it added.
-    void toRealSpectrum (float* spectrum, float* power = nullptr, float powerScale = 1.0f, bool addToPower = false) const noexcept;
+    void toRealSpectrum (float* spectrum) const noexcept;
 
     // The reverse, in place: X (n + 2 floats) to the Z whose inverse complex transform is the
     // unscaled real inverse (n times the signal). The imaginary parts of bins 0 and n/2 are

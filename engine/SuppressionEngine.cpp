@@ -46,6 +46,58 @@ namespace
 
         return true;
     }
+
+    // The spectrum is interleaved (re, im) per bin. These kernels take eight bins (sixteen
+    // floats) at a time and pair the lanes with two shuffles each way; left to itself the
+    // compiler separates the real and imaginary parts and interleaves them again, with four
+    // times the shuffles. The arithmetic per bin is the scalar tail's, so the bits are too.
+    using vk::f8;
+
+    // Lanes 0..7 of a and b: (re, im) of bins k..k+3 and k+4..k+7, squared and added in pairs.
+    // The pairs are taken within each half (one in-lane shuffle each for the real and the
+    // imaginary parts), which leaves the bins in the order 0 1 4 5 2 3 6 7; one more shuffle
+    // of whole pairs puts them right.
+    VELN_VECTOR_HELPER f8 binPowers (f8 a, f8 b) noexcept
+    {
+        const f8 a2 = a * a, b2 = b * b;
+        const f8 re = __builtin_shufflevector (a2, b2, 0, 2, 8, 10, 4, 6, 12, 14);
+        const f8 im = __builtin_shufflevector (a2, b2, 1, 3, 9, 11, 5, 7, 13, 15);
+        const f8 p = re + im;
+        return __builtin_shufflevector (p, p, 0, 1, 4, 5, 2, 3, 6, 7);
+    }
+
+    // Power per bin, or the mean of two channels' powers.
+    VELN_VECTOR_KERNEL
+    void monoPower (const float* __restrict x, float* __restrict p, int numBins, float invN) noexcept
+    {
+        int k = 0;
+
+        for (; k + 8 <= numBins; k += 8)
+            vk::store8 (p + k, binPowers (vk::load8 (x + 2 * k), vk::load8 (x + 2 * k + 8)) * invN);
+
+        for (; k < numBins; ++k)
+            p[k] = (x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1]) * invN;
+    }
+
+    VELN_VECTOR_KERNEL
+    void stereoPower (const float* __restrict x0, const float* __restrict x1, float* __restrict p, int numBins, float invN) noexcept
+    {
+        int k = 0;
+
+        for (; k + 8 <= numBins; k += 8)
+        {
+            const f8 sum = binPowers (vk::load8 (x0 + 2 * k), vk::load8 (x0 + 2 * k + 8))
+                         + binPowers (vk::load8 (x1 + 2 * k), vk::load8 (x1 + 2 * k + 8));
+            vk::store8 (p + k, sum * invN / 2.0f);
+        }
+
+        for (; k < numBins; ++k)
+        {
+            const float sum = (x0[2 * k] * x0[2 * k] + x0[2 * k + 1] * x0[2 * k + 1])
+                            + (x1[2 * k] * x1[2 * k] + x1[2 * k + 1] * x1[2 * k + 1]);
+            p[k] = sum * invN / 2.0f;
+        }
+    }
 }
 
 SuppressionEngine::SuppressionEngine()
@@ -173,7 +225,6 @@ void SuppressionEngine::reset()
 //==============================================================================
 namespace
 {
-    using vk::f8;
     using vk::splat8;
     typedef int i8 __attribute__ ((vector_size (32)));
 
@@ -404,14 +455,17 @@ void SuppressionEngine::processFrame (int ch)
     const float* w = window.data();
 
     // 1. Analysis: oldest sample first (the ring position now points at the oldest sample).
-    // 2. With it the channel-mean power per bin, |X|^2 / n (the second channel's added).
-    const float powerScale = (ch == 1 ? 1.0f : 0.5f) / (float) n;
-
     for (int c = 0; c < ch; ++c)
     {
         windowFrame (inputRing[c].data(), ringPos, n, w, frame[c].data());
-        fft->forward (frame[c].data(), spectrum[c].data(), power.data(), powerScale, c > 0);
+        fft->forward (frame[c].data(), spectrum[c].data());
     }
+
+    // 2. Channel-mean power per bin.
+    if (ch == 1)
+        monoPower (spectrum[0].data(), power.data(), K, 1.0f / (float) n);
+    else
+        stereoPower (spectrum[0].data(), spectrum[1].data(), power.data(), K, 1.0f / (float) n);
 
     // 3. Adaptive tracker. Digital silence (a muted input, a stream that starts silent) would
     // drive the minima and the estimate to exactly zero, and the rate-limited rise, being a

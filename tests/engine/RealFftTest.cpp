@@ -74,6 +74,40 @@ namespace
                 << "order " << order << ", sample " << i;
     }
 
+    // The inverse with gains is the engine's mask and its complement applied in the transform's
+    // first step: exactly the bits of scaling every bin first, the edge bins 0, n/4 and n/2 too.
+    TEST_P (RealFftSizes, InverseWithGainsEqualsScalingTheBinsFirst)
+    {
+        const int order = GetParam();
+        const int n = 1 << order, bins = n / 2 + 1;
+        const RealFft fft (order);
+        const auto signal = randomSignal (n, 100 + order);
+        const auto gains = randomSignal (bins, 200 + order);   // any values, negative ones too
+
+        AlignedFloats time ((size_t) n), spectrum ((size_t) n + 2), scaled ((size_t) n + 2), expected ((size_t) n);
+        std::copy (signal.begin(), signal.end(), time.data());
+        fft.forward (time.data(), spectrum.data());
+
+        for (const bool complement : { false, true })
+        {
+            for (int k = 0; k < bins; ++k)
+            {
+                const float g = complement ? 1.0f - gains[(size_t) k] : gains[(size_t) k];
+                scaled.data()[2 * k] = spectrum.data()[2 * k] * g;
+                scaled.data()[2 * k + 1] = spectrum.data()[2 * k + 1] * g;
+            }
+
+            fft.inverse (scaled.data(), expected.data());
+
+            AlignedFloats masked ((size_t) n + 2);
+            std::copy_n (spectrum.data(), n + 2, masked.data());
+            fft.inverse (masked.data(), time.data(), gains.data(), complement);
+
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (time.data()[i], expected.data()[i]) << "order " << order << ", complement " << complement << ", sample " << i;
+        }
+    }
+
     INSTANTIATE_TEST_SUITE_P (EngineSizes, RealFftSizes, ::testing::Values (9, 10, 11, 12));
 
     // Plans are made once per size; instances made from several threads at once (hosts prepare
