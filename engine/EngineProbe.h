@@ -17,18 +17,18 @@ public:
     float liveBias() const noexcept             { return engine.liveBias; }
     float studioBias() const noexcept           { return engine.studioBias; }
     float bias() const noexcept                 { return engine.bias; }
-    const std::vector<float>& window() const noexcept { return engine.window; }
+    const CacheAlignedFloats& window() const noexcept { return engine.window; }
 
     bool printValid() const noexcept            { return engine.printValid; }
     int learnCount() const noexcept             { return engine.learnCount; }
-    const std::vector<float>& noisePrint() const noexcept { return engine.noisePrint; }
+    const CacheAlignedFloats& noisePrint() const noexcept { return engine.noisePrint; }
     const noiseprint::Points& printPoints() const noexcept { return engine.printPoints; }
 
-    const std::vector<float>& power() const noexcept      { return engine.power; }
+    const CacheAlignedFloats& power() const noexcept      { return engine.power; }
     const NoiseTracker& tracker() const noexcept          { return engine.tracker; }
-    const std::vector<float>& autoNoise() const noexcept  { return engine.tracker.autoNoise; }
+    const CacheAlignedFloats& autoNoise() const noexcept  { return engine.tracker.autoNoise; }
     const GainLaw& gain() const noexcept                  { return engine.gain; }
-    const std::vector<float>& mask() const noexcept       { return engine.gain.mask; }
+    const CacheAlignedFloats& mask() const noexcept       { return engine.gain.mask; }
     float gateGain() const noexcept                       { return engine.gain.gateGain; }
     bool gateOpen() const noexcept                        { return engine.gain.gateOpen; }
     float frameLevelDb() const noexcept                   { return engine.gain.frameLevelDb; }

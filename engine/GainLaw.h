@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/EngineParams.h"
+#include "engine/CacheAlignedFloats.h"
+
 #include <vector>
 
 // Power sums over 60..16000 Hz from which the noise-removal meters are derived.
@@ -29,7 +31,7 @@ public:
     static bool isActive (const EngineParams& params) noexcept { return params.reductionDb > 0.05f; }
 
     // rawGain holds three replicated edge values before bin 0 and after the last bin.
-    std::vector<float> rawGain, smoothedGain, prevSnr, mask;
+    CacheAlignedFloats rawGain, smoothedGain, prevSnr, mask;
     const float* rawGainBins() const noexcept { return rawGain.data() + 3; }
     float gateGain = 1.0f;
     bool gateOpen = true;
@@ -51,7 +53,7 @@ private:
     void updateGate (const EngineParams& params) noexcept;
 
     Derived derived;
-    std::vector<float> blended;
+    CacheAlignedFloats blended;
     int numBins = 0, hop = 1;
     float hopSeconds = 0.0f, binHz = 0.0f;
     int holdLength = 1;

@@ -25,7 +25,7 @@ namespace
 
     // all[k] = min over the six sub-window minima.
     VELN_VECTOR_KERNEL
-    void minimumOfSubWindows (const std::vector<float>* subMin, float* __restrict all, int numBins) noexcept
+    void minimumOfSubWindows (const CacheAlignedFloats* subMin, float* __restrict all, int numBins) noexcept
     {
         const float* __restrict m0 = subMin[0].data();
         const float* __restrict m1 = subMin[1].data();

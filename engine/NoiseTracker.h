@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/CacheAlignedFloats.h"
+
 #include <vector>
 
 // Minimum-statistics noise tracker: the recursively smoothed power of every bin is tracked for
@@ -47,9 +49,9 @@ private:
 
 public:
 
-    std::vector<float> smoothed, runningMin, autoNoise;
-    std::vector<float> subMin[numSubWindows];
-    std::vector<float> subMinAll;   // smallest of the six sub-window minima, refreshed at each rotation
+    CacheAlignedFloats smoothed, runningMin, autoNoise;
+    CacheAlignedFloats subMin[numSubWindows];
+    CacheAlignedFloats subMinAll;   // smallest of the six sub-window minima, refreshed at each rotation
     int subWindowIndex = 0, framesInSubWindow = 0, framesSinceReset = 0;
     int subWindowFrames = 2;
     int steadyFrames = 0;          // consecutive frames at the minimum (see steadyRatio)

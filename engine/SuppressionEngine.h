@@ -129,23 +129,23 @@ private:
 
     // Signal buffers, always for two channels and sized for the longest frame.
     static constexpr int maxChannels = 2;
-    std::vector<float> inputRing[maxChannels], outputRing[maxChannels];
+    CacheAlignedFloats inputRing[maxChannels], outputRing[maxChannels];
     AlignedFloats frame[maxChannels];      // windowed frame, then the resynthesised one (n floats)
     AlignedFloats spectrum[maxChannels];   // bins 0..n/2 as interleaved re, im (n + 2 floats)
-    std::vector<float> window;
-    std::vector<float> synthesisWindow;    // window * 0.5 / n: overlap gain and the FFT's scale
+    CacheAlignedFloats window;
+    CacheAlignedFloats synthesisWindow;    // window * 0.5 / n: overlap gain and the FFT's scale
     int ringPos = 0, hopCounter = 0;
     int silentFrames = 0;   // consecutive digitally silent frames, up to the tracker's window
     float hopEnergy = 0.0f;
 
     // Per-bin state
-    std::vector<float> power;
+    CacheAlignedFloats power;
     NoiseTracker tracker;
     GainLaw gain;
     HumCut humCut;
 
     // Learning and the print
-    std::vector<float> noisePrint, learnSum;
+    CacheAlignedFloats noisePrint, learnSum;
     int learnCount = 0;
     int learnSoundFrames = 0;   // learned frames at or above learnFloorPower
     static constexpr float learnFloorPower = 1.0e-12f;   // mean square of learnFloorDbfs
