@@ -94,14 +94,6 @@ namespace
         }
     }
 
-    // mask[k] = min (gate, floor + range * min (sg[k], 1)).
-    VELN_VECTOR_KERNEL
-    void gateMask (const float* __restrict sg, float* __restrict m, int K, float gate, float floorGain, float range) noexcept
-    {
-        for (int k = 0; k < K; ++k)
-            m[k] = vk::minOf (gate, floorGain + range * vk::minOf (sg[k], 1.0f));
-    }
-
     // Sums of the power and of the noise over bins [begin, end), in partial sums.
     VELN_VECTOR_KERNEL
     void bandSums (const float* __restrict power, const float* __restrict noise, int begin, int end,
@@ -128,20 +120,57 @@ namespace
         }
     }
 
-    // The meter sums over bins [begin, end): power and noise, unmasked and masked by m squared,
-    // in partial sums (the meters are for display only).
-    VELN_VECTOR_KERNEL
-    void meterSums (const float* __restrict power, const float* __restrict noise, const float* __restrict m,
-                    int begin, int end, MeterSums& sums) noexcept
+    // The gate's mask, mask[k] = min (gate, floor + range * min (sg[k], 1)), or 1 everywhere when
+    // the law is off.
+    template <bool active>
+    VELN_VECTOR_HELPER float maskAt (const float* sg, int k, float gate, float floorGain, float range) noexcept
+    {
+        if constexpr (active)
+            return vk::minOf (gate, floorGain + range * vk::minOf (sg[k], 1.0f));
+        else
+            return 1.0f;
+    }
+
+    template <bool active>
+    VELN_VECTOR_HELPER vk::f8 maskAt8 (const float* sg, int k, float gate, float floorGain, float range) noexcept
+    {
+        using vk::f8;
+
+        if constexpr (active)
+        {
+            const f8 g = vk::load8 (sg + k);
+            const f8 limited = g > 1.0f ? vk::splat8 (1.0f) : g;   // minOf (g, 1)
+            const f8 m = floorGain + range * limited;
+            return m < gate ? m : vk::splat8 (gate);                // minOf (gate, m)
+        }
+        else
+        {
+            return vk::splat8 (1.0f);
+        }
+    }
+
+    // The mask over all K bins and, in the same pass, the meter sums over bins [begin, end): power
+    // and noise, unmasked and masked by the mask squared, in partial sums (the meters are for
+    // display only). The sums are taken in the order of groups of eight from begin, then one by one.
+    template <bool active>
+    VELN_VECTOR_HELPER void maskAndMeters (const float* __restrict sg, float* __restrict m, const float* __restrict power,
+                                           const float* __restrict noise, int K, int begin, int end, float gate,
+                                           float floorGain, float range, MeterSums& sums) noexcept
     {
         using vk::f8;
         using vk::load8;
+        int k = 0;
+
+        for (; k < begin; ++k)
+            m[k] = maskAt<active> (sg, k, gate, floorGain, range);
+
         f8 p = {}, mp = {}, n = {}, mn = {};
-        int k = begin;
 
         for (; k + 8 <= end; k += 8)
         {
-            const f8 P = load8 (power + k), N = load8 (noise + k), M = load8 (m + k);
+            const f8 M = maskAt8<active> (sg, k, gate, floorGain, range);
+            vk::store8 (m + k, M);
+            const f8 P = load8 (power + k), N = load8 (noise + k);
             const f8 m2 = M * M;
             p += P;
             mp += m2 * P;
@@ -153,12 +182,30 @@ namespace
 
         for (; k < end; ++k)
         {
+            m[k] = maskAt<active> (sg, k, gate, floorGain, range);
             const float m2 = m[k] * m[k];
             sums.power += power[k];
             sums.maskedPower += m2 * power[k];
             sums.noise += noise[k];
             sums.maskedNoise += m2 * noise[k];
         }
+
+        for (; k + 8 <= K; k += 8)
+            vk::store8 (m + k, maskAt8<active> (sg, k, gate, floorGain, range));
+
+        for (; k < K; ++k)
+            m[k] = maskAt<active> (sg, k, gate, floorGain, range);
+    }
+
+    VELN_VECTOR_KERNEL
+    void maskAndMeterSums (const float* __restrict sg, float* __restrict m, const float* __restrict power,
+                           const float* __restrict noise, int K, int begin, int end, bool active, float gate,
+                           float floorGain, float range, MeterSums& sums) noexcept
+    {
+        if (active)
+            maskAndMeters<true> (sg, m, power, noise, K, begin, end, gate, floorGain, range, sums);
+        else
+            maskAndMeters<false> (sg, m, power, noise, K, begin, end, gate, floorGain, range, sums);
     }
 }
 
@@ -316,16 +363,6 @@ void GainLaw::process (const float* power, const float* noise, float hopEnergy,
     updateGate (params);
 
     // 7. Mask and the meter sums over 60..16000 Hz.
-    float* m = mask.data();
-
-    if (isActive (params))
-    {
-        gateMask (smoothedGain.data(), m, K, gateGain, floorGain, 1.0f - floorGain);
-    }
-    else
-    {
-        std::fill_n (m, K, 1.0f);
-    }
-
-    meterSums (power, noise, m, meterBandStart, meterBandEnd, sums);
+    maskAndMeterSums (smoothedGain.data(), mask.data(), power, noise, K, meterBandStart, meterBandEnd, isActive (params),
+                      gateGain, floorGain, 1.0f - floorGain, sums);
 }
