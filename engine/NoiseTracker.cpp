@@ -23,6 +23,42 @@ namespace
         }
     }
 
+    // The same, and with it the sums that steadySums would take afterwards (the same bits:
+    // the same operations per bin, the sums in the same order).
+    VELN_VECTOR_KERNEL
+    void smoothTrackAndSum (const float* __restrict p, float* __restrict s, float* __restrict runMin, const float* __restrict all,
+                            int numBins, float b, float& sumSmoothed, float& sumMinimum) noexcept
+    {
+        using vk::f8;
+        using vk::load8;
+        const float oneMinusB = 1.0f - b;
+        f8 sm = {}, mn = {};
+        int k = 0;
+
+        for (; k + 8 <= numBins; k += 8)
+        {
+            const f8 smoothedNow = oneMinusB * load8 (p + k) + b * load8 (s + k);
+            const f8 previousMin = load8 (runMin + k);
+            const f8 minimumNow = previousMin < smoothedNow ? previousMin : smoothedNow;   // minOf (s, runMin)
+            vk::store8 (s + k, smoothedNow);
+            vk::store8 (runMin + k, minimumNow);
+            const f8 a = load8 (all + k);
+            sm += smoothedNow;
+            mn += a < minimumNow ? a : minimumNow;   // min (runMin, all) as steadySums takes it
+        }
+
+        sumSmoothed = vk::total8 (sm);
+        sumMinimum = vk::total8 (mn);
+
+        for (; k < numBins; ++k)
+        {
+            s[k] = oneMinusB * p[k] + b * s[k];
+            runMin[k] = vk::minOf (s[k], runMin[k]);
+            sumSmoothed += s[k];
+            sumMinimum += vk::minOf (runMin[k], all[k]);
+        }
+    }
+
     // all[k] = min over the six sub-window minima.
     VELN_VECTOR_KERNEL
     void minimumOfSubWindows (const CacheAlignedFloats* subMin, float* __restrict all, int numBins) noexcept
@@ -122,6 +158,7 @@ void NoiseTracker::reset (int numBins) noexcept
     framesInSubWindow = 0;
     framesSinceReset = 0;
     steadyFrames = 0;
+    sumsTaken = false;
 }
 
 void NoiseTracker::trackMinima (const float* power, int numBins) noexcept
@@ -130,7 +167,16 @@ void NoiseTracker::trackMinima (const float* power, int numBins) noexcept
     float* __restrict runMin = runningMin.data();
     const float* __restrict p = power;
 
-    if (framesSinceReset != 0)
+    // Unless the sub-windows rotate this frame (which changes the minima), the sums that tell
+    // whether the signal is steady are taken in the same pass.
+    const bool rotates = framesInSubWindow + 1 >= subWindowFrames;
+    sumsTaken = framesSinceReset != 0 && ! rotates;
+
+    if (sumsTaken)
+    {
+        smoothTrackAndSum (p, s, runMin, subMinAll.data(), numBins, beta, takenSumSmoothed, takenSumMinimum);
+    }
+    else if (framesSinceReset != 0)
     {
         smoothAndTrack (p, s, runMin, numBins, beta);
     }
@@ -168,8 +214,11 @@ void NoiseTracker::updateEstimate (int numBins, float bias, float previousFrameS
 
 bool NoiseTracker::isSteady (int numBins, float bias) const noexcept
 {
-    float sumSmoothed = 0.0f, sumMinimum = 0.0f;
-    steadySums (smoothed.data(), runningMin.data(), subMinAll.data(), numBins, sumSmoothed, sumMinimum);
+    float sumSmoothed = takenSumSmoothed, sumMinimum = takenSumMinimum;
+
+    if (! sumsTaken)
+        steadySums (smoothed.data(), runningMin.data(), subMinAll.data(), numBins, sumSmoothed, sumMinimum);
+
     return sumSmoothed <= steadyRatio * bias * sumMinimum;
 }
 
@@ -190,6 +239,7 @@ void NoiseTracker::seed (const float* print, int numBins, float bias) noexcept
 
     framesSinceReset = numSubWindows * subWindowFrames;
     steadyFrames = 0;
+    sumsTaken = false;
 }
 
 float NoiseTracker::minimumOf (int bin) const noexcept

@@ -55,6 +55,8 @@ public:
     int subWindowIndex = 0, framesInSubWindow = 0, framesSinceReset = 0;
     int subWindowFrames = 2;
     int steadyFrames = 0;          // consecutive frames at the minimum (see steadyRatio)
+    bool sumsTaken = false;        // trackMinima took the sums isSteady needs, for this frame's state
+    float takenSumSmoothed = 0.0f, takenSumMinimum = 0.0f;
     int steadyFramesNeeded = 1;
     float beta = 0.0f, riseFactor = 1.0f;
 };
