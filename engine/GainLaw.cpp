@@ -76,38 +76,57 @@ namespace
             sg[k] = vk::maxOf (release * sg[k], blend[k]);
     }
 
-    // Decision-directed a-priori SNR and Wiener gain for bins 0..K-1. g holds the previous
-    // frame's gains and receives this frame's; ps likewise the a-posteriori SNRs.
-    VELN_VECTOR_KERNEL
-    void wienerGains (const float* __restrict power, const float* __restrict noise, float* __restrict g,
-                      float* __restrict ps, int K, float u2, float alpha) noexcept
+    // Decision-directed a-priori SNR and Wiener gain of bin k. g holds the previous frame's gain
+    // and receives this frame's; ps likewise the a-posteriori SNR.
+    VELN_VECTOR_HELPER void wienerBin (const float* __restrict power, const float* __restrict noise, float* __restrict g,
+                                       float* __restrict ps, int k, float u2, float alpha) noexcept
     {
-        const float oneMinusAlpha = 1.0f - alpha;
-
-        for (int k = 0; k < K; ++k)
-        {
-            const float gamma = power[k] / vk::maxOf (u2 * noise[k], 1.0e-14f);
-            float xi = alpha * g[k] * g[k] * ps[k] + oneMinusAlpha * vk::maxOf (gamma - 1.0f, 0.0f);
-            xi = vk::maxOf (xi, 0.003f);
-            g[k] = xi / (xi + 1.0f);
-            ps[k] = vk::minOf (gamma, 1.0e6f);
-        }
+        const float gamma = power[k] / vk::maxOf (u2 * noise[k], 1.0e-14f);
+        float xi = alpha * g[k] * g[k] * ps[k] + (1.0f - alpha) * vk::maxOf (gamma - 1.0f, 0.0f);
+        xi = vk::maxOf (xi, 0.003f);
+        g[k] = xi / (xi + 1.0f);
+        ps[k] = vk::minOf (gamma, 1.0e6f);
     }
 
-    // Sums of the power and of the noise over bins [begin, end), in partial sums.
-    VELN_VECTOR_KERNEL
-    void bandSums (const float* __restrict power, const float* __restrict noise, int begin, int end,
-                   float& powerSum, float& noiseSum) noexcept
+    // The same for bins k..k+7 (the same operations, so the same bits).
+    VELN_VECTOR_HELPER void wienerBins8 (const float* __restrict power, const float* __restrict noise, float* __restrict g,
+                                         float* __restrict ps, int k, float u2, float alpha) noexcept
     {
         using vk::f8;
         using vk::load8;
+        using vk::splat8;
+        const f8 scaledNoise = u2 * load8 (noise + k);
+        const f8 gamma = load8 (power + k) / (scaledNoise < 1.0e-14f ? splat8 (1.0e-14f) : scaledNoise);
+        const f8 excess = gamma - 1.0f;
+        const f8 previous = load8 (g + k);
+        f8 xi = alpha * previous * previous * load8 (ps + k) + (1.0f - alpha) * (excess < 0.0f ? splat8 (0.0f) : excess);
+        xi = xi < 0.003f ? splat8 (0.003f) : xi;
+        vk::store8 (g + k, xi / (xi + 1.0f));
+        vk::store8 (ps + k, 1.0e6f < gamma ? splat8 (1.0e6f) : gamma);
+    }
+
+    // The Wiener gains of bins 0..K-1 and, in the same pass, the sums of the power and of the
+    // noise over bins [begin, end) for the frame SNR, in partial sums: groups of eight from
+    // begin, then one by one.
+    VELN_VECTOR_KERNEL
+    void wienerGainsAndBandSums (const float* __restrict power, const float* __restrict noise, float* __restrict g,
+                                 float* __restrict ps, int K, float u2, float alpha, int begin, int end,
+                                 float& powerSum, float& noiseSum) noexcept
+    {
+        using vk::f8;
+        using vk::load8;
+        int k = 0;
+
+        for (; k < begin; ++k)
+            wienerBin (power, noise, g, ps, k, u2, alpha);
+
         f8 p = {}, n = {};
-        int k = begin;
 
         for (; k + 8 <= end; k += 8)
         {
             p += load8 (power + k);
             n += load8 (noise + k);
+            wienerBins8 (power, noise, g, ps, k, u2, alpha);
         }
 
         powerSum = vk::total8 (p);
@@ -117,7 +136,14 @@ namespace
         {
             powerSum += power[k];
             noiseSum += noise[k];
+            wienerBin (power, noise, g, ps, k, u2, alpha);
         }
+
+        for (; k + 8 <= K; k += 8)
+            wienerBins8 (power, noise, g, ps, k, u2, alpha);
+
+        for (; k < K; ++k)
+            wienerBin (power, noise, g, ps, k, u2, alpha);
     }
 
     // The gate's mask, mask[k] = min (gate, floor + range * min (sg[k], 1)), or 1 everywhere when
@@ -339,7 +365,8 @@ void GainLaw::process (const float* power, const float* noise, float hopEnergy,
     float* raw = rawGain.data() + 3;
     float* ps = prevSnr.data();
 
-    wienerGains (power, noise, raw, ps, K, u2, alpha);
+    float sp = 0.0f, sn = 0.0f;   // the power and the noise over 100..8000 Hz, for step 4
+    wienerGainsAndBandSums (power, noise, raw, ps, K, u2, alpha, snrBandStart, snrBandEnd, sp, sn);
 
     for (int d = 1; d <= 3; ++d)
     {
@@ -354,9 +381,7 @@ void GainLaw::process (const float* power, const float* noise, float hopEnergy,
     smoothedEnergy = (hopEnergy / (float) hop) * (1.0f - energyCoeff) + energyCoeff * smoothedEnergy;
     frameLevelDb = powerToDb (std::max (smoothedEnergy, 1.0e-12f));
 
-    // 4. Frame SNR over 100..8000 Hz against the unscaled noise estimate.
-    float sp = 0.0f, sn = 0.0f;
-    bandSums (power, noise, snrBandStart, snrBandEnd, sp, sn);
+    // 4. Frame SNR over 100..8000 Hz against the unscaled noise estimate (sums from step 1).
     frameSnrDb = powerToDb (std::max (sp, 1.0e-12f) / std::max (sn, 1.0e-12f));
 
     // 5. and 6. The broadband gate.
