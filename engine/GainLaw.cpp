@@ -76,57 +76,46 @@ namespace
             sg[k] = vk::maxOf (release * sg[k], blend[k]);
     }
 
-    // Decision-directed a-priori SNR and Wiener gain of bin k. g holds the previous frame's gain
-    // and receives this frame's; ps likewise the a-posteriori SNR.
-    VELN_VECTOR_HELPER void wienerBin (const float* __restrict power, const float* __restrict noise, float* __restrict g,
-                                       float* __restrict ps, int k, float u2, float alpha) noexcept
-    {
-        const float gamma = power[k] / vk::maxOf (u2 * noise[k], 1.0e-14f);
-        float xi = alpha * g[k] * g[k] * ps[k] + (1.0f - alpha) * vk::maxOf (gamma - 1.0f, 0.0f);
-        xi = vk::maxOf (xi, 0.003f);
-        g[k] = xi / (xi + 1.0f);
-        ps[k] = vk::minOf (gamma, 1.0e6f);
-    }
-
-    // The same for bins k..k+7 (the same operations, so the same bits).
-    VELN_VECTOR_HELPER void wienerBins8 (const float* __restrict power, const float* __restrict noise, float* __restrict g,
-                                         float* __restrict ps, int k, float u2, float alpha) noexcept
-    {
-        using vk::f8;
-        using vk::load8;
-        using vk::splat8;
-        const f8 scaledNoise = u2 * load8 (noise + k);
-        const f8 gamma = load8 (power + k) / (scaledNoise < 1.0e-14f ? splat8 (1.0e-14f) : scaledNoise);
-        const f8 excess = gamma - 1.0f;
-        const f8 previous = load8 (g + k);
-        f8 xi = alpha * previous * previous * load8 (ps + k) + (1.0f - alpha) * (excess < 0.0f ? splat8 (0.0f) : excess);
-        xi = xi < 0.003f ? splat8 (0.003f) : xi;
-        vk::store8 (g + k, xi / (xi + 1.0f));
-        vk::store8 (ps + k, 1.0e6f < gamma ? splat8 (1.0e6f) : gamma);
-    }
-
-    // The Wiener gains of bins 0..K-1 and, in the same pass, the sums of the power and of the
-    // noise over bins [begin, end) for the frame SNR, in partial sums: groups of eight from
-    // begin, then one by one.
+    // Decision-directed a-priori SNR and Wiener gain for bins 0..K-1. g holds the previous
+    // frame's gains and receives this frame's; ps likewise the a-posteriori SNRs.
     VELN_VECTOR_KERNEL
-    void wienerGainsAndBandSums (const float* __restrict power, const float* __restrict noise, float* __restrict g,
-                                 float* __restrict ps, int K, float u2, float alpha, int begin, int end,
-                                 float& powerSum, float& noiseSum) noexcept
+    void wienerGains (const float* __restrict power, const float* __restrict noise, float* __restrict g,
+                      float* __restrict ps, int K, float u2, float alpha) noexcept
+    {
+        const float oneMinusAlpha = 1.0f - alpha;
+
+        for (int k = 0; k < K; ++k)
+        {
+            const float gamma = power[k] / vk::maxOf (u2 * noise[k], 1.0e-14f);
+            float xi = alpha * g[k] * g[k] * ps[k] + oneMinusAlpha * vk::maxOf (gamma - 1.0f, 0.0f);
+            xi = vk::maxOf (xi, 0.003f);
+            g[k] = xi / (xi + 1.0f);
+            ps[k] = vk::minOf (gamma, 1.0e6f);
+        }
+    }
+
+    // mask[k] = min (gate, floor + range * min (sg[k], 1)).
+    VELN_VECTOR_KERNEL
+    void gateMask (const float* __restrict sg, float* __restrict m, int K, float gate, float floorGain, float range) noexcept
+    {
+        for (int k = 0; k < K; ++k)
+            m[k] = vk::minOf (gate, floorGain + range * vk::minOf (sg[k], 1.0f));
+    }
+
+    // Sums of the power and of the noise over bins [begin, end), in partial sums.
+    VELN_VECTOR_KERNEL
+    void bandSums (const float* __restrict power, const float* __restrict noise, int begin, int end,
+                   float& powerSum, float& noiseSum) noexcept
     {
         using vk::f8;
         using vk::load8;
-        int k = 0;
-
-        for (; k < begin; ++k)
-            wienerBin (power, noise, g, ps, k, u2, alpha);
-
         f8 p = {}, n = {};
+        int k = begin;
 
         for (; k + 8 <= end; k += 8)
         {
             p += load8 (power + k);
             n += load8 (noise + k);
-            wienerBins8 (power, noise, g, ps, k, u2, alpha);
         }
 
         powerSum = vk::total8 (p);
@@ -136,67 +125,23 @@ namespace
         {
             powerSum += power[k];
             noiseSum += noise[k];
-            wienerBin (power, noise, g, ps, k, u2, alpha);
-        }
-
-        for (; k + 8 <= K; k += 8)
-            wienerBins8 (power, noise, g, ps, k, u2, alpha);
-
-        for (; k < K; ++k)
-            wienerBin (power, noise, g, ps, k, u2, alpha);
-    }
-
-    // The gate's mask, mask[k] = min (gate, floor + range * min (sg[k], 1)), or 1 everywhere when
-    // the law is off.
-    template <bool active>
-    VELN_VECTOR_HELPER float maskAt (const float* sg, int k, float gate, float floorGain, float range) noexcept
-    {
-        if constexpr (active)
-            return vk::minOf (gate, floorGain + range * vk::minOf (sg[k], 1.0f));
-        else
-            return 1.0f;
-    }
-
-    template <bool active>
-    VELN_VECTOR_HELPER vk::f8 maskAt8 (const float* sg, int k, float gate, float floorGain, float range) noexcept
-    {
-        using vk::f8;
-
-        if constexpr (active)
-        {
-            const f8 g = vk::load8 (sg + k);
-            const f8 limited = g > 1.0f ? vk::splat8 (1.0f) : g;   // minOf (g, 1)
-            const f8 m = floorGain + range * limited;
-            return m < gate ? m : vk::splat8 (gate);                // minOf (gate, m)
-        }
-        else
-        {
-            return vk::splat8 (1.0f);
         }
     }
 
-    // The mask over all K bins and, in the same pass, the meter sums over bins [begin, end): power
-    // and noise, unmasked and masked by the mask squared, in partial sums (the meters are for
-    // display only). The sums are taken in the order of groups of eight from begin, then one by one.
-    template <bool active>
-    VELN_VECTOR_HELPER void maskAndMeters (const float* __restrict sg, float* __restrict m, const float* __restrict power,
-                                           const float* __restrict noise, int K, int begin, int end, float gate,
-                                           float floorGain, float range, MeterSums& sums) noexcept
+    // The meter sums over bins [begin, end): power and noise, unmasked and masked by m squared,
+    // in partial sums (the meters are for display only).
+    VELN_VECTOR_KERNEL
+    void meterSums (const float* __restrict power, const float* __restrict noise, const float* __restrict m,
+                    int begin, int end, MeterSums& sums) noexcept
     {
         using vk::f8;
         using vk::load8;
-        int k = 0;
-
-        for (; k < begin; ++k)
-            m[k] = maskAt<active> (sg, k, gate, floorGain, range);
-
         f8 p = {}, mp = {}, n = {}, mn = {};
+        int k = begin;
 
         for (; k + 8 <= end; k += 8)
         {
-            const f8 M = maskAt8<active> (sg, k, gate, floorGain, range);
-            vk::store8 (m + k, M);
-            const f8 P = load8 (power + k), N = load8 (noise + k);
+            const f8 P = load8 (power + k), N = load8 (noise + k), M = load8 (m + k);
             const f8 m2 = M * M;
             p += P;
             mp += m2 * P;
@@ -208,30 +153,12 @@ namespace
 
         for (; k < end; ++k)
         {
-            m[k] = maskAt<active> (sg, k, gate, floorGain, range);
             const float m2 = m[k] * m[k];
             sums.power += power[k];
             sums.maskedPower += m2 * power[k];
             sums.noise += noise[k];
             sums.maskedNoise += m2 * noise[k];
         }
-
-        for (; k + 8 <= K; k += 8)
-            vk::store8 (m + k, maskAt8<active> (sg, k, gate, floorGain, range));
-
-        for (; k < K; ++k)
-            m[k] = maskAt<active> (sg, k, gate, floorGain, range);
-    }
-
-    VELN_VECTOR_KERNEL
-    void maskAndMeterSums (const float* __restrict sg, float* __restrict m, const float* __restrict power,
-                           const float* __restrict noise, int K, int begin, int end, bool active, float gate,
-                           float floorGain, float range, MeterSums& sums) noexcept
-    {
-        if (active)
-            maskAndMeters<true> (sg, m, power, noise, K, begin, end, gate, floorGain, range, sums);
-        else
-            maskAndMeters<false> (sg, m, power, noise, K, begin, end, gate, floorGain, range, sums);
     }
 }
 
@@ -365,8 +292,7 @@ void GainLaw::process (const float* power, const float* noise, float hopEnergy,
     float* raw = rawGain.data() + 3;
     float* ps = prevSnr.data();
 
-    float sp = 0.0f, sn = 0.0f;   // the power and the noise over 100..8000 Hz, for step 4
-    wienerGainsAndBandSums (power, noise, raw, ps, K, u2, alpha, snrBandStart, snrBandEnd, sp, sn);
+    wienerGains (power, noise, raw, ps, K, u2, alpha);
 
     for (int d = 1; d <= 3; ++d)
     {
@@ -381,13 +307,25 @@ void GainLaw::process (const float* power, const float* noise, float hopEnergy,
     smoothedEnergy = (hopEnergy / (float) hop) * (1.0f - energyCoeff) + energyCoeff * smoothedEnergy;
     frameLevelDb = powerToDb (std::max (smoothedEnergy, 1.0e-12f));
 
-    // 4. Frame SNR over 100..8000 Hz against the unscaled noise estimate (sums from step 1).
+    // 4. Frame SNR over 100..8000 Hz against the unscaled noise estimate.
+    float sp = 0.0f, sn = 0.0f;
+    bandSums (power, noise, snrBandStart, snrBandEnd, sp, sn);
     frameSnrDb = powerToDb (std::max (sp, 1.0e-12f) / std::max (sn, 1.0e-12f));
 
     // 5. and 6. The broadband gate.
     updateGate (params);
 
     // 7. Mask and the meter sums over 60..16000 Hz.
-    maskAndMeterSums (smoothedGain.data(), mask.data(), power, noise, K, meterBandStart, meterBandEnd, isActive (params),
-                      gateGain, floorGain, 1.0f - floorGain, sums);
+    float* m = mask.data();
+
+    if (isActive (params))
+    {
+        gateMask (smoothedGain.data(), m, K, gateGain, floorGain, 1.0f - floorGain);
+    }
+    else
+    {
+        std::fill_n (m, K, 1.0f);
+    }
+
+    meterSums (power, noise, m, meterBandStart, meterBandEnd, sums);
 }
