@@ -2,9 +2,9 @@
 
 #include <fftw3.h>
 
-// How the engine plans the FFTW transforms its real transforms are made of, shared by the engine and by the build step that
-// measures the plans into wisdom (engine/wisdom): both must ask FFTW the same questions, on
-// arrays of the same alignment, for the wisdom to answer the engine's.
+// How the engine plans the FFTW transforms its real transforms are made of, shared by the engine
+// and by the configure step that measures the plans into wisdom (engine/wisdom): both must ask
+// FFTW the same questions, on arrays of the same alignment, for the wisdom to answer the engine's.
 namespace fftwplanning
 {
     constexpr unsigned flags = FFTW_MEASURE | FFTW_DESTROY_INPUT;

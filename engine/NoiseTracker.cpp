@@ -10,21 +10,8 @@ namespace
     constexpr float startMinimum = 1.0e9f;
     constexpr float startEstimate = 1.0e-9f;
 
-    // Recursive smoothing of the power and the running minimum.
-    VELN_VECTOR_KERNEL
-    void smoothAndTrack (const float* __restrict p, float* __restrict s, float* __restrict runMin, int numBins, float b) noexcept
-    {
-        const float oneMinusB = 1.0f - b;
-
-        for (int k = 0; k < numBins; ++k)
-        {
-            s[k] = oneMinusB * p[k] + b * s[k];
-            runMin[k] = vk::minOf (s[k], runMin[k]);
-        }
-    }
-
-    // The same, and with it the sums that steadySums would take afterwards (the same bits:
-    // the same operations per bin, the sums in the same order).
+    // Recursive smoothing of the power and the running minimum, and with them the sums that
+    // steadySums would take afterwards (the same bits: the same operations, in the same order).
     VELN_VECTOR_KERNEL
     void smoothTrackAndSum (const float* __restrict p, float* __restrict s, float* __restrict runMin, const float* __restrict all,
                             int numBins, float b, float& sumSmoothed, float& sumMinimum) noexcept
@@ -167,18 +154,14 @@ void NoiseTracker::trackMinima (const float* power, int numBins) noexcept
     float* __restrict runMin = runningMin.data();
     const float* __restrict p = power;
 
-    // Unless the sub-windows rotate this frame (which changes the minima), the sums that tell
-    // whether the signal is steady are taken in the same pass.
+    // The sums that tell whether the signal is steady are taken in the same pass; they hold
+    // unless the sub-windows rotate this frame, which changes the minima.
     const bool rotates = framesInSubWindow + 1 >= subWindowFrames;
     sumsTaken = framesSinceReset != 0 && ! rotates;
 
-    if (sumsTaken)
+    if (framesSinceReset != 0)
     {
         smoothTrackAndSum (p, s, runMin, subMinAll.data(), numBins, beta, takenSumSmoothed, takenSumMinimum);
-    }
-    else if (framesSinceReset != 0)
-    {
-        smoothAndTrack (p, s, runMin, numBins, beta);
     }
     else
     {
