@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 namespace veln::render::paths
@@ -228,20 +227,37 @@ juce::String displayText (const std::string& bytes)
 
 bool createFolders (const juce::File& folder, juce::String& error)
 {
-    std::error_code code;
-    const std::filesystem::path path (folder.getFullPathName().toStdString());
+    // Each level in turn, from the top: an EEXIST from a mkdir that another process (another
+    // shard, another job) won is success when a folder is there, also through a link to one.
+    // std::filesystem::create_directories would do the same, but GCC 12's refuses a path that
+    // goes through a link to a folder.
+    const auto path = folder.getFullPathName().toStdString();
 
-    // create_directories takes an EEXIST for a folder as success, so shards that make the same
-    // folders at once do not fail each other.
-    std::filesystem::create_directories (path, code);
+    for (size_t end = path.find ('/', 1);; end = path.find ('/', end + 1))
+    {
+        const auto level = path.substr (0, end);
+        struct stat info {};
 
-    std::error_code statusCode;
+        if (::mkdir (level.c_str(), 0777) != 0 && errno != EEXIST)
+        {
+            const int code = errno;
 
-    if (std::filesystem::is_directory (path, statusCode))
-        return true;
+            // A level that exists but cannot be made (a read-only or unwritable parent) is fine.
+            if (::stat (level.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode))
+            {
+                error = "cannot create the folder " + folder.getFullPathName() + " (" + juce::String (std::strerror (code)) + ")";
+                return false;
+            }
+        }
+        else if (const bool found = ::stat (level.c_str(), &info) == 0; ! found || ! S_ISDIR (info.st_mode))
+        {
+            error = "cannot create the folder " + folder.getFullPathName() + " (" + juce::String (level) + ": "
+                  + juce::String (found ? "not a folder" : std::strerror (errno)) + ")";
+            return false;
+        }
 
-    error = "cannot create the folder " + folder.getFullPathName()
-          + (code ? " (" + juce::String (code.message()) + ")" : juce::String (" (something else is there)"));
-    return false;
+        if (end == std::string::npos)
+            return true;
+    }
 }
 }
