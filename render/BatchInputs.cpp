@@ -60,14 +60,10 @@ BatchPlan planBatch (const RenderOptions& options)
         }
         else
         {
-            // Named files are taken as they are (a missing or unreadable one fails in the run,
-            // where it is reported with the others); a FIFO or a device is not opened at all.
-            auto problem = paths::brokenLinkReason (path);
-
-            if (problem.isEmpty() && paths::specialFileReason (path).isNotEmpty())
-                problem = paths::specialFileReason (path) + "; skipped without opening it";
-
-            found.emplace (path, Entry { path, outDir + "/" + outputName (fileName (path), options.suffix), problem });
+            // Named files are taken as they are, as in the single-file form (a pipe named on
+            // purpose is read); one that is missing or unreadable fails in the run, where it is
+            // reported with the others.
+            found.emplace (path, Entry { path, outDir + "/" + outputName (fileName (path), options.suffix), {} });
         }
     }
 
