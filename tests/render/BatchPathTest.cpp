@@ -234,3 +234,24 @@ INSTANTIATE_TEST_SUITE_P (Cases, FolderWalks, ::testing::Values (
                { "--out-dir", "@in", "--suffix", "-clean", "@in" }, 3, 0, "in", { "a-clean.wav", "a.wav", "sub/b.wav" },
                { { "a.wav", "skipped" } }, "left out 1 file that this batch writes" }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// One rule for empty inputs: no audio file anywhere in the inputs is a file problem in every
+// shard; a shard whose share is empty (more shards than files) has simply nothing to do.
+TEST_F (BatchPaths, EmptyInputsAndEmptyShards)
+{
+    scratch.file ("empty").createDirectory();
+    struct Case { std::vector<juce::String> args; int exitCode; const char* message; };
+    const Case cases[] = {
+        { { "--out-dir", "@out", "@empty" }, 1, "no WAV, AIFF or FLAC files in the inputs" },
+        { { "--out-dir", "@out", "--shard", "2/3", "@empty" }, 1, "no WAV, AIFF or FLAC files in the inputs" },
+        { { "--out-dir", "@out", "--shard", "3/3", "--recursive", "@in" }, 0, "0 files (shard 3/3 of 2): 0 done" },
+        { { "--out-dir", "@out", "--shard", "1/3", "--recursive", "@in" }, 0, "1 file (shard 1/3 of 2): 1 done" },
+    };
+
+    for (auto& c : cases)
+    {
+        juce::String log;
+        EXPECT_EQ (runRenderer (withPaths (c.args), log), c.exitCode) << log;
+        EXPECT_TRUE (log.contains (c.message)) << c.message << " not in: " << log;
+    }
+}
