@@ -15,12 +15,14 @@ residual noise and the latency.
   --check    compare every measured case with FILE and exit 1 when one differs by more than
              the tolerance (the test that keeps the README's table true)
   --samples DIR   also write short before/after FLAC samples and spectrograms there
+  --check-readme FILE   exit 1 unless FILE holds the table of the --check (or --json) file
+  --table JSON  print the table of a committed JSON file
 
 Material (no network, nothing random that is not seeded):
 - Voice: the nine spoken channel names that ALSA ships for speaker tests
-  (/usr/share/sounds/alsa/*.wav, Debian package alsa-utils, GPL-2+), a man's voice recorded at
+  (/usr/share/sounds/alsa/*.wav, Debian package alsa-utils, GPL-2), a man's voice recorded at
   48 kHz, joined with 0.4 s pauses after 2 s of noise alone: 18.8 s.
-- Noises, each made here from a fixed seed: white, pink, brown, a fan (pink noise below 4 kHz
+- Noises, each made here from a fixed seed: white, pink, brown, a fan (pink noise rolled off above 4 kHz
   with a 97 Hz blade tone and its harmonics drifting by 2 % and a slow swell) and mains hum at
   50 and 60 Hz (eight harmonics over a faint white floor).
 - The measured stretch starts after the first 2.5 s, so that AUTO has had its run-in and
@@ -124,7 +126,7 @@ def noise(kind, n):
     if kind == "fan":
         bed = shaped(n, rng, -3.0)
         spec = np.fft.rfft(bed)
-        spec[int(4000 * n / RATE):] *= 0.1
+        spec /= 1 + (np.arange(len(spec)) * RATE / n / 4000.0) ** 2
         bed = np.fft.irfft(spec, n)
         bed /= np.std(bed)
         f0 = 97.0 * (1 + 0.02 * np.sin(2 * np.pi * t / 7.0))
@@ -301,27 +303,54 @@ def live_latency_ms(render, tmp, options):
 
 
 def averaged(cases):
-    keys = list(TOLERANCE)
-    return {k: float(np.mean([c[k] for c in cases])) for k in keys}
+    return {k: float(np.mean([c[k] for c in cases.values()])) for k in TOLERANCE}
 
 
-def table(rows, reference):
+def table(measured):
+    """The Markdown table of the averages, as the README shows it."""
+    reference = measured["input"]
     lines = ["| setting | removed | ΔSTOI | LSD | LKR | peaks/s | latency |",
              "|---|---:|---:|---:|---:|---:|---:|",
              "| unprocessed input | 0.0 dB | 0.000 | %.2f dB | 0.00 | %.0f | |" % (
                  reference["lsd_db"], reference["peaks_per_s"])]
-    for name, avg, live in rows:
+    for setting in measured["settings"]:
+        avg, live = averaged(setting["cases"]), setting["live_latency_ms"]
         latency = "%.1f ms" % avg["latency_ms"] + (" (%.1f live)" % live if live is not None else "")
         lines.append("| %s | %.1f dB | %+.3f | %.2f dB | %.2f | %.0f | %s |" % (
-            name, avg["removed_db"], avg["dstoi"], avg["lsd_db"], avg["lkr"], avg["peaks_per_s"], latency))
+            setting["name"], avg["removed_db"], avg["dstoi"], avg["lsd_db"], avg["lkr"],
+            avg["peaks_per_s"], latency))
     return "\n".join(lines)
+
+
+def differences(measured, committed_path):
+    with open(committed_path) as f:
+        committed = {s["name"]: s for s in json.load(f)["settings"]}
+    bad = []
+    for setting in measured["settings"]:
+        name = setting["name"]
+        want_setting = committed.get(name)
+        if want_setting is None:
+            bad.append("%s: not in %s" % (name, committed_path))
+            continue
+        for case, got in setting["cases"].items():
+            want = want_setting["cases"].get(case)
+            if want is None:
+                bad.append("%s / %s: not in %s" % (name, case, committed_path))
+                continue
+            for key, tol in TOLERANCE.items():
+                if abs(got[key] - want[key]) > tol:
+                    bad.append("%s / %s: %s is %.4f, the table says %.4f (tolerance %g)"
+                               % (name, case, key, got[key], want[key], tol))
+    return bad
 
 
 def write_samples(folder, render, tmp, clean, active):
     """Short before/after FLACs and spectrograms of one voice over two noises."""
     os.makedirs(folder, exist_ok=True)
-    start, end = int(1.0 * RATE), int(9.0 * RATE)
-    for kind, options, label in [("fan", [], "default"), ("hum50", ["--learn", "--set", "auto=0"], "learned")]:
+    start, end = int(LEAD * RATE), int((LEAD + 6.0) * RATE)
+    for kind, options, label, words in [("fan", [], "default", ("fan", "default settings")),
+                                        ("hum50", ["--learn", "--set", "auto=0"], "learned",
+                                         ("50 Hz hum", "learned print, AUTO off"))]:
         base = noise(kind, len(clean))
         base *= np.sqrt(np.mean(clean[active] ** 2) / np.mean(base ** 2)) * 10 ** (-10 / 20)
         src = os.path.join(tmp, "sample-%s.wav" % kind)
@@ -330,9 +359,10 @@ def write_samples(folder, render, tmp, clean, active):
         run([render, "--quiet"] + options + [src, out])
         for tag, path in (("before", src), ("after", out)):
             stem = os.path.join(folder, "%s-%s-%s" % (kind, label, tag))
-            run(["sox", path, "-b", "16", stem + ".flac", "trim", "%ds" % start, "%ds" % (end - start)])
+            run(["sox", "-R", path, "-b", "16", stem + ".flac", "trim", "%ds" % start, "%ds" % (end - start)])
             run(["sox", stem + ".flac", "-n", "rate", "16k", "spectrogram", "-x", "640", "-y", "257",
-                 "-z", "90", "-t", "%s noise, %s (%s)" % (kind, tag, label), "-o", stem + ".png"])
+                 "-z", "90", "-t", "%s, %s" % (words[0], "before" if tag == "before" else "after (%s)" % words[1]),
+                 "-c", "bench/quality.py", "-o", stem + ".png"])
 
 
 def main():
@@ -344,7 +374,13 @@ def main():
     ap.add_argument("--only")
     ap.add_argument("--check")
     ap.add_argument("--samples")
+    ap.add_argument("--check-readme", metavar="FILE")
+    ap.add_argument("--table", metavar="JSON", help="print the table of a committed JSON file and stop")
     args = ap.parse_args()
+    if args.table:
+        with open(args.table) as f:
+            print(table(json.load(f)))
+        return
 
     for f in VOICE_FILES:
         if not os.path.exists(os.path.join(VOICE_DIR, f + ".wav")):
@@ -375,44 +411,43 @@ def main():
                      "lsd_db": float(np.mean([c.lsd_in for c in cases_of.values()])),
                      "peaks_per_s": float(np.mean([c.noise_peaks for c in cases_of.values()]))}
 
-        results, rows = {}, []
+        measured = {"input": reference, "settings": []}
         for i, (name, options) in enumerate(settings):
             out_dir = os.path.join(tmp, "out%d" % i)
             render_setting(args.render, args.peers, name, options, inputs, out_dir, names)
             cases = {case: cases_of[case].measure(read_wav(os.path.join(out_dir, case + ".wav"))[0])
                      for case in names}
-            results[name] = cases
             peer = bool(options) and options[0] in ("speex_denoise", "webrtc_ns")
             live = None if peer else live_latency_ms(args.render, tmp, [o for o in options if o != "--learn"])
-            rows.append((name, averaged(list(cases.values())), live))
+            measured["settings"].append({"name": name, "live_latency_ms": live, "cases": cases})
 
         if args.samples:
             write_samples(args.samples, args.render, tmp, clean, active)
 
-    print(table(rows, reference))
+    print(table(measured))
     if args.json:
         with open(args.json + ".tmp", "w") as f:
-            json.dump({"input": reference, "cases": results}, f, indent=1, sort_keys=True)
+            json.dump(measured, f, indent=1, sort_keys=True)
             f.write("\n")
         os.replace(args.json + ".tmp", args.json)
+    failed = False
     if args.check:
-        with open(args.check) as f:
-            committed = json.load(f)["cases"]
-        bad = []
-        for name, cases in results.items():
-            for case, got in cases.items():
-                want = committed.get(name, {}).get(case)
-                if want is None:
-                    bad.append("%s / %s: not in %s" % (name, case, args.check))
-                    continue
-                for key, tol in TOLERANCE.items():
-                    if abs(got[key] - want[key]) > tol:
-                        bad.append("%s / %s: %s is %.4f, the table says %.4f (tolerance %g)"
-                                   % (name, case, key, got[key], want[key], tol))
+        bad = differences(measured, args.check)
         if bad:
             print("\n".join(["quality.py: the measurements differ from %s:" % args.check] + bad), file=sys.stderr)
-            sys.exit(1)
-        print("quality.py: %d cases agree with %s" % (sum(len(c) for c in results.values()), args.check))
+            failed = True
+        else:
+            print("quality.py: %d cases agree with %s" % (
+                sum(len(s["cases"]) for s in measured["settings"]), args.check))
+    if args.check_readme:
+        with open(args.check or args.json) as f:
+            committed = json.load(f)
+        with open(args.check_readme, encoding="utf-8") as f:
+            if table(committed) not in f.read():
+                print("quality.py: %s does not hold the table of %s (print it with --table)"
+                      % (args.check_readme, args.check or args.json), file=sys.stderr)
+                failed = True
+    sys.exit(1 if failed else 0)
 
 
 if __name__ == "__main__":
