@@ -3,6 +3,7 @@
 
 #include "presets/FileMoves.h"
 #include "processor/PresetManager.h"
+#include "processor/PresetUndo.h"
 #include "processor/SafeFiles.h"
 #include "processor/UntrustedXml.h"
 
@@ -114,6 +115,8 @@ bool PresetManager::loadUserPreset (const juce::File& file, juce::String& error)
 
     if (! readUserPreset (file, values, error))
         return false;
+
+    const PresetUndoStep undoStep (*this);
 
     for (const auto& [id, v] : values)
         if (auto* parameter = parameterTree->getParameter (id))

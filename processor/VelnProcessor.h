@@ -64,6 +64,14 @@ public:
 
     BypassLine bypassLine;
 
+    /** The editor's compare switch: while true the output is the bypassed signal, as under the
+        host's bypass (the input delayed by the latency, crossfaded). Not saved. */
+    std::atomic<bool> comparing { false };
+
+    /** Undo of the parameters' changes (gestures in the editor) and of preset changes. A restored
+        state clears it. */
+    juce::UndoManager undoManager;
+
     juce::AudioProcessorValueTreeState parameters;
     PresetManager presets;
     SuppressionEngine engine;
