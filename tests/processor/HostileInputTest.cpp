@@ -217,7 +217,7 @@ TEST (HostileInput, PresetFilesInOtherEncodingsAreReadAsTheFrameworkReadsText)
 
     // Windows-1252 letters and signs (é, €, the typographic quotes) as a text editor saves them,
     // with or without a declaration that says so.
-    for (const std::string text : { std::string ("<VOQPRESET product=\"Caf\xe9 \x80 \x93x\x94\"><P id=\"reduction\" v=\"5\"/></VOQPRESET>"),
+    for (const std::string& text : { std::string ("<VOQPRESET product=\"Caf\xe9 \x80 \x93x\x94\"><P id=\"reduction\" v=\"5\"/></VOQPRESET>"),
                                     std::string ("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<VOQPRESET product=\"\xe9t\xe9\"><P id=\"reduction\" v=\"7\"/></VOQPRESET>"),
                                     std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VOQPRESET product=\"caf\xe9\"><P id=\"reduction\" v=\"8\"/></VOQPRESET>") })
     {
