@@ -14,6 +14,8 @@ PACKAGES=(
     libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libexpat1-dev
+    # libsndfile: the renderer's tests compare its reading of damaged and written files with ours.
+    libsndfile1-dev
     liblilv-dev lv2-dev sordi
     xvfb xauth x11-utils xdotool jackd2
     clang libclang-rt-14-dev
