@@ -2,7 +2,7 @@
 // ring showing, keys typed into the real window (xdotool) press switches and step knobs, and
 // Escape closes the menus and the save dialog.
 #include "XdotoolSupport.h"
-#include "presets/PresetMenu.h"
+#include "presets/menu/PresetMenu.h"
 
 using namespace editortest;
 
@@ -43,7 +43,7 @@ protected:
         for (auto* knob : { &c.thresholdKnob, &c.sensitivityKnob, &c.smoothKnob, &c.breathKnob })
             add (knob->slider, knob->slider);
 
-        for (auto* toggle : { &c.keepBreathsToggle, &c.listenToggle, &c.humCutToggle })
+        for (auto* toggle : { &c.keepBreathsToggle, &c.listenToggle, &c.humCutToggle, &c.compareToggle })
             add (*toggle, *toggle);
 
         return order;
