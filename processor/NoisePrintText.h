@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "engine/NoisePrint.h"
+
 #include <vector>
 
 /** The saved-state text of a noise print: its values as little-endian 32-bit floats, in JUCE's
@@ -12,5 +14,5 @@ juce::String encodeNoisePrint (const float* values, int numValues);
     negative (they are powers); anything else leaves values untouched and returns false. */
 bool decodeNoisePrint (const juce::String& text, std::vector<float>& values);
 
-/** The number of values a saved print holds. */
-inline constexpr int noisePrintSize = 128;
+/** The number of values a saved print holds: the engine's print points. */
+inline constexpr int noisePrintSize = noiseprint::numPoints;
