@@ -10,6 +10,7 @@
 #include <lv2/patch/patch.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -246,6 +247,12 @@ TEST (Lv2Host, PatchSetIsSentOnlyInAnswerToPatchGet)
     lilv_state_free (preset);
     instance.run (256);
     EXPECT_TRUE (instance.received.empty());
+
+    // A program from the host's thread is applied on the plug-in's message thread, a moment
+    // later; each run meanwhile answers the patch:Get and sends nothing else (valueOf checks).
+    for (int wait = 0; wait < 400 && valueOf (instance, "reduction") != 16.0; ++wait)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
     EXPECT_DOUBLE_EQ (valueOf (instance, "reduction"), 16.0);
 
     auto* studio = instance.saveState();
