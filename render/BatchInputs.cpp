@@ -156,6 +156,10 @@ juce::String refusalForWrittenFile (const BatchPlan& plan, const RenderOptions& 
     if (paths::isExistingAudioFile (key))
         return "is an existing audio file; it would be replaced";
 
+    // A report under an audio name would be taken for a damaged recording by the next batch.
+    if (isSupportedOutputExtension (file.getFileExtension()))
+        return "has the name of an audio file; name it .jsonl or .csv";
+
     return {};
 }
 }

@@ -41,6 +41,6 @@ BatchPlan planBatch (const RenderOptions& options);
 
 /** Why a file other than the outputs that the run writes (--report) must not be written where it
     is: an input of the batch (of any shard), an output of it, a file the options read, a folder,
-    or an existing audio file. Empty when it may be written. */
+    an existing audio file, or a name with an audio extension. Empty when it may be written. */
 juce::String refusalForWrittenFile (const BatchPlan& plan, const RenderOptions& options, const juce::File& file);
 }

@@ -32,7 +32,7 @@ int main (int argc, char** argv)
         if (! paths::isUtf8 (argv[i]))
         {
             printError ("argument \"" + paths::displayText (argv[i]) + "\" is not UTF-8 text; file names must be"
-                        " UTF-8 (rename the file, or name its folder in batch mode)");
+                        " UTF-8 (rename the file)");
             return exitFileError;
         }
 

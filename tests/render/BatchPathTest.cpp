@@ -123,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, BatchRefusals, ::testing::Values (
                   "recording.wav is an existing audio file; it would be replaced; nothing was rendered" },
     RefusalCase { "ReportIsTheStateFile", { "--out-dir", "@out", "--state", "@studio.state", "--report", "@studio.state", "@in" },
                   "studio.state", "is the --state file, which this batch reads" },
+    RefusalCase { "ReportWithAnAudioName", { "--out-dir", "@out", "--report", "@new.flac", "@in" }, "in/a.wav",
+                  "new.flac has the name of an audio file; name it .jsonl or .csv" },
     RefusalCase { "TwoInputsOneOutput", { "--out-dir", "@out", "@in/a.wav", "@other/a.wav" }, "in/a.wav",
                   "two inputs would write the same output" },
     RefusalCase { "OutputWouldReplaceItsInput", { "--out-dir", "@in", "@in" }, "in/a.wav",
