@@ -108,11 +108,18 @@ BatchPlan planBatch (const RenderOptions& options)
         item.shownInput = paths::displayText (entry->input);
         item.shownOutput = paths::displayText (entry->output);
         item.problem = entry->problem;
+        item.rawInput = entry->input;
+        item.rawOutput = entry->output;
+        item.namesAreUtf8 = paths::isUtf8 (entry->input) && paths::isUtf8 (entry->output);
 
         if (entry->problem.isEmpty())
         {
-            item.input = juce::File (item.shownInput);
-            item.output = juce::File (item.shownOutput);
+            if (item.namesAreUtf8)
+            {
+                item.input = juce::File (item.shownInput);
+                item.output = juce::File (item.shownOutput);
+            }
+
             const auto key = paths::canonical (entry->output);
 
             if (auto clash = plan.outputs.find (key); clash != plan.outputs.end())
