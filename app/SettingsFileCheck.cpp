@@ -1,6 +1,6 @@
 #include "app/SettingsFileCheck.h"
 
-#include "processor/SafeFiles.h"
+#include "base/SafeFiles.h"
 #include "processor/SavedState.h"
 #include "processor/UntrustedXml.h"
 

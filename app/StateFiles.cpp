@@ -1,6 +1,6 @@
 #include "app/StateFiles.h"
 
-#include "processor/SafeFiles.h"
+#include "base/SafeFiles.h"
 #include "processor/SavedState.h"
 #include "processor/VelnProcessor.h"
 

@@ -1,7 +1,7 @@
 #include "editor/MicrophonePrint.h"
 
 #include "engine/PrintHandoff.h"
-#include "processor/SafeFiles.h"
+#include "base/SafeFiles.h"
 #include "processor/VelnProcessor.h"
 
 #include <algorithm>

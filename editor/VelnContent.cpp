@@ -2,7 +2,7 @@
 
 #include "editor/AudioInputStatus.h"
 #include "editor/OptionsMenu.h"
-#include "presets/PresetMenu.h"
+#include "presets/menu/PresetMenu.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PresetManager.h"
 #include "processor/VelnProcessor.h"

@@ -3,7 +3,7 @@
 #include "editor/InputPrompts.h"
 #include "editor/LearnButton.h"
 #include "editor/VelnSpectrum.h"
-#include "presets/PresetBox.h"
+#include "presets/menu/PresetBox.h"
 #include "voq/Header.h"
 #include "voq/Knob.h"
 #include "voq/Meter.h"

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "processor/ParameterTable.h"
+#include "base/ParameterTable.h"
 
 /** The ten parameters of the processor, in host index order, made from paramtable::definitions. */
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();

@@ -1,6 +1,6 @@
 #include "processor/PresetManager.h"
 
-#include "presets/UserPresetFiles.h"
+#include "presets/files/UserPresetFiles.h"
 #include "processor/ParameterLayout.h"
 
 #include <cmath>

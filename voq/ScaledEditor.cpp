@@ -1,7 +1,7 @@
 #include "voq/ScaledEditor.h"
 #include "voq/Theme.h"
 
-#include "processor/SafeFiles.h"
+#include "base/SafeFiles.h"
 
 #include <cmath>
 

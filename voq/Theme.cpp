@@ -1,6 +1,6 @@
 #include "voq/Theme.h"
 
-#include "processor/SafeFiles.h"
+#include "base/SafeFiles.h"
 
 #include <atomic>
 

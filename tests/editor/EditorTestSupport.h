@@ -6,7 +6,7 @@
 #include "tests/support/IsolatedHome.h"
 
 #include "editor/VelnEditor.h"
-#include "presets/UserPresetFiles.h"
+#include "presets/files/UserPresetFiles.h"
 #include "processor/VelnProcessor.h"
 #include "tests/support/AudioFeeder.h"
 #include "voq/Theme.h"

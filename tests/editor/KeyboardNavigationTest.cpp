@@ -2,7 +2,7 @@
 // ring showing, keys typed into the real window (xdotool) press switches and step knobs, and
 // Escape closes the menus and the save dialog.
 #include "XdotoolSupport.h"
-#include "presets/PresetMenu.h"
+#include "presets/menu/PresetMenu.h"
 
 using namespace editortest;
 

@@ -1,7 +1,7 @@
 // The preset box's drawing: caption, name and arrow in their areas, and the outline colours.
 #include "tests/support/IsolatedHome.h"
 
-#include "presets/PresetBox.h"
+#include "presets/menu/PresetBox.h"
 #include "voq/Theme.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Managing presets from the editor: the mark for settings that differ from the preset in force,
 // the name shown after a state restore, the overwrite question, renaming and deleting.
 #include "EditorTestSupport.h"
-#include "presets/PresetBox.h"
-#include "presets/PresetMenu.h"
+#include "presets/menu/PresetBox.h"
+#include "presets/menu/PresetMenu.h"
 #include "voq/LookAndFeel.h"
 
 using namespace editortest;

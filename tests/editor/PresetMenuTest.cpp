@@ -1,7 +1,7 @@
 // The preset menu's structure and results, the save dialog, and stepping from the header buttons.
 #include "EditorTestSupport.h"
-#include "presets/PresetBox.h"
-#include "presets/PresetMenu.h"
+#include "presets/menu/PresetBox.h"
+#include "presets/menu/PresetMenu.h"
 
 using namespace editortest;
 

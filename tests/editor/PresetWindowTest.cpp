@@ -2,7 +2,7 @@
 // server (xdotool). Dragging a knob marks the preset box; the box's menu, driven by keys, deletes
 // the user preset in force into the trash after its question is answered.
 #include "XdotoolSupport.h"
-#include "presets/PresetBox.h"
+#include "presets/menu/PresetBox.h"
 
 using namespace editortest;
 

@@ -2,7 +2,7 @@
 // (xdotool) go into the name field straight away, replacing the proposed name, and Return saves;
 // an existing name is only replaced after the question that follows is answered.
 #include "XdotoolSupport.h"
-#include "presets/PresetMenu.h"
+#include "presets/menu/PresetMenu.h"
 #include "voq/DefaultTypeface.h"
 
 using namespace editortest;

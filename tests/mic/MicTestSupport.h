@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/mic/MicPorts.h"
+#include "mic/MicPorts.h"
 
-#include "app/mic/MicInstance.h"
-#include "app/mic/MicLv2.h"
+#include "mic/MicInstance.h"
+#include "mic/MicLv2.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>

@@ -2,8 +2,8 @@
 // in force (after edits, applying, loading, saving and restoring a state).
 #include "tests/support/ProcessorHelpers.h"
 
-#include "presets/FileMoves.h"
-#include "presets/UserPresetFiles.h"
+#include "presets/files/FileMoves.h"
+#include "presets/files/UserPresetFiles.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 #include "tests/support/ProcessorHelpers.h"
 
-#include "presets/UserPresetFiles.h"
+#include "presets/files/UserPresetFiles.h"
 
 #include <cmath>
 

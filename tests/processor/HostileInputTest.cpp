@@ -2,7 +2,7 @@
 // with a reason, and the processor keeps what it had.
 #include "tests/support/ProcessorHelpers.h"
 
-#include "presets/UserPresetFiles.h"
+#include "presets/files/UserPresetFiles.h"
 #include "processor/SavedState.h"
 
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // Numbers that are finite but beyond the float range, in preset files and states.
 #include "tests/support/ProcessorHelpers.h"
 
-#include "presets/UserPresetFiles.h"
+#include "presets/files/UserPresetFiles.h"
 
 using namespace testing_processor;
 

@@ -1,5 +1,5 @@
 // Bounded reads and atomic writes of the program's own files.
-#include "processor/SafeFiles.h"
+#include "base/SafeFiles.h"
 
 #include <gtest/gtest.h>
 

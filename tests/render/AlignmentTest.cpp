@@ -1,6 +1,6 @@
 // The output lines up with the input sample for sample, whatever the rate, mode and block size.
 #include "RenderTestSupport.h"
-#include "tools/veln-render/Renderer.h"
+#include "render/Renderer.h"
 
 using namespace rendertest;
 

@@ -2,8 +2,8 @@
 // reported while the run goes on, up-to-date outputs skipped, the report, shards, interruption.
 #include "RenderTestSupport.h"
 #include "SignalSupport.h"
-#include "tools/veln-render/BatchInputs.h"
-#include "tools/veln-render/BatchProgress.h"
+#include "render/BatchInputs.h"
+#include "render/BatchProgress.h"
 
 #include <set>
 

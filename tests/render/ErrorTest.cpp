@@ -1,6 +1,6 @@
 // Every failure: its one-line message, its exit status, no OUTPUT and nothing else left behind.
 #include "RenderTestSupport.h"
-#include "tools/veln-render/Renderer.h"
+#include "render/Renderer.h"
 
 #include <unistd.h>
 

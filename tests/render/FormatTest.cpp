@@ -1,6 +1,6 @@
 // Formats, sample formats, channels and rates carried from INPUT to OUTPUT; help and version.
 #include "RenderTestSupport.h"
-#include "tools/veln-render/RenderOptions.h"
+#include "render/RenderOptions.h"
 
 using namespace rendertest;
 

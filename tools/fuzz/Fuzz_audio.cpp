@@ -4,7 +4,7 @@
 // reading it from the start and at its end must not crash or read outside the file.
 #include "FuzzHarness.h"
 
-#include "tools/veln-render/AudioFiles.h"
+#include "render/AudioFiles.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // file; odd, the rest is a restored state value (the next byte picks its type). Accepted prints
 // must hold 128 finite, non-negative powers and survive a round trip; the plug-in must keep
 // producing finite output either way.
-#include "app/mic/MicInstance.h"
-#include "app/mic/MicLv2.h"
+#include "mic/MicInstance.h"
+#include "mic/MicLv2.h"
 #include "engine/PrintHandoff.h"
 
 #include <lv2/atom/atom.h>

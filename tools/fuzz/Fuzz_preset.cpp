@@ -3,7 +3,7 @@
 // to and then saved under.
 #include "FuzzHarness.h"
 
-#include "presets/UserPresetFiles.h"
+#include "presets/files/UserPresetFiles.h"
 
 #include <cstdint>
 

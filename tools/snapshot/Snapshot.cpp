@@ -10,7 +10,7 @@
 // menu as a click would, or the "Save preset" dialog, and draws it over the editor where it opened. The settings folder is a temporary one, so the
 // user's own theme and window size are neither read nor changed.
 #include "editor/VelnEditor.h"
-#include "presets/PresetMenu.h"
+#include "presets/menu/PresetMenu.h"
 #include "processor/VelnProcessor.h"
 #include "tests/support/AudioFeeder.h"
 #include "voq/Theme.h"

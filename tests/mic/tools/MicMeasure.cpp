@@ -5,7 +5,7 @@
 //   veln-mic-measure latency <plug-in .so>             prints the latency the plug-in reports
 //   veln-mic-measure <mode> <recording> <latency> <speech start s> <speech end s> <length s>
 //     modes: suppress, bypass, listen
-#include "app/mic/MicPorts.h"
+#include "mic/MicPorts.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <lv2/core/lv2.h>

@@ -1,0 +1,234 @@
+#include "presets/menu/PresetMenu.h"
+
+#include "presets/menu/PresetDialogs.h"
+#include "presets/files/UserPresetFiles.h"
+#include "processor/PresetManager.h"
+
+juce::PopupMenu buildPresetMenu (const PresetManager& presets, const juce::Array<juce::File>& files)
+{
+    juce::PopupMenu menu;
+
+    menu.addSectionHeader ("FACTORY");
+
+    for (int i = 0; i < (int) presets.factoryPresets.size(); ++i)
+    {
+        const auto& name = presets.factoryPresets[(size_t) i].name;
+        menu.addItem (PresetMenuIds::firstFactory + i, name, true, name == presets.currentName);
+    }
+
+    if (! files.isEmpty())
+    {
+        menu.addSectionHeader ("MY PRESETS");
+
+        for (int i = 0; i < files.size(); ++i)
+        {
+            const auto name = files.getReference (i).getFileNameWithoutExtension();
+            menu.addItem (PresetMenuIds::firstUser + i, name, true, name == presets.currentName);
+        }
+    }
+
+    menu.addSeparator();
+    menu.addItem (PresetMenuIds::save, "Save preset...", true, false);
+
+    if (! files.isEmpty())
+    {
+        const auto isUserFile = currentUserFileIndex (presets, files) >= 0;
+        menu.addItem (PresetMenuIds::rename, "Rename...", isUserFile, false);
+        menu.addItem (PresetMenuIds::remove, "Delete...", isUserFile, false);
+    }
+
+    menu.addItem (PresetMenuIds::openFolder, "Open presets folder", true, false);
+    return menu;
+}
+
+void handlePresetMenuResult (int result, PresetManager& presets, const juce::Array<juce::File>& files,
+                             juce::Component* target, std::function<void()> onChanged)
+{
+    if (result >= PresetMenuIds::firstFactory && result < PresetMenuIds::firstUser)
+    {
+        presets.applyFactoryPreset (result - PresetMenuIds::firstFactory);
+
+        if (onChanged)
+            onChanged();
+    }
+    else if (result >= PresetMenuIds::firstUser && result <= PresetMenuIds::lastUser)
+    {
+        // A file deleted since the menu opened (or an index past the list) fails to load and
+        // changes nothing; the box is still refreshed.
+        const auto index = result - PresetMenuIds::firstUser;
+        const auto file = index < files.size() ? files.getReference (index) : juce::File();
+        juce::String error;
+
+        if (! presets.loadUserPreset (file, error))
+            showPresetMessage ("Preset not loaded",
+                               file == juce::File() ? juce::String ("That preset is no longer in the list.")
+                                                    : "\"" + file.getFileNameWithoutExtension() + "\" could not be loaded: its file "
+                                                          + error + ". The settings are unchanged.",
+                               target);
+
+        if (onChanged)
+            onChanged();
+    }
+    else if (result == PresetMenuIds::rename || result == PresetMenuIds::remove)
+    {
+        const auto index = currentUserFileIndex (presets, files);
+
+        if (index < 0)
+            return;
+
+        if (result == PresetMenuIds::rename)
+            showRenamePresetDialog (presets, files.getReference (index), target, std::move (onChanged));
+        else
+            showDeletePresetDialog (presets, files.getReference (index), target, std::move (onChanged));
+    }
+    else if (result == PresetMenuIds::openFolder)
+    {
+        const auto folder = presetsFolder();
+
+        if (folder.getFullPathName().isNotEmpty() && folder.isDirectory())
+            folder.startAsProcess();
+    }
+    else if (result == PresetMenuIds::save)
+    {
+        showSavePresetDialog (presets, target, std::move (onChanged));
+    }
+}
+
+void showPresetMenu (PresetManager& presets, juce::Component* target, std::function<void()> onChanged)
+{
+    const auto files = listUserPresets();
+    auto menu = buildPresetMenu (presets, files);
+    juce::Component::SafePointer<juce::Component> safeTarget (target);
+
+    // A menu draws with its own look-and-feel, not its target's: give it the editor's kit one.
+    if (target != nullptr)
+        menu.setLookAndFeel (&target->getLookAndFeel());
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
+                        [&presets, files, safeTarget, onChanged] (int result)
+                        {
+                            // The box saw no mouse exit while the menu had the pointer: redraw
+                            // it, so its hover outline follows where the pointer is now.
+                            if (safeTarget != nullptr)
+                                safeTarget->repaint();
+
+                            handlePresetMenuResult (result, presets, files, safeTarget.getComponent(), onChanged);
+                        });
+}
+
+juce::String proposedPresetName (const juce::String& currentName)
+{
+    return currentName == "Default" ? juce::String ("My preset") : currentName;
+}
+
+int currentUserFileIndex (const PresetManager& presets, const juce::Array<juce::File>& files)
+{
+    const auto index = presets.currentIndex (files) - (int) presets.factoryPresets.size();
+    return index >= 0 && index < files.size() ? index : -1;
+}
+
+namespace
+{
+void saveAndReport (const juce::String& typedName, PresetManager& presets, juce::Component* target,
+                    const std::function<void()>& onChanged)
+{
+    juce::String error;
+
+    if (presets.saveUserPreset (typedName, error))
+    {
+        if (onChanged)
+            onChanged();
+    }
+    else
+    {
+        showPresetMessage ("Preset not saved", "\"" + cleanPresetName (typedName) + "\" could not be saved: " + error + ".",
+                           target);
+    }
+}
+} // namespace
+
+void handleSavePresetResult (int result, const juce::String& typedName, PresetManager& presets,
+                             juce::Component* target, const std::function<void()>& onChanged)
+{
+    if (result != 1)
+        return;
+
+    const auto name = cleanPresetName (typedName);
+
+    // An empty name is no request to save anything.
+    if (name.isEmpty())
+        return;
+
+    if (! userPresetFile (name).exists())
+    {
+        saveAndReport (name, presets, target, onChanged);
+        return;
+    }
+
+    juce::Component::SafePointer<juce::Component> safeTarget (target);
+    askPresetQuestion ("Replace preset", "A preset named \"" + name + "\" already exists. Replace it?", "REPLACE", target,
+                       [name, &presets, safeTarget, onChanged]
+                       {
+                           saveAndReport (name, presets, safeTarget.getComponent(), onChanged);
+                       });
+}
+
+juce::AlertWindow* showSavePresetDialog (PresetManager& presets, juce::Component* target,
+                                         std::function<void()> onChanged)
+{
+    juce::Component::SafePointer<juce::Component> safeTarget (target);
+    return askPresetName ("Save preset", "Name for your preset:", proposedPresetName (presets.currentName), "SAVE", target,
+                          [&presets, safeTarget, onChanged] (const juce::String& typed)
+                          {
+                              handleSavePresetResult (1, typed, presets, safeTarget.getComponent(), onChanged);
+                          });
+}
+
+juce::AlertWindow* showRenamePresetDialog (PresetManager& presets, const juce::File& file, juce::Component* target,
+                                           std::function<void()> onChanged)
+{
+    juce::Component::SafePointer<juce::Component> safeTarget (target);
+    const auto oldName = file.getFileNameWithoutExtension();
+
+    return askPresetName ("Rename preset", "New name for \"" + oldName + "\":", oldName, "RENAME", target,
+                          [&presets, file, oldName, safeTarget, onChanged] (const juce::String& typed)
+                          {
+                              if (typed.trim() == oldName)
+                                  return;
+
+                              juce::String error;
+
+                              if (! presets.renameUserPreset (file, typed, error))
+                              {
+                                  showPresetMessage ("Preset not renamed", error, safeTarget.getComponent());
+                                  return;
+                              }
+
+                              if (onChanged)
+                                  onChanged();
+                          });
+}
+
+juce::AlertWindow* showDeletePresetDialog (PresetManager& presets, const juce::File& file, juce::Component* target,
+                                           std::function<void()> onChanged)
+{
+    juce::Component::SafePointer<juce::Component> safeTarget (target);
+    const auto name = file.getFileNameWithoutExtension();
+
+    return askPresetQuestion ("Delete preset", "Move the preset \"" + name + "\" to the trash?", "DELETE", target,
+                              [&presets, file, name, safeTarget, onChanged]
+                              {
+                                  juce::String error;
+
+                                  if (! presets.deleteUserPreset (file, error))
+                                  {
+                                      showPresetMessage ("Preset not deleted", "\"" + name + "\" was not deleted: its file "
+                                                                                   + error + ".",
+                                                         safeTarget.getComponent());
+                                      return;
+                                  }
+
+                                  if (onChanged)
+                                      onChanged();
+                              });
+}

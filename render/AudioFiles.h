@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "render/RenderOptions.h"
+
+#include <atomic>
+#include <memory>
+
+namespace veln::render
+{
+/** The formats the renderer reads and writes: WAV, AIFF and FLAC. */
+class AudioFiles
+{
+public:
+    AudioFiles();
+
+    /** Opens a recording for reading. On failure returns nullptr and a one-line reason naming the
+        file (missing, a folder, unreadable, not audio, damaged, more than two channels, bad rate).
+        A WAV or AIFF file whose header declares more audio data than the file holds is refused,
+        unless allowTruncated, when warning says so and the missing part reads as silence. */
+    std::unique_ptr<juce::AudioFormatReader> openForReading (const juce::File& file, juce::String& error,
+                                                             bool allowTruncated = false,
+                                                             juce::String* warning = nullptr);
+
+    /** True once a reader opened by openForReading came to the end of its file before the end of
+        the audio data its header declared (WAV and AIFF; the rest was read as silence). */
+    bool sawTruncatedData() const   { return truncated->load(); }
+
+    /** The output format for a file name, by its extension; nullptr when none matches. */
+    juce::AudioFormat* formatForOutput (const juce::File& file);
+
+    /** The bit depth to write: the requested one, else that of the input where the format can
+        hold it, else the nearest the format offers. 32 means floating point (WAV only). */
+    static int outputBitDepth (juce::AudioFormat& format, OutputBits requested,
+                               int inputBits, bool inputIsFloat);
+
+    /** A writer on a stream that it then owns; nullptr (and the stream deleted) on failure. */
+    static std::unique_ptr<juce::AudioFormatWriter> createWriter (juce::AudioFormat& format,
+                                                                  std::unique_ptr<juce::OutputStream> stream,
+                                                                  double sampleRate, int numChannels,
+                                                                  int bitDepth);
+
+    /** Text for a sample format, e.g. "24-bit" or "32-bit float". */
+    static juce::String describeBits (int bitDepth, bool isFloat);
+
+    /** Lowest and highest sample rates accepted. */
+    static constexpr double minSampleRate = 8000.0;
+    static constexpr double maxSampleRate = 384000.0;
+
+private:
+    juce::AudioFormatManager manager;
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    std::shared_ptr<std::atomic<bool>> truncated = std::make_shared<std::atomic<bool>> (false);
+};
+}

@@ -1,0 +1,396 @@
+#include "render/BatchRun.h"
+
+#include "render/BatchInputs.h"
+#include "render/BatchProgress.h"
+#include "render/BatchReport.h"
+#include "render/Renderer.h"
+#include "base/SafeFiles.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace veln::render
+{
+namespace
+{
+void printLine (std::FILE* stream, const juce::String& text)
+{
+    std::fprintf (stream, "%s\n", text.toRawUTF8());
+    std::fflush (stream);
+}
+
+// Compared to the nanosecond: juce::File's times are whole seconds on Linux, and an input
+// changed within the second its output was written must be redone.
+bool isUpToDate (const BatchItem& item)
+{
+    struct stat in {}, out {};
+
+    if (::stat (item.input.getFullPathName().toRawUTF8(), &in) != 0
+        || ::stat (item.output.getFullPathName().toRawUTF8(), &out) != 0
+        || ! S_ISREG (out.st_mode))
+        return false;
+
+    return out.st_mtim.tv_sec > in.st_mtim.tv_sec
+        || (out.st_mtim.tv_sec == in.st_mtim.tv_sec && out.st_mtim.tv_nsec > in.st_mtim.tv_nsec);
+}
+
+BatchRecord recordFor (const BatchItem& item, const RenderReport& report)
+{
+    BatchRecord record;
+    record.input = item.input.getFullPathName();
+    record.output = item.output.getFullPathName();
+    record.secondsTaken = report.secondsTaken;
+
+    switch (report.exitCode)
+    {
+        case exitOk:          record.status = BatchRecord::Status::done; break;
+        case exitInterrupted: record.status = BatchRecord::Status::interrupted; break;
+        default:              record.status = BatchRecord::Status::failed; break;
+    }
+
+    if (report.exitCode != exitOk)
+        record.error = report.error;
+
+    if (report.exitCode == exitOk)
+    {
+        record.hasAudio = true;
+        record.durationSeconds = (double) report.lengthInSamples / report.sampleRate;
+        record.channels = report.numChannels;
+        record.sampleRate = report.sampleRate;
+        record.noiseRemovedDb = report.meanNoiseRemovedDb;
+        record.peak = report.outputPeak;
+        record.clippedSamples = report.clippedSamples;
+        record.repairedSamples = report.nonFiniteSamples;
+    }
+
+    return record;
+}
+
+bool writeReport (const juce::File& file, const std::vector<BatchRecord>& records, juce::String& error)
+{
+    juce::String reason;
+
+    if (! writeTextFileAtomically (file, formatReport (records, reportIsCsv (file)), reason))
+    {
+        error = "--report " + file.getFullPathName() + " " + reason;
+        return false;
+    }
+
+    return true;
+}
+
+/** The work shared by the worker threads and the message thread that watches them. */
+class BatchWork
+{
+public:
+    BatchWork (const RenderOptions& o, std::vector<BatchItem> items, const std::atomic<bool>& c)
+        : options (o), todo (std::move (items)), cancel (c), records (todo.size()), inFlight (todo.size(), 0.0)
+    {
+        for (auto& item : todo)
+            totalBytes += std::max ((juce::int64) 1, item.input.getSize());
+    }
+
+    void start (int numThreads)
+    {
+        startTime = std::chrono::steady_clock::now();
+
+        for (int i = 0; i < numThreads; ++i)
+            threads.emplace_back ([this] { work(); });
+    }
+
+    bool finished() const   { return runningThreads.load() == 0 && started.load(); }
+
+    void join()
+    {
+        for (auto& t : threads)
+            t.join();
+    }
+
+    /** Messages to print since the last call. */
+    juce::StringArray takeMessages()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        auto taken = messages;
+        messages.clear();
+        return taken;
+    }
+
+    BatchProgress::Figures figures()
+    {
+        BatchProgress::Figures f;
+        const std::lock_guard<std::mutex> lock (mutex);
+        f.filesDone = filesFinished;
+        f.filesTotal = (int) todo.size();
+        f.audioSecondsDone = audioSecondsDone;
+        f.elapsedSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - startTime).count();
+
+        double bytesDone = (double) bytesFinished;
+
+        for (size_t i = 0; i < todo.size(); ++i)
+            if (inFlight[i] > 0.0)
+                bytesDone += inFlight[i] * (double) std::max ((juce::int64) 1, todo[i].input.getSize());
+
+        f.fractionDone = totalBytes > 0 ? bytesDone / (double) totalBytes : 1.0;
+        return f;
+    }
+
+    std::vector<BatchRecord> takeRecords()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        std::vector<BatchRecord> sorted;
+
+        for (auto& r : records)
+            if (r.has_value())
+                sorted.push_back (*r);
+
+        return sorted;
+    }
+
+private:
+    const RenderOptions& options;
+    const std::vector<BatchItem> todo;
+    const std::atomic<bool>& cancel;
+
+    std::vector<std::thread> threads;
+    std::atomic<size_t> next { 0 };
+    std::atomic<int> runningThreads { 0 };
+    std::atomic<bool> started { false };
+    std::chrono::steady_clock::time_point startTime;
+
+    std::mutex folderLock;
+    std::mutex mutex;   // guards everything below
+    juce::StringArray messages;
+    std::vector<std::optional<BatchRecord>> records;
+    std::vector<double> inFlight;   // fraction done of each file being rendered
+    juce::int64 totalBytes = 0, bytesFinished = 0;
+    int filesFinished = 0;
+    double audioSecondsDone = 0.0;
+
+    void work()
+    {
+        ++runningThreads;
+        started = true;
+
+        for (;;)
+        {
+            const auto index = next++;
+
+            if (index >= todo.size() || cancel.load())
+                break;
+
+            renderOne (index);
+        }
+
+        --runningThreads;
+    }
+
+    void renderOne (size_t index)
+    {
+        const auto& item = todo[index];
+        auto fileOptions = options;
+        fileOptions.input = item.input;
+        fileOptions.output = item.output;
+
+        RenderReport report;
+
+        // One job at a time creates folders: two creating the same parents at once make one fail.
+        const auto folder = item.output.getParentDirectory();
+        bool haveFolder = false;
+
+        {
+            const std::lock_guard<std::mutex> lock (folderLock);
+            haveFolder = folder.createDirectory().wasOk() && folder.isDirectory();
+        }
+
+        if (! haveFolder)
+        {
+            report.exitCode = exitFileError;
+            report.error = "cannot create the folder " + item.output.getParentDirectory().getFullPathName();
+        }
+        else
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                inFlight[index] = 1.0e-9;
+            }
+
+            const auto began = std::chrono::steady_clock::now();
+            report = renderFile (fileOptions, [this, index] (double fraction)
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                inFlight[index] = std::max (1.0e-9, fraction);
+            }, &cancel);
+
+            if (report.secondsTaken <= 0.0)
+                report.secondsTaken = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
+        }
+
+        auto record = recordFor (item, report);
+        const std::lock_guard<std::mutex> lock (mutex);
+        inFlight[index] = 0.0;
+        bytesFinished += std::max ((juce::int64) 1, item.input.getSize());
+        ++filesFinished;
+
+        if (record.hasAudio)
+            audioSecondsDone += record.durationSeconds;
+
+        for (auto& warning : report.warnings)
+            messages.add ("veln-render: warning: " + warning);
+
+        if (record.status == BatchRecord::Status::failed)
+            messages.add ("veln-render: failed: " + record.input + ": " + record.error);
+
+        records[index] = std::move (record);
+    }
+};
+}
+
+int runBatch (const RenderOptions& options, const std::atomic<bool>& cancel,
+              std::FILE* out, std::FILE* err, bool showProgress)
+{
+    const auto plan = planBatch (options);
+
+    if (plan.error.isNotEmpty())
+    {
+        printLine (err, "veln-render: " + plan.error + " (see --help)");
+        return exitUsageError;
+    }
+
+    if (plan.totalFiles == 0)
+    {
+        printLine (err, "veln-render: no WAV, AIFF or FLAC files in the inputs");
+        return exitFileError;
+    }
+
+    if (! options.outDir.createDirectory())
+    {
+        printLine (err, "veln-render: cannot create --out-dir " + options.outDir.getFullPathName());
+        return exitFileError;
+    }
+
+    std::vector<BatchRecord> skipped;
+    std::vector<BatchItem> todo;
+
+    for (auto& item : plan.items)
+    {
+        if (! options.force && isUpToDate (item))
+        {
+            BatchRecord record;
+            record.input = item.input.getFullPathName();
+            record.output = item.output.getFullPathName();
+            record.status = BatchRecord::Status::skipped;
+            skipped.push_back (record);
+        }
+        else
+        {
+            todo.push_back (item);
+        }
+    }
+
+    const int jobs = std::max (1, std::min (options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus(),
+                                            (int) todo.size()));
+    BatchWork work (options, todo, cancel);
+    BatchProgress bar (err, showProgress);
+
+    if (! todo.empty())
+    {
+        work.start (jobs);
+
+        while (! work.finished())
+        {
+            for (auto& message : work.takeMessages())
+            {
+                bar.clear();
+                printLine (err, message);
+            }
+
+            bar.update (work.figures());
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        work.join();
+    }
+
+    for (auto& message : work.takeMessages())
+    {
+        bar.clear();
+        printLine (err, message);
+    }
+
+    const auto figures = work.figures();
+    bar.clear();
+
+    // The report lists the files in the order of the sorted input list.
+    auto records = work.takeRecords();
+    records.insert (records.end(), skipped.begin(), skipped.end());
+    std::stable_sort (records.begin(), records.end(),
+                      [] (const BatchRecord& a, const BatchRecord& b) { return a.input.toStdString() < b.input.toStdString(); });
+
+    int done = 0, failed = 0, interrupted = 0;
+    double audioSeconds = 0.0;
+    juce::StringArray failures;
+
+    for (auto& r : records)
+    {
+        if (r.status == BatchRecord::Status::done)         { ++done; audioSeconds += r.durationSeconds; }
+        if (r.status == BatchRecord::Status::interrupted)  ++interrupted;
+        if (r.status == BatchRecord::Status::failed)       { ++failed; failures.add ("  " + r.input + ": " + r.error); }
+    }
+
+    int status = exitOk;
+
+    if (options.hasReport())
+    {
+        juce::String error;
+
+        if (! writeReport (options.reportFile, records, error))
+        {
+            printLine (err, "veln-render: " + error);
+            status = exitFileError;
+        }
+    }
+
+    const auto wall = figures.elapsedSeconds;
+    juce::String summary;
+    summary << plan.items.size() << (plan.items.size() == 1 ? " file" : " files");
+
+    if (options.shardCount > 1)
+        summary << " (shard " << options.shardIndex + 1 << "/" << options.shardCount << " of " << plan.totalFiles << ")";
+
+    summary << ": " << done << " done, " << (int) skipped.size() << " skipped (up to date), " << failed << " failed";
+
+    if (interrupted > 0 || cancel.load())
+        summary << ", " << interrupted << " abandoned";
+
+    summary << "; " << BatchProgress::clockText (audioSeconds) << " of audio in " << juce::String (wall, 1) << " s";
+
+    if (wall > 0.0 && audioSeconds > 0.0)
+        summary << " (" << juce::String (audioSeconds / wall, 1) << "x real time, " << jobs
+                << (jobs == 1 ? " job)" : " jobs)");
+
+    printLine (out, summary);
+
+    if (cancel.load())
+    {
+        printLine (err, "veln-render: interrupted; the files in flight were abandoned and no partial output was written");
+        return exitInterrupted;
+    }
+
+    if (failed > 0)
+    {
+        printLine (err, "veln-render: " + juce::String (failed) + (failed == 1 ? " file" : " files") + " failed:");
+
+        for (auto& line : failures)
+            printLine (err, line);
+
+        return exitFileError;
+    }
+
+    return status;
+}
+}

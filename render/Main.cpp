@@ -1,0 +1,80 @@
+// veln-render: cleans recorded files offline with the application's own processor.
+#include "render/BatchRun.h"
+#include "render/Interrupt.h"
+#include "render/ProgressBar.h"
+#include "render/Renderer.h"
+
+#include <juce_events/juce_events.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace
+{
+void printError (const juce::String& message)
+{
+    std::fprintf (stderr, "veln-render: %s\n", message.toRawUTF8());
+}
+}
+
+int main (int argc, char** argv)
+{
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    using namespace veln::render;
+    const auto parsed = parseCommandLine (arguments, juce::File::getCurrentWorkingDirectory());
+
+    switch (parsed.action)
+    {
+        case ParsedCommandLine::Action::showHelp:
+            std::fputs (helpText().toRawUTF8(), stdout);
+            return exitOk;
+
+        case ParsedCommandLine::Action::showVersion:
+            std::printf ("%s\n", versionText().toRawUTF8());
+            return exitOk;
+
+        case ParsedCommandLine::Action::fail:
+            printError (parsed.error);
+            return parsed.exitCode;
+
+        case ParsedCommandLine::Action::render:
+            break;
+    }
+
+    // The processor's timer and parameter tree expect a message thread; no window is opened,
+    // so no display is needed.
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    // An interrupted run stops between blocks and removes its temporary files.
+    interrupt::install();
+
+    const auto& options = parsed.options;
+    const bool showProgress = ! options.quiet && ::isatty (STDERR_FILENO) != 0;
+
+    if (options.isBatch())
+        return runBatch (options, interrupt::requested(), stdout, stderr, showProgress);
+
+    RenderReport report;
+
+    {
+        ProgressBar bar (stderr, showProgress);
+        report = renderFile (options, [&bar] (double fraction) { bar.update (fraction); }, &interrupt::requested());
+    }
+
+    for (auto& warning : report.warnings)
+        printError ("warning: " + warning);
+
+    if (report.exitCode != exitOk)
+    {
+        printError (report.error);
+        return report.exitCode;
+    }
+
+    std::printf ("%s\n", summaryLine (options, report).toRawUTF8());
+    return exitOk;
+}
