@@ -123,7 +123,7 @@ if(TARGET veln_mic_lv2)
     set(VELN_VERSION "${PROJECT_VERSION}")
     set(VELN_MIC_LV2_DIR "${VELN_INSTALL_LV2_DIR}")
     set(VELN_MIC_DATA_DIR "share/voq-veln/mic")
-    configure_file("${PROJECT_SOURCE_DIR}/app/mic/tool/voq-veln-mic.in" "${CMAKE_BINARY_DIR}/bin/voq-veln-mic"
+    configure_file("${PROJECT_SOURCE_DIR}/mic/tool/voq-veln-mic.in" "${CMAKE_BINARY_DIR}/bin/voq-veln-mic"
         @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
     install(PROGRAMS "${CMAKE_BINARY_DIR}/bin/voq-veln-mic" DESTINATION bin COMPONENT plugins)
     install(FILES "${VELN_MIC_TABLES_DIR}/parameters" "${VELN_MIC_TABLES_DIR}/presets"
