@@ -10,6 +10,8 @@
 #include <atomic>
 #include <functional>
 
+struct StateWarnings;
+
 /** The plug-in's audio processor: the parameter tree, the preset manager and the engine, the bus
     rules, the per-block engine snapshot, latency reporting and the saved state. */
 class VelnProcessor : public juce::AudioProcessor,
@@ -43,7 +45,11 @@ public:
     bool hasEditor() const override;
 
     int getNumPrograms() override;
+    /** The factory preset in force (0 while a user preset is), or the one about to be applied. */
     int getCurrentProgram() override;
+    /** Applies the factory preset: at once on the message thread, from another thread soon after
+        on the message thread (unless a state is restored first). The restored state's own
+        program sent right after the restore changes nothing. */
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
@@ -53,16 +59,27 @@ public:
 
     /** Restores a saved state: the block getStateInformation makes, or its XML text alone. A state
         that is refused changes nothing; the result is then false and error says why, phrased to
-        follow "the state" ("is not well-formed XML ..."). Hosts cannot be told, so
-        setStateInformation drops the reason; the renderer reports it. */
-    bool restoreState (const void* data, size_t numBytes, juce::String& error);
+        follow "the state" ("is not well-formed XML ..."). A noise print or a parameter value that
+        is refused within a state that is taken keeps what was there, and warnings (when given)
+        says so. Hosts cannot be told, so setStateInformation drops the reasons; the renderer and
+        the application report them. */
+    bool restoreState (const void* data, size_t numBytes, juce::String& error, StateWarnings* warnings = nullptr);
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    /** Re-reports the latency after the audio thread switched the engine's frame size. */
+    /** Applies a program sent from another thread; re-reports the latency after the audio thread
+        switched the engine's frame size. */
     void timerCallback() override;
 
     BypassLine bypassLine;
+
+    /** The editor's compare switch: while true the output is the bypassed signal, as under the
+        host's bypass (the input delayed by the latency, crossfaded). Not saved. */
+    std::atomic<bool> comparing { false };
+
+    /** Undo of the parameters' changes (gestures in the editor) and of preset changes. A restored
+        state clears it. */
+    juce::UndoManager undoManager;
 
     juce::AudioProcessorValueTreeState parameters;
     PresetManager presets;
@@ -85,6 +102,13 @@ public:
 
 private:
     const EditorFactory editorFactory;
+
+    // A program sent from another thread than the message thread, until it is applied (-1: none).
+    std::atomic<int> pendingProgram { -1 };
+    // Raised by a restored state, lowered by the next program the host sends.
+    std::atomic<bool> stateRestoredSinceProgram { false };
+
+    void applyProgram (int index);
 
     QualityMode requestedMode() const noexcept;
     void reportLatency (int samples);

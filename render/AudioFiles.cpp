@@ -1,142 +1,57 @@
 #include "render/AudioFiles.h"
 
-#include <FLAC/stream_decoder.h>
+#include "render/AiffLayout.h"
+#include "render/FlacCheck.h"
+#include "render/PcmReader.h"
+#include "render/WavLayout.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace veln::render
 {
 namespace
 {
-// The file stream under a WAV or AIFF reader: those readers fill a short read with silence and
-// say nothing, so a read that ends early is noted here. Reads while the header is parsed do not
-// count (the reader looks for chunks up to the end of the file).
-class ShortReadWatch final : public juce::InputStream
+// The channel count as the header has it: JUCE reads FLAC's field as unsigned, WAV's 16-bit
+// field as a signed short elsewhere, so 65535 may come out as 0xffffffff.
+juce::int64 headerChannels (juce::int64 channels)
 {
-public:
-    ShortReadWatch (std::unique_ptr<juce::FileInputStream> s, std::shared_ptr<std::atomic<bool>> flag)
-        : source (std::move (s)), shortRead (std::move (flag))
-    {
-    }
-
-    void startWatching()    { watching = true; }
-
-    juce::int64 getTotalLength() override       { return source->getTotalLength(); }
-    bool isExhausted() override                 { return source->isExhausted(); }
-    juce::int64 getPosition() override          { return source->getPosition(); }
-    bool setPosition (juce::int64 p) override   { return source->setPosition (p); }
-
-    int read (void* destBuffer, int maxBytes) override
-    {
-        const auto got = source->read (destBuffer, maxBytes);
-
-        if (watching && got < maxBytes)
-            shortRead->store (true);
-
-        return got;
-    }
-
-private:
-    std::unique_ptr<juce::FileInputStream> source;
-    std::shared_ptr<std::atomic<bool>> shortRead;
-    bool watching = false;
-};
-
-// JUCE's FLAC reader fills what it cannot decode with silence and says nothing, so the file is
-// decoded once beforehand with libFLAC (the decoder JUCE uses), which reports lost frames and checks
-// the audio against the MD5 signature the encoder stored. Costs about a tenth of a render.
-struct FlacCheck
-{
-    bool opened = false;
-    FLAC__uint64 samplesDecoded = 0;
-    unsigned framesLost = 0;
-    bool signatureMismatch = false;
-};
-
-FlacCheck decodeFlac (const juce::File& file)
-{
-    FlacCheck check;
-    auto* decoder = FLAC__stream_decoder_new();
-
-    if (decoder == nullptr)
-        return check;
-
-    const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const[], void* data)
-    {
-        static_cast<FlacCheck*> (data)->samplesDecoded += frame->header.blocksize;
-        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-    };
-    const auto error = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
-    {
-        ++static_cast<FlacCheck*> (data)->framesLost;
-    };
-
-    FLAC__stream_decoder_set_md5_checking (decoder, true);
-    check.opened = FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), write, nullptr,
-                                                   error, &check) == FLAC__STREAM_DECODER_INIT_STATUS_OK
-                && FLAC__stream_decoder_process_until_end_of_stream (decoder);
-
-    // finish() is false when the decoded audio does not match the stored signature (it checks only
-    // a stream decoded whole and without errors, and one that carries a signature).
-    check.signatureMismatch = ! FLAC__stream_decoder_finish (decoder) && check.opened && check.framesLost == 0;
-    FLAC__stream_decoder_delete (decoder);
-    return check;
+    return channels > 0xffff ? (channels & 0xffff) : channels;
 }
 
-// The channel count as the header has it: JUCE reads the 16-bit field as a signed short, so
-// 65535 comes out as 0xffffffff.
-juce::int64 headerChannels (const juce::AudioFormatReader& reader)
+juce::String secondsAndFrames (juce::int64 frames, double rate)
 {
-    return reader.numChannels > 0xffff ? (juce::int64) (reader.numChannels & 0xffff) : (juce::int64) reader.numChannels;
+    return juce::String ((double) frames / rate, 2) + " s (" + juce::String (frames) + " frames)";
 }
 
-// Why JUCE refused a file that starts like a WAV, when the reason is one worth telling: a
-// 64-bit float WAV (format tag 3 or extensible float with 64 bits). Looks only at the "fmt "
-// chunk's first fields; JUCE has already refused the file.
-juce::String wavRefusalReason (const juce::File& file)
+// What kind of thing a path names, without opening it: opening a FIFO with no writer blocks.
+juce::String notARegularFile (const juce::File& file)
 {
-    juce::FileInputStream in (file);
+    struct stat info {};
 
-    if (in.failedToOpen() || in.readInt() != (int) juce::ByteOrder::littleEndianInt ("RIFF"))
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISREG (info.st_mode))
         return {};
 
-    in.readInt();
+    if (S_ISFIFO (info.st_mode))
+        return " is a pipe, not a file: the renderer reads a file more than once and seeks in it, so save the audio to a file first";
 
-    if (in.readInt() != (int) juce::ByteOrder::littleEndianInt ("WAVE"))
-        return {};
+    if (S_ISCHR (info.st_mode) || S_ISBLK (info.st_mode))
+        return " is a device, not an audio file";
 
-    for (int chunks = 0; chunks < 64 && ! in.isExhausted(); ++chunks)
-    {
-        const auto type = in.readInt();
-        const auto length = (juce::uint32) in.readInt();
-        const auto next = in.getPosition() + length + (length & 1);
+    if (S_ISSOCK (info.st_mode))
+        return " is a socket, not an audio file";
 
-        if (type == (int) juce::ByteOrder::littleEndianInt ("fmt "))
-        {
-            const auto format = (juce::uint16) in.readShort();
-            in.skipNextBytes (12);
-            const auto bits = (juce::uint16) in.readShort();
-            const bool isFloat = format == 3 || (format == 0xfffe && length >= 40);
-
-            if (isFloat && bits == 64)
-                return "64-bit float WAV is not supported";
-
-            return {};
-        }
-
-        if (! in.setPosition (next))
-            break;
-    }
-
-    return {};
+    return " is not a regular file";
 }
 }
 
 AudioFiles::AudioFiles()
 {
-    manager.registerFormat (new juce::WavAudioFormat(), true);
-    manager.registerFormat (new juce::AiffAudioFormat(), false);
-    manager.registerFormat (new juce::FlacAudioFormat(), false);
+    // WAV and AIFF are walked and read by this renderer's own code (WavLayout, AiffLayout,
+    // PcmReader); FLAC through JUCE's reader after a full decode with libFLAC (FlacCheck).
+    flacOnly.registerFormat (new juce::FlacAudioFormat(), true);
 }
 
 std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading (const juce::File& file, juce::String& error,
@@ -156,6 +71,12 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading (const juce:
         return {};
     }
 
+    if (const auto kind = notARegularFile (file); kind.isNotEmpty())
+    {
+        error = name + kind;
+        return {};
+    }
+
     if (! file.hasReadAccess())
     {
         error = name + " cannot be read (permission denied)";
@@ -170,108 +91,96 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading (const juce:
         return {};
     }
 
-    const auto fileSize = stream->getTotalLength();
-    auto watched = std::make_unique<ShortReadWatch> (std::move (stream), truncated);
-    auto* watch = watched.get();
-    std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (std::move (watched)));
+    PcmLayout layout;
+    juce::String fault;
+    auto walked = walkWav (*stream, layout, fault);
 
-    if (reader == nullptr)
+    if (walked == WalkResult::notThisFormat)
+        walked = walkAiff (*stream, layout, fault);
+
+    if (walked == WalkResult::damaged || walked == WalkResult::unsupported)
     {
-        const auto reason = wavRefusalReason (file);
-        error = name + (reason.isNotEmpty() ? ": " + reason : juce::String (" is not a WAV, AIFF or FLAC audio file"));
+        error = name + (fault.startsWith (":") ? "" : " ") + fault;
         return {};
     }
 
+    if (walked == WalkResult::ok)
+        return openPcm (name, std::move (stream), layout, error, allowTruncated, warning);
+
+    stream->setPosition (0);
+    std::unique_ptr<juce::AudioFormatReader> reader (flacOnly.createReaderFor (std::move (stream)));
+
+    if (reader == nullptr)
+    {
+        error = name + " is not a WAV, AIFF or FLAC audio file";
+        return {};
+    }
+
+    return checkFlacReader (file, std::move (reader), error, allowTruncated, warning);
+}
+
+std::unique_ptr<juce::AudioFormatReader> AudioFiles::openPcm (const juce::String& name, std::unique_ptr<juce::InputStream> stream,
+                                                              const PcmLayout& layout, juce::String& error,
+                                                              bool allowTruncated, juce::String* warning)
+{
+    if (layout.channels < 1 || layout.channels > 2)
+    {
+        error = name + " has " + juce::String (layout.channels) + " channels; only mono and stereo are supported";
+        return {};
+    }
+
+    if (! checkRate (name, layout.sampleRate, error))
+        return {};
+
+    juce::StringArray warnings;
+
+    if (layout.note.isNotEmpty())
+        warnings.add (name + ": " + layout.note);
+
+    if (layout.heldFrames < layout.declaredFrames)
+    {
+        const auto message = name + " is truncated: its header declares " + secondsAndFrames (layout.declaredFrames, layout.sampleRate)
+                           + " of audio, the file holds " + secondsAndFrames (layout.heldFrames, layout.sampleRate);
+
+        if (! allowTruncated)
+        {
+            error = message + " (--allow-truncated renders it with the rest as silence)";
+            return {};
+        }
+
+        warnings.add (message + "; the missing part is rendered as silence");
+    }
+
+    if (warning != nullptr)
+        *warning = warnings.joinIntoString ("; ");
+
+    return std::make_unique<PcmReader> (std::move (stream), layout, truncated);
+}
+
+std::unique_ptr<juce::AudioFormatReader> AudioFiles::checkFlacReader (const juce::File& file,
+                                                                      std::unique_ptr<juce::AudioFormatReader> reader,
+                                                                      juce::String& error, bool allowTruncated,
+                                                                      juce::String* warning)
+{
+    const auto name = file.getFullPathName();
+
     if (reader->numChannels < 1 || reader->numChannels > 2)
     {
-        error = name + " has " + juce::String (headerChannels (*reader))
+        error = name + " has " + juce::String (headerChannels (reader->numChannels))
               + " channels; only mono and stereo are supported";
         return {};
     }
 
     const auto bits = (int) reader->bitsPerSample;
-    const bool isFlac = reader->getFormatName() == flac.getFormatName();
 
-    // A float tag on samples that are not 32-bit, or a width the readers cannot convert, would be
-    // read as noise or NaN.
     if (reader->usesFloatingPointData && bits != 32)
     {
         error = name + " is damaged: its header says floating-point samples of " + juce::String (bits) + " bits";
         return {};
     }
 
-    if (! isFlac && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-    {
-        error = name + " has " + juce::String (bits) + "-bit samples; 8, 16, 24 and 32-bit are supported";
+    if (! checkRate (name, reader->sampleRate, error))
         return {};
-    }
-
-    // WAV and AIFF headers say how much audio follows; the file must hold it. The smallest header
-    // before the data is 44 bytes in WAV and 54 in AIFF; a shorter cut past a longer header is
-    // caught while reading (ShortReadWatch).
-    if (! isFlac && reader->lengthInSamples > 0)
-    {
-        const auto header = reader->getFormatName() == wav.getFormatName() ? 44 : 54;
-        const auto declared = reader->lengthInSamples * (juce::int64) reader->numChannels * (bits / 8);
-        const auto held = std::max ((juce::int64) 0, fileSize - header);
-
-        if (declared > held)
-        {
-            const auto frameBytes = (juce::int64) reader->numChannels * (bits / 8);
-            const auto message = name + " is truncated: its header declares "
-                               + juce::String ((double) reader->lengthInSamples / reader->sampleRate, 2)
-                               + " s of audio, the file holds at most "
-                               + juce::String ((double) (held / frameBytes) / reader->sampleRate, 2) + " s";
-
-            if (! allowTruncated)
-            {
-                error = message + " (--allow-truncated renders it with the rest as silence)";
-                return {};
-            }
-
-            if (warning != nullptr)
-                *warning = message + "; the missing part is rendered as silence";
-        }
-    }
-
-    if (isFlac)
-    {
-        const auto check = decodeFlac (file);
-        const auto declared = (FLAC__uint64) std::max ((juce::int64) 0, reader->lengthInSamples);
-        juce::String message;
-
-        if (! check.opened || check.samplesDecoded < declared)
-            message = name + " is truncated: its header declares "
-                    + juce::String ((double) reader->lengthInSamples / reader->sampleRate, 2)
-                    + " s of audio, the file ends before that";
-        else if (check.framesLost > 0)
-            message = name + " is damaged: " + juce::String (check.framesLost)
-                    + (check.framesLost == 1 ? " block" : " blocks") + " of its audio cannot be decoded";
-        else if (check.signatureMismatch)
-            message = name + " is damaged: its audio does not match the checksum stored in the file";
-
-        if (message.isNotEmpty())
-        {
-            if (! allowTruncated)
-            {
-                error = message + " (--allow-truncated renders it with the unreadable parts as silence)";
-                return {};
-            }
-
-            if (warning != nullptr)
-                *warning = message + "; the unreadable parts are rendered as silence";
-        }
-    }
-
-    if (! isFlac)
-        watch->startWatching();
-
-    if (! (reader->sampleRate >= minSampleRate && reader->sampleRate <= maxSampleRate))
-    {
-        error = name + " has an unsupported sample rate of " + juce::String (reader->sampleRate)
-              + " Hz (8000 to 384000 Hz are supported)";
-        return {};
-    }
 
     if (reader->lengthInSamples < 0)
     {
@@ -279,7 +188,49 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading (const juce:
         return {};
     }
 
+    const auto check = checkFlac (file);
+
+    // Frames that disagree with STREAMINFO would be read wrong (the reader believes STREAMINFO),
+    // and no flag mends that.
+    if (check.framesDisagree || (check.declaredSamples > 0 && check.samplesDecoded > check.declaredSamples)
+        || (check.declaredSamples == 0 && check.opened && check.samplesDecoded > 0))
+    {
+        error = name + " " + check.fault (reader->sampleRate);
+        return {};
+    }
+
+    juce::String message;
+
+    if (check.isTruncated())
+        message = name + " is truncated: its header declares "
+                + juce::String ((double) reader->lengthInSamples / reader->sampleRate, 2)
+                + " s of audio, the file ends before that";
+    else
+        message = check.fault (reader->sampleRate).isNotEmpty() ? name + " " + check.fault (reader->sampleRate) : juce::String();
+
+    if (message.isNotEmpty())
+    {
+        if (! allowTruncated)
+        {
+            error = message + " (--allow-truncated renders it with the unreadable parts as silence)";
+            return {};
+        }
+
+        if (warning != nullptr)
+            *warning = message + "; the unreadable parts are rendered as silence";
+    }
+
     return reader;
+}
+
+bool AudioFiles::checkRate (const juce::String& name, double rate, juce::String& error)
+{
+    if (rate >= minSampleRate && rate <= maxSampleRate)
+        return true;
+
+    error = name + " has an unsupported sample rate of " + juce::String (std::isfinite (rate) ? rate : 0.0)
+          + " Hz (8000 to 384000 Hz are supported)";
+    return false;
 }
 
 juce::AudioFormat* AudioFiles::formatForOutput (const juce::File& file)

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "render/PcmLayout.h"
 #include "render/RenderOptions.h"
 
 #include <atomic>
@@ -16,15 +17,18 @@ public:
     AudioFiles();
 
     /** Opens a recording for reading. On failure returns nullptr and a one-line reason naming the
-        file (missing, a folder, unreadable, not audio, damaged, more than two channels, bad rate).
-        A WAV or AIFF file whose header declares more audio data than the file holds is refused,
-        unless allowTruncated, when warning says so and the missing part reads as silence. */
+        file (missing, a folder, a pipe or device, unreadable, not audio, damaged and how, more
+        than two channels, bad rate). A WAV or AIFF file whose header declares more audio data
+        than the file holds is refused, unless allowTruncated, when warning says so and the
+        missing part reads as silence; warning also tells of a header read in a way worth
+        knowing (an AIFF COMM frame count that disagrees with its SSND chunk). */
     std::unique_ptr<juce::AudioFormatReader> openForReading (const juce::File& file, juce::String& error,
                                                              bool allowTruncated = false,
                                                              juce::String* warning = nullptr);
 
     /** True once a reader opened by openForReading came to the end of its file before the end of
-        the audio data its header declared (WAV and AIFF; the rest was read as silence). */
+        the audio data its header declared (WAV and AIFF; the rest was read as silence). Shared
+        by every reader this object opened. */
     bool sawTruncatedData() const   { return truncated->load(); }
 
     /** The output format for a file name, by its extension; nullptr when none matches. */
@@ -49,7 +53,16 @@ public:
     static constexpr double maxSampleRate = 384000.0;
 
 private:
-    juce::AudioFormatManager manager;
+    std::unique_ptr<juce::AudioFormatReader> openPcm (const juce::String& name, std::unique_ptr<juce::InputStream> stream,
+                                                      const PcmLayout& layout, juce::String& error,
+                                                      bool allowTruncated, juce::String* warning);
+    std::unique_ptr<juce::AudioFormatReader> checkFlacReader (const juce::File& file,
+                                                              std::unique_ptr<juce::AudioFormatReader> reader,
+                                                              juce::String& error, bool allowTruncated,
+                                                              juce::String* warning);
+    static bool checkRate (const juce::String& name, double rate, juce::String& error);
+
+    juce::AudioFormatManager flacOnly;
     juce::WavAudioFormat wav;
     juce::AiffAudioFormat aiff;
     juce::FlacAudioFormat flac;

@@ -213,6 +213,10 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         {
             options.allowTruncated = true;
         }
+        else if (name == "--ignore-bad-print")
+        {
+            options.ignoreBadPrint = true;
+        }
         else if (name == "--learn")
         {
             options.learn = true;
@@ -390,7 +394,10 @@ juce::String helpText()
         "  --preset NAME|FILE   apply a factory preset by name (\"Podcast Voice\"), a user preset by\n"
         "                       name, or a .voqp preset file\n"
         "  --state FILE         load a state saved by the application's \"Save current state...\"\n"
-        "                       (parameters, preset name, noise print)\n"
+        "                       (parameters, preset name, noise print); a damaged noise print in\n"
+        "                       it is refused, a parameter value that is not a number is skipped\n"
+        "                       with a warning\n"
+        "  --ignore-bad-print   render with a --state whose noise print is damaged, without it\n"
         "  --set ID=VALUE       set one parameter in its own units, snapped to its range and step;\n"
         "                       repeatable, applied after --state and --preset. IDs: reduction (dB),\n"
         "                       threshold (dB), sensitivity, smooth, breath (%), keepBreaths,\n"
@@ -404,7 +411,9 @@ juce::String helpText()
         "                       loadable by the application's \"Load a saved state...\"\n"
         "  --keep-latency       write the raw stream, delayed by the engine's latency; by default\n"
         "                       the latency is compensated so OUTPUT lines up with INPUT\n"
-        "  --bits 16|24|32f     output sample format (32f: WAV only)\n"
+        "  --bits 16|24|32f     output sample format (32f: WAV only); an output beyond full scale\n"
+        "                       is told with its peak: an integer OUTPUT clips it (the samples\n"
+        "                       are counted), a float WAV (--bits 32f) keeps it\n"
         "  --allow-truncated    render an INPUT whose audio data ends before its header says, or a\n"
         "                       FLAC file with damaged blocks, with the missing or unreadable\n"
         "                       parts as silence and a warning (refused otherwise)\n"
@@ -420,18 +429,28 @@ juce::String helpText()
         "  --suffix TEXT        add TEXT to each output's name before the extension (\"-clean\")\n"
         "  --jobs N             files rendered at once (default: the number of cores)\n"
         "  --force              redo outputs that are newer than their input (skipped otherwise)\n"
-        "  --report FILE        one record per file: JSON Lines, or CSV for a FILE ending in .csv\n"
+        "  --report FILE        one record per file (done, skipped, failed, interrupted, not\n"
+        "                       started): JSON Lines, or CSV for a FILE ending in .csv; refused\n"
+        "                       when FILE is an input, an output or another audio file\n"
         "  --shard K/N          do only the K-th of N slices of the sorted file list, for running\n"
         "                       a batch on many machines (GNU parallel, a Slurm job array)\n"
         "  A file that fails is reported and the run goes on; the failures are listed at the end.\n"
+        "  Folders are walked once each (links back up are not followed); FIFOs and devices are\n"
+        "  reported without being opened, names that are not UTF-8 reported as failed; a file the\n"
+        "  batch writes is never an input (an output folder inside or equal to an input folder).\n"
         "  Ctrl-C abandons the files in flight; their outputs are not written.\n"
         "\n"
         "With \"auto\" on (the default) a learned print seeds the noise tracker; with auto=0 it is\n"
         "the noise estimate.\n"
         "\n"
-        "Exit status: 0 done, 1 file problem (in batch mode: any file failed), 2 wrong usage,\n"
-        "130 interrupted. OUTPUT is written to a temporary file beside it and renamed at the end;\n"
-        "on failure OUTPUT is left as it was.\n"
+        "Exit status: 0 done (also a shard whose share of the files is empty); 1 a file problem:\n"
+        "a file missing, unreadable, damaged or unsuitable, a preset name or file that cannot be\n"
+        "found or read, paths that would overwrite an input or another output, inputs that hold no\n"
+        "audio file at all (in every shard), in batch mode any file that failed; 2 wrong usage,\n"
+        "found in the command line itself: an unknown option, a value that is not a number or out\n"
+        "of range, an unknown parameter ID, options that cannot go together; 130 interrupted.\n"
+        "OUTPUT is written to a temporary file beside it and renamed at the end, keeping the owner\n"
+        "and mode of the file it replaces; on failure OUTPUT is left as it was.\n"
         "\n"
         "Examples:\n"
         "  veln-render --preset \"Podcast Voice\" take1.wav take1-clean.wav\n"

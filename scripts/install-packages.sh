@@ -14,6 +14,8 @@ PACKAGES=(
     libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libexpat1-dev
+    # libsndfile: the renderer's tests compare its reading of damaged and written files with ours.
+    libsndfile1-dev
     liblilv-dev lv2-dev sordi
     xvfb xauth x11-utils xdotool jackd2
     clang libclang-rt-14-dev
@@ -25,8 +27,11 @@ PACKAGES=(
     espeak-ng sox
     # A DAW for the LV2 bundle's test (Ardour 7's headless ardour7-lua): about 65 MB to download.
     ardour
-    # The measurement scripts in bench/ (STOI, noise steps, peers).
+    # The measurement scripts in bench/ (STOI, noise steps, peers, the quality table): the
+    # classical peers are built from speexdsp and WebRTC audio-processing, and the quality table's
+    # voice is the recorded one alsa-utils ships.
     python3-numpy bc
+    libspeexdsp-dev libwebrtc-audio-processing-dev libsndfile1-dev alsa-utils
 )
 
 missing=()

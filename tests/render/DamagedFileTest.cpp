@@ -115,12 +115,12 @@ TEST_P (RenderDamagedFiles, RefusedWithAClearMessageOrRenderedWithAWarning)
 
 INSTANTIATE_TEST_SUITE_P (Cases, RenderDamagedFiles, ::testing::Values (
     DamagedCase { "DataSizeFarBeyondTheFile", spec ([] (WavSpec& w) { w.declaredDataBytes = 0xffffffffLL; }), {}, 1,
-                  "is truncated: its header declares 44739.24 s of audio, the file holds at most 1.00 s" },
+                  "is truncated: its header declares 44739.24 s (2147483647 frames) of audio, the file holds 1.00 s (48000 frames)" },
     DamagedCase { "HalfTheDataMissing", spec ([] (WavSpec& w) { w.declaredDataBytes = 192000; }), {}, 1,
                   "is truncated: its header declares 2.00 s" },
-    // A longer header hides a short cut from the size check; reading finds it.
+    // A cut of less than a header's length, behind a longer header; the seconds alone would not tell.
     DamagedCase { "LastBytesMissingAfterALongHeader", spec ([] (WavSpec& w) { w.junkBytes = 200; w.declaredDataBytes = 96100; }), {}, 1,
-                  "its audio data ends before its header says" },
+                  "is truncated: its header declares 1.00 s (48050 frames) of audio, the file holds 1.00 s (48000 frames)" },
     DamagedCase { "TruncatedAllowed", spec ([] (WavSpec& w) { w.declaredDataBytes = 192000; }), { "--allow-truncated" }, 0,
                   "warning: INPUT" },
     DamagedCase { "FloatTagOn16BitSamples", spec ([] (WavSpec& w) { w.formatTag = 3; }), {}, 1,
@@ -145,36 +145,35 @@ TEST (RenderHostileState, EndlessStateIsRefused)
     EXPECT_FALSE (scratch.file ("out.wav").exists());
 }
 
-// A FIFO with no writer blocks the open for ever; SIGINT and SIGTERM still stop the run. (A
-// --state FIFO with no writer is not waited for: it reads as empty and is refused.)
-TEST (RenderSignals, StopWhileBlockedOnAFifo)
+// A pipe (a FIFO, or /dev/stdin fed by a pipe) cannot be read twice or sought in; it is refused
+// at once, without opening it (which would block while it has no writer), with a message that
+// says what it is.
+TEST (RenderDamagedFiles, PipeIsRefusedWithoutWaitingForAWriter)
 {
     ScratchFolder scratch;
-    writeAudio (scratch.file ("in.wav"), noisyVoice (48000.0, 1.0, 1, 0.01f, 0.5), 48000.0);
     const auto fifo = scratch.file ("fifo.wav");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    writeAudio (scratch.file ("in.wav"), noisyVoice (48000.0, 1.0, 1, 0.01f, 0.5), 48000.0);
 
     const std::vector<juce::StringArray> commands {
         { fifo.getFullPathName(), scratch.file ("out.wav").getFullPathName() },
-        { "--quiet", "--out-dir", scratch.file ("batch").getFullPathName(), fifo.getFullPathName() },
+        { "--learn-from", fifo.getFullPathName(), scratch.file ("in.wav").getFullPathName(), scratch.file ("out.wav").getFullPathName() },
     };
 
     for (auto& command : commands)
     {
-        for (int signalNumber : { SIGINT, SIGTERM })
-        {
-            RendererProcess renderer (command);
-            ASSERT_TRUE (renderer.started());
-            ASSERT_TRUE (renderer.waitUntilCatching (signalNumber, std::chrono::seconds (60)));
-            std::this_thread::sleep_for (std::chrono::milliseconds (300));   // on to the blocking open
-            renderer.send (signalNumber);
-            EXPECT_EQ (renderer.waitForExit (std::chrono::seconds (15)), 130)
-                << command.joinIntoString (" ") << ", signal " << signalNumber;
-        }
+        RendererProcess renderer (command);
+        ASSERT_TRUE (renderer.started());
+        EXPECT_EQ (renderer.waitForExit (std::chrono::seconds (30)), 1) << command.joinIntoString (" ");
     }
 
-    EXPECT_FALSE (scratch.file ("out.wav").exists());
-    EXPECT_EQ (scratch.file ("batch").findChildFiles (juce::File::findFiles, true).size(), 0);
+    juce::String log;
+    EXPECT_EQ (runRenderer (commands[0], log), 1);
+    EXPECT_TRUE (log.contains ("INPUT " + fifo.getFullPathName() + " is a pipe, not a file: the renderer reads a file more"
+                               " than once and seeks in it, so save the audio to a file first")) << log;
+    EXPECT_EQ (runRenderer (commands[1], log), 1);
+    EXPECT_TRUE (log.contains ("--learn-from " + fifo.getFullPathName() + " is a pipe, not a file")) << log;
+    EXPECT_EQ (scratch.contents(), juce::StringArray ({ "fifo.wav", "in.wav" }));
 }
 
 // SIGHUP (a closed terminal) stops a render and leaves no temporary file.
@@ -266,4 +265,69 @@ TEST_P (RenderDamagedFlacInside, IsRefusedOrRenderedWithAWarning)
 INSTANTIATE_TEST_SUITE_P (Cases, RenderDamagedFlacInside, ::testing::Values (
     FlacDamage { "BlockInTheMiddle", 0, true, "blocks of its audio cannot be decoded" },
     FlacDamage { "StoredSignature", 26, false, "its audio does not match the checksum stored in the file" }),
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+// A FLAC file whose STREAMINFO disagrees with its audio frames would be read by STREAMINFO (half
+// the audio, the wrong scale, the wrong channels) and is refused; the frames are the truth.
+struct StreamInfoLie
+{
+    const char* name;
+    std::function<void (juce::uint64& rate, juce::uint64& channelsLess1, juce::uint64& bitsLess1, juce::uint64& total)> change;
+    const char* expected;
+};
+
+class RenderFlacStreamInfo : public ::testing::TestWithParam<StreamInfoLie> {};
+
+TEST_P (RenderFlacStreamInfo, DisagreeingHeaderIsRefused)
+{
+    ScratchFolder scratch;
+    const auto whole = scratch.file ("whole.flac");
+    writeAudio (whole, noisyVoice (48000.0, 3.0, 1, 0.05f, 0.5), 48000.0, 16);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (whole.loadFileAsData (bytes));
+    auto* data = static_cast<unsigned char*> (bytes.getData());
+    ASSERT_EQ (juce::String::fromUTF8 ((const char*) data, 4), "fLaC");
+
+    // Bytes 18 to 25: 20 bits of rate, 3 of channels - 1, 5 of bits - 1, 36 of total samples.
+    juce::uint64 packed = 0;
+
+    for (int i = 18; i < 26; ++i)
+        packed = (packed << 8) | data[i];
+
+    auto rate = packed >> 44, channels = (packed >> 41) & 7, bits = (packed >> 36) & 31, total = packed & 0xfffffffffULL;
+    ASSERT_EQ (rate, 48000u);
+    ASSERT_EQ (total, 144000u);
+    GetParam().change (rate, channels, bits, total);
+    packed = (rate << 44) | (channels << 41) | (bits << 36) | total;
+
+    for (int i = 25; i >= 18; --i, packed >>= 8)
+        data[i] = (unsigned char) packed;
+
+    const auto damaged = scratch.file ("damaged.flac");
+    ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    for (auto* extra : { "", "--allow-truncated" })
+    {
+        juce::StringArray args;
+
+        if (*extra != 0)
+            args.add (extra);
+
+        args.addArray ({ damaged.getFullPathName(), scratch.file ("out.wav").getFullPathName() });
+        juce::String log;
+        EXPECT_EQ (runRenderer (args, log), 1) << log;
+        EXPECT_TRUE (log.contains ("damaged.flac " + juce::String (GetParam().expected))) << log;
+        EXPECT_FALSE (scratch.file ("out.wav").exists());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, RenderFlacStreamInfo, ::testing::Values (
+    StreamInfoLie { "TotalSamplesHalved", [] (auto&, auto&, auto&, auto& total) { total /= 2; },
+                    "is damaged: its header (STREAMINFO) declares 1.50 s (72000 samples) of audio, its audio frames hold 3.00 s (144000 samples)" },
+    StreamInfoLie { "TotalSamplesUnknown", [] (auto&, auto&, auto&, auto& total) { total = 0; },
+                    "is damaged: its header (STREAMINFO) does not say how long it is; its audio frames hold 3.00 s (144000 samples)" },
+    StreamInfoLie { "BitsPerSample", [] (auto&, auto&, auto& bits, auto&) { bits = 23; },
+                    "is damaged: its header (STREAMINFO) says 24-bit samples, its audio frames hold 16-bit" },
+    StreamInfoLie { "Channels", [] (auto&, auto& channels, auto&, auto&) { channels = 1; },
+                    "is damaged: its header (STREAMINFO) says 2 channels, its audio frames hold 1" }),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
