@@ -143,8 +143,11 @@ bool VelnProcessor::restoreState (const void* data, size_t numBytes, juce::Strin
     handPrintToEngine (engine, tree[noisePrintAttribute].toString(), left);
     repairParameterValues (tree, parameters, left);
 
+    // A program sent before the state and not applied yet is superseded by it.
+    pendingProgram.store (-1);
     parameters.replaceState (tree);
     presets.restoreName (presetName);
+    stateRestoredSinceProgram.store (true);
 
     // Hosts may restore from any thread but the audio thread and read the latency before the
     // next block, which switches the engine to the restored mode.

@@ -149,10 +149,49 @@ juce::AudioProcessorEditor* VelnProcessor::createEditor()
 // Every processor a host gets comes from the plug-in entry point, with the editor's factory.
 bool VelnProcessor::hasEditor() const { return true; }
 
-int VelnProcessor::getNumPrograms()    { return (int) presets.factoryPresets.size(); }
-int VelnProcessor::getCurrentProgram() { return 0; }
+int VelnProcessor::getNumPrograms() { return (int) presets.factoryPresets.size(); }
+
+// The factory preset in force, whatever was changed since (0 while a user preset is): hosts
+// compare the program they remember with it, and send one only when it differs.
+int VelnProcessor::getCurrentProgram()
+{
+    if (const auto pending = pendingProgram.load(); pending >= 0)
+        return pending;
+
+    for (size_t i = 0; i < presets.factoryPresets.size(); ++i)
+        if (presets.factoryPresets[i].name == presets.currentName)
+            return (int) i;
+
+    return 0;
+}
 
 void VelnProcessor::setCurrentProgram (int index)
+{
+    if (index < 0 || index >= getNumPrograms())
+        return;
+
+    // Hosts re-send the program they remember when they reopen a session, some after the state
+    // (some without asking getCurrentProgram first): the restored state's own program then
+    // leaves the restored settings as they are.
+    if (stateRestoredSinceProgram.exchange (false) && index == getCurrentProgram())
+        return;
+
+    // Sent from another thread (hosts call from their own), the preset is applied by the timer on
+    // the message thread, where its values reach the host at once: values set on another thread
+    // the VST3 wrapper holds back until the next block, and they would then overwrite a state
+    // restored meanwhile. A state restored before the timer fires supersedes the program. (A
+    // timer, not an asynchronous callback: a timer's callback never overlaps its owner's end.)
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
+    {
+        pendingProgram.store (index);
+        startTimer (1);
+        return;
+    }
+
+    applyProgram (index);
+}
+
+void VelnProcessor::applyProgram (int index)
 {
     presets.applyFactoryPreset (index);
     reportLatency (engine.frameSizeFor (requestedMode()));
@@ -181,6 +220,12 @@ bool VelnProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void VelnProcessor::timerCallback()
 {
+    if (const auto index = pendingProgram.exchange (-1); index >= 0)
+    {
+        startTimer (100);
+        applyProgram (index);
+    }
+
     if (! latencyChanged.exchange (false))
         return;
 

@@ -45,7 +45,11 @@ public:
     bool hasEditor() const override;
 
     int getNumPrograms() override;
+    /** The factory preset in force (0 while a user preset is), or the one about to be applied. */
     int getCurrentProgram() override;
+    /** Applies the factory preset: at once on the message thread, from another thread soon after
+        on the message thread (unless a state is restored first). The restored state's own
+        program sent right after the restore changes nothing. */
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
@@ -63,7 +67,8 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    /** Re-reports the latency after the audio thread switched the engine's frame size. */
+    /** Applies a program sent from another thread; re-reports the latency after the audio thread
+        switched the engine's frame size. */
     void timerCallback() override;
 
     BypassLine bypassLine;
@@ -97,6 +102,13 @@ public:
 
 private:
     const EditorFactory editorFactory;
+
+    // A program sent from another thread than the message thread, until it is applied (-1: none).
+    std::atomic<int> pendingProgram { -1 };
+    // Raised by a restored state, lowered by the next program the host sends.
+    std::atomic<bool> stateRestoredSinceProgram { false };
+
+    void applyProgram (int index);
 
     QualityMode requestedMode() const noexcept;
     void reportLatency (int samples);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 namespace rendertest
@@ -21,7 +22,22 @@ public:
         folder.createDirectory();
     }
 
-    ~ScratchFolder()    { folder.setReadOnly (false, true); folder.deleteRecursively(); }
+    // Links are not followed (a test's link back up must not make this recurse for ever), and
+    // a folder a test made unwritable is opened up first.
+    ~ScratchFolder()
+    {
+        std::error_code code;
+        const std::filesystem::path top (folder.getFullPathName().toStdString());
+
+        for (auto it = std::filesystem::recursive_directory_iterator (top, code);
+             ! code && it != std::filesystem::recursive_directory_iterator(); it.increment (code))
+            if (it->is_directory (code) && ! it->is_symlink (code))
+                std::filesystem::permissions (it->path(), std::filesystem::perms::owner_all,
+                                              std::filesystem::perm_options::add, code);
+
+        std::filesystem::permissions (top, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, code);
+        std::filesystem::remove_all (top, code);
+    }
 
     juce::File file (const juce::String& name) const    { return folder.getChildFile (name); }
 
