@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # check_ardour.sh LV2|VST3 <bundle> <LV2 URI | VST3 name>
-# The bundle in Ardour 7, headless (ardour7-lua with the dummy backend): see ardour_session.lua.
+# The bundle in Ardour 7, headless (ardour7-lua with the dummy backend): see ardour_session.lua,
+# and no "patch:Set for unknown property" from Ardour.
 # A VST3 is scanned first with Ardour's own scanner into the test's cache, as Ardour's window
 # does before it lists one. Skipped (exit 77) where Ardour is not installed
 # (scripts/install-packages.sh installs it).
@@ -29,3 +30,8 @@ out=$(VELN_PLUGIN_TYPE="$kind" VELN_PLUGIN="$id" VELN_SESSION_DIR="$work/session
     timeout 150 ardour7-lua "$(dirname "$0")/ardour_session.lua" 2>&1 || true)
 printf '%s\n' "$out" | grep -E '^(PASS|FAIL|[a-zA-Z ]+: )' || true
 printf '%s\n' "$out" | grep -qx PASS || { printf '%s\n' "$out" | tail -20; exit 1; }
+# Ardour takes a plug-in's patch:Set only for properties the TTL lists, and warns about others.
+if warned=$(printf '%s\n' "$out" | grep 'patch:Set for'); then
+    echo "FAIL: Ardour rejected the plug-in's patch:Set messages:"; printf '%s\n' "$warned" | sort | uniq -c
+    exit 1
+fi
