@@ -105,10 +105,18 @@ private:
 
             pluginHolder->setLastFile (chooser);
             juce::String error;
+            juce::StringArray warnings;
             auto& processor = *pluginHolder->processor;
 
-            if (saving ? veln::saveStateFile (file, processor, error) : veln::loadStateFile (file, processor, error))
+            if (saving ? veln::saveStateFile (file, processor, error) : veln::loadStateFile (file, processor, error, &warnings))
+            {
+                if (! warnings.isEmpty())
+                    stateMessage = juce::AlertWindow::showScopedAsync (juce::MessageBoxOptions::makeOptionsOk (
+                                                                           juce::MessageBoxIconType::WarningIcon, TRANS ("State loaded in part"),
+                                                                           warnings.joinIntoString (".\n") + "."),
+                                                                       nullptr);
                 return;
+            }
 
             const auto options = juce::MessageBoxOptions::makeOptionsOk (
                 juce::MessageBoxIconType::WarningIcon,

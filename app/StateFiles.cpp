@@ -6,7 +6,8 @@
 
 namespace veln
 {
-bool loadStateFile (const juce::File& file, juce::AudioProcessor& processor, juce::String& error)
+bool loadStateFile (const juce::File& file, juce::AudioProcessor& processor, juce::String& error,
+                    juce::StringArray* warnings)
 {
     const auto name = file.getFileName();
     juce::MemoryBlock data;
@@ -26,11 +27,17 @@ bool loadStateFile (const juce::File& file, juce::AudioProcessor& processor, juc
         return true;
     }
 
-    if (! velnProcessor->restoreState (data.getData(), data.getSize(), reason))
+    StateWarnings left;
+
+    if (! velnProcessor->restoreState (data.getData(), data.getSize(), reason, &left))
     {
         error = name + " " + reason;
         return false;
     }
+
+    if (warnings != nullptr)
+        for (const auto& sentence : left.sentences())
+            warnings->add (name + ": " + sentence);
 
     return true;
 }

@@ -8,8 +8,11 @@
 namespace veln
 {
 /** Restores the processor from a state file; a file that is refused changes nothing, and error
-    then says why, as a sentence about the file. */
-bool loadStateFile (const juce::File& file, juce::AudioProcessor& processor, juce::String& error);
+    then says why, as a sentence about the file. A file that is taken but whose noise print or
+    some of whose values are not (each keeps what was there) gives one sentence each in
+    warnings ("voice.state: its noise print has 64 values, not 128: the print in use is kept"). */
+bool loadStateFile (const juce::File& file, juce::AudioProcessor& processor, juce::String& error,
+                    juce::StringArray* warnings = nullptr);
 
 /** Writes the processor's state to the file atomically; error says why when it is not written. */
 bool saveStateFile (const juce::File& file, juce::AudioProcessor& processor, juce::String& error);

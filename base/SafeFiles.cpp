@@ -24,8 +24,20 @@ juce::String openError (int code)
         case ENOENT:  return "does not exist";
         case EACCES:  return "cannot be read (permission denied)";
         case EISDIR:  return "is a folder";
+        case ELOOP:   return "is a symbolic link that leads round in a circle (back to itself or to a link on its way)";
         default:      return "cannot be opened (" + systemError (code) + ")";
     }
+}
+
+/** Why a file of this kind is not read as a regular file, or an empty string for one. */
+juce::String kindError (mode_t mode)
+{
+    if (S_ISREG (mode))  return {};
+    if (S_ISDIR (mode))  return "is a folder";
+    if (S_ISFIFO (mode)) return "is a named pipe, not a file";
+    if (S_ISCHR (mode) || S_ISBLK (mode)) return "is a device, not a file";
+    if (S_ISSOCK (mode)) return "is a socket, not a file";
+    return "is not a regular file";
 }
 
 /** Closes the descriptor on every way out. */
@@ -94,10 +106,22 @@ bool writeAll (int fd, const char* data, size_t numBytes, int& errorCode)
 }
 }
 
-bool readFileBounded (const juce::File& file, size_t maxBytes, juce::MemoryBlock& out, juce::String& error)
+bool readFileBounded (const juce::File& file, size_t maxBytes, juce::MemoryBlock& out, juce::String& error,
+                      FileKinds kinds)
 {
     out.reset();
     error.clear();
+    const auto regularOnly = kinds == FileKinds::regularOnly;
+
+    // Looked at before it is opened, so a device is not even opened (some act on an open); the
+    // open descriptor is looked at again below, in case the file was replaced in between.
+    struct stat before {};
+
+    if (regularOnly && ::stat (file.getFullPathName().toRawUTF8(), &before) == 0 && ! S_ISREG (before.st_mode))
+    {
+        error = kindError (before.st_mode);
+        return false;
+    }
 
     // Not blocking in open: a named pipe with no writer would wait for one for ever.
     Descriptor input (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -116,9 +140,9 @@ bool readFileBounded (const juce::File& file, size_t maxBytes, juce::MemoryBlock
         return false;
     }
 
-    if (S_ISDIR (info.st_mode))
+    if (S_ISDIR (info.st_mode) || (regularOnly && ! S_ISREG (info.st_mode)))
     {
-        error = "is a folder";
+        error = kindError (info.st_mode);
         return false;
     }
 

@@ -9,11 +9,21 @@
 
 #include <cstddef>
 
+/** What readFileBounded reads besides regular files. */
+enum class FileKinds
+{
+    regularOnly,   // a named pipe, a device or a socket is refused without being read
+    streamsToo     // pipes and devices are read as streams (a command line's "<(...)")
+};
+
 /** Reads the whole file into out, refusing it once more than maxBytes have actually been read,
-    so devices (/dev/zero), pipes and files growing while read are bounded too. A pipe with no
-    writer reads as empty instead of waiting for one. On failure out is left empty and error
-    says why, phrased to follow the file's name ("does not exist", "is a folder", ...). */
-bool readFileBounded (const juce::File& file, size_t maxBytes, juce::MemoryBlock& out, juce::String& error);
+    so devices (/dev/zero), pipes and files growing while read are bounded too. By default only
+    a regular file is read: anything else is refused before a read could wait for a writer that
+    holds a pipe open but never writes. With streamsToo, a pipe with no writer reads as empty
+    instead of waiting for one. On failure out is left empty and error says why, phrased to
+    follow the file's name ("does not exist", "is a folder", "is a named pipe, not a file"...). */
+bool readFileBounded (const juce::File& file, size_t maxBytes, juce::MemoryBlock& out, juce::String& error,
+                      FileKinds kinds = FileKinds::regularOnly);
 
 /** Replaces the file's content: writes a temporary file beside it, flushes it to the disk,
     checks its size, then renames it over the file (through a symbolic link, the file it names).

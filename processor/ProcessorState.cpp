@@ -17,12 +17,13 @@ const juce::Identifier versionAttribute ("version");
 const juce::Identifier idAttribute ("id");
 const juce::Identifier valueAttribute ("value");
 
-// A print that decodes goes to the engine, which takes it at its next block.
-void handPrintToEngine (SuppressionEngine& engine, const juce::String& printText)
+// A print that decodes goes to the engine, which takes it at its next block; one that does not
+// is left out (the engine keeps its own) and the reason goes to the warnings.
+void handPrintToEngine (SuppressionEngine& engine, const juce::String& printText, StateWarnings& warnings)
 {
     std::vector<float> print;
 
-    if (printText.isEmpty() || ! decodeNoisePrint (printText, print))
+    if (printText.isEmpty() || ! decodeNoisePrint (printText, print, &warnings.print))
         return;
 
     {
@@ -34,18 +35,22 @@ void handPrintToEngine (SuppressionEngine& engine, const juce::String& printText
 }
 
 // A value that is not a finite number would pass the parameter's range snap and reach the
-// engine: such a parameter keeps its current value. The framework binds a parameter to any
-// child carrying its id, whatever the child's type, so every child is looked at.
-void repairParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+// engine, and text that is not a number at all the framework reads as 0: such a parameter keeps
+// its current value, which the tree then holds, so the next save writes a number. The framework
+// binds a parameter to any child carrying its id, whatever the child's type, so every child is
+// looked at.
+void repairParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters, StateWarnings& warnings)
 {
     for (auto child : tree)
     {
         if (! child.hasProperty (valueAttribute))
             continue;
 
-        const auto value = (double) child[valueAttribute];
+        const juce::var stored = child[valueAttribute];
+        auto value = (double) stored;
+        const bool numeric = ! stored.isString() || parseParameterNumber (stored.toString(), value);
 
-        if (std::isfinite (value))
+        if (numeric && std::isfinite (value))
         {
             // A finite value beyond the float range is brought into it, so the parameter clamps
             // it to its own range instead of the conversion overflowing.
@@ -57,8 +62,15 @@ void repairParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTree
             continue;
         }
 
-        if (auto* current = parameters.getRawParameterValue (child[idAttribute].toString()))
+        const auto id = child[idAttribute].toString();
+
+        if (auto* current = parameters.getRawParameterValue (id))
+        {
             child.setProperty (valueAttribute, current->load(), nullptr);
+            warnings.values.add ("its value of " + id.substring (0, 40).quoted() + " is " + stored.toString().substring (0, 40).quoted()
+                                 + (numeric ? ", which is not a finite number" : ", which is not a number")
+                                 + ": the current value is kept");
+        }
     }
 }
 } // namespace
@@ -90,6 +102,7 @@ void VelnProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VelnProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // Hosts cannot be told why: what is refused keeps what was there.
     juce::String error;
 
     if (sizeInBytes > 0)
@@ -107,8 +120,10 @@ void removeTextElements (juce::XmlElement& element)
 }
 } // namespace
 
-bool VelnProcessor::restoreState (const void* data, size_t numBytes, juce::String& error)
+bool VelnProcessor::restoreState (const void* data, size_t numBytes, juce::String& error, StateWarnings* warnings)
 {
+    StateWarnings left;
+
     const auto xml = parseSavedState (data, numBytes, error);
 
     if (xml == nullptr)
@@ -125,8 +140,8 @@ bool VelnProcessor::restoreState (const void* data, size_t numBytes, juce::Strin
     const auto presetName = tree.hasProperty (presetAttribute) ? tree[presetAttribute].toString()
                                                                : juce::String ("Default");
 
-    handPrintToEngine (engine, tree[noisePrintAttribute].toString());
-    repairParameterValues (tree, parameters);
+    handPrintToEngine (engine, tree[noisePrintAttribute].toString(), left);
+    repairParameterValues (tree, parameters, left);
 
     parameters.replaceState (tree);
     presets.restoreName (presetName);
@@ -134,5 +149,9 @@ bool VelnProcessor::restoreState (const void* data, size_t numBytes, juce::Strin
     // Hosts may restore from any thread but the audio thread and read the latency before the
     // next block, which switches the engine to the restored mode.
     reportLatency (engine.frameSizeFor (requestedMode()));
+
+    if (warnings != nullptr)
+        *warnings = std::move (left);
+
     return true;
 }

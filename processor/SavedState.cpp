@@ -3,6 +3,7 @@
 #include "processor/UntrustedXml.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -12,6 +13,16 @@ namespace
 // The framework's block: "VC2!", then the text's length as a little-endian 32-bit number.
 constexpr const char* blockMagic = "VC2!";
 constexpr size_t headerSize = 8;
+
+/** A byte order mark of UTF-16 either way round, or a "<" next to a zero byte at the start. */
+bool isUtf16 (const char* bytes, size_t numBytes)
+{
+    if (numBytes < 2)
+        return false;
+
+    const auto a = (unsigned char) bytes[0], b = (unsigned char) bytes[1];
+    return (a == 0xff && b == 0xfe) || (a == 0xfe && b == 0xff) || (a == '<' && b == 0) || (a == 0 && b == '<');
+}
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlBlock (const void* data, size_t numBytes, juce::String& error)
@@ -46,6 +57,14 @@ std::unique_ptr<juce::XmlElement> parseXmlBlock (const void* data, size_t numByt
 
         bytes += headerSize;
         textSize = std::min (numBytes - headerSize, storedLength);
+    }
+
+    // UTF-16 (an editor's "Unicode" save) would otherwise end at its first zero byte and read
+    // as malformed XML at line 1, column 2.
+    if (isUtf16 (bytes, textSize))
+    {
+        error = "is UTF-16 text, and a saved state is UTF-8 XML (save it from the editor as UTF-8)";
+        return nullptr;
     }
 
     if (const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, textSize)))
@@ -111,4 +130,40 @@ std::unique_ptr<juce::XmlElement> parseSavedState (const void* data, size_t numB
         error = "is not a saved VOQ-VELN state: it " + error;
 
     return xml;
+}
+
+juce::StringArray StateWarnings::sentences() const
+{
+    juce::StringArray result;
+
+    if (print.isNotEmpty())
+        result.add ("its noise print " + print + ": the print in use is kept");
+
+    result.addArray (values);
+    return result;
+}
+
+bool parseParameterNumber (const juce::String& text, double& value)
+{
+    // The framework's conversion reads the leading number of any text and 0 when there is none.
+    // std::from_chars takes exactly the decimal forms (no hexadecimal, no leading "+", no locale).
+    const auto trimmed = text.trim().toStdString();
+    const auto* first = trimmed.data();
+    const auto* last = first + trimmed.size();
+
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-')
+        ++first;
+
+    if (first == last)
+        return false;
+
+    double parsed = 0.0;
+    const auto [end, ec] = std::from_chars (first, last, parsed);
+
+    if (end != last || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        return false;
+
+    // Out of the double range: a number still, which the framework reads as infinite or zero.
+    value = ec == std::errc() ? parsed : juce::String (trimmed).getDoubleValue();
+    return true;
 }

@@ -338,6 +338,44 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* data, size_t nu
     return std::move (builder.root);
 }
 
+namespace
+{
+/** Strict UTF-8: every sequence complete, shortest, not a surrogate and not past U+10FFFF. The
+    framework's own check looks only at the value of a sequence's bytes taken together, so it
+    passes a Windows-1252 letter followed by two ASCII bytes ("\xe9t\xe9") as UTF-8. */
+bool isStrictUtf8 (const unsigned char* text, size_t numBytes)
+{
+    for (size_t i = 0; i < numBytes;)
+    {
+        const auto lead = text[i];
+        const int extra = lead < 0x80 ? 0 : (lead >= 0xc2 && lead <= 0xdf) ? 1 : (lead >= 0xe0 && lead <= 0xef) ? 2
+                        : (lead >= 0xf0 && lead <= 0xf4) ? 3 : -1;
+
+        if (extra < 0 || i + (size_t) extra >= numBytes)
+            return false;
+
+        unsigned int value = extra == 0 ? lead : (lead & (0x3fu >> extra));
+
+        for (int k = 1; k <= extra; ++k)
+        {
+            if ((text[i + (size_t) k] & 0xc0) != 0x80)
+                return false;
+
+            value = (value << 6) | (text[i + (size_t) k] & 0x3fu);
+        }
+
+        static constexpr unsigned int smallest[] = { 0, 0x80, 0x800, 0x10000 };
+
+        if (value < smallest[extra] || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+            return false;
+
+        i += (size_t) extra + 1;
+    }
+
+    return true;
+}
+}
+
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::MemoryBlock& bytes, juce::String& error)
 {
     if (bytes.getSize() > (size_t) std::numeric_limits<int>::max())
@@ -346,6 +384,25 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::MemoryBlock
         return nullptr;
     }
 
-    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    const auto* data = static_cast<const unsigned char*> (bytes.getData());
+    const auto size = bytes.getSize();
+    const bool utf16 = size >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff));
+
+    if (utf16 || isStrictUtf8 (data, size))
+    {
+        const auto text = juce::String::createStringFromData (data, (int) size);
+        return parseUntrustedXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), error);
+    }
+
+    // Anything else is read as Windows-1252, byte by byte (a zero byte ends the text, as it would
+    // the framework's).
+    std::vector<juce::juce_wchar> characters;
+    characters.reserve (size + 1);
+
+    for (size_t i = 0; i < size && data[i] != 0; ++i)
+        characters.push_back (juce::CharacterFunctions::getUnicodeCharFromWindows1252Codepage (data[i]));
+
+    characters.push_back (0);
+    const juce::String text (juce::CharPointer_UTF32 (characters.data()));
     return parseUntrustedXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), error);
 }

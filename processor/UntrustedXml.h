@@ -40,6 +40,8 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* data, size_t nu
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* data, size_t numBytes,
                                                      const UntrustedXmlLimits& limits, juce::String& error);
 
-/** parseUntrustedXml for the bytes of a text file, read as the framework reads text files: UTF-16
-    with a byte order mark is converted, valid UTF-8 kept, anything else taken as Windows-1252. */
+/** parseUntrustedXml for the bytes of a text file, read as the framework means to read text
+    files: UTF-16 with a byte order mark is converted, valid UTF-8 kept, anything else taken as
+    Windows-1252 (an encoding declaration is ignored). UTF-8 is checked strictly here: the
+    framework's own check passes some Windows-1252 text as UTF-8, which the parser then refuses. */
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::MemoryBlock& bytes, juce::String& error);

@@ -4,10 +4,12 @@ VelnProcessor::VelnProcessor (EditorFactory makeEditor)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "VOQVELN", createParameterLayout()),
+      parameters (*this, &undoManager, "VOQVELN", createParameterLayout()),
       presets (parameters),
       editorFactory (std::move (makeEditor))
 {
+    presets.undoManager = &undoManager;
+
     reductionValue   = parameters.getRawParameterValue (ParamIds::reduction);
     thresholdValue   = parameters.getRawParameterValue (ParamIds::threshold);
     sensitivityValue = parameters.getRawParameterValue (ParamIds::sensitivity);
@@ -71,7 +73,7 @@ void VelnProcessor::releaseResources()
 
 void VelnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    process (buffer, false);
+    process (buffer, comparing.load (std::memory_order_relaxed));
 }
 
 void VelnProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

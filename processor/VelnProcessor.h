@@ -10,6 +10,8 @@
 #include <atomic>
 #include <functional>
 
+struct StateWarnings;
+
 /** The plug-in's audio processor: the parameter tree, the preset manager and the engine, the bus
     rules, the per-block engine snapshot, latency reporting and the saved state. */
 class VelnProcessor : public juce::AudioProcessor,
@@ -53,9 +55,11 @@ public:
 
     /** Restores a saved state: the block getStateInformation makes, or its XML text alone. A state
         that is refused changes nothing; the result is then false and error says why, phrased to
-        follow "the state" ("is not well-formed XML ..."). Hosts cannot be told, so
-        setStateInformation drops the reason; the renderer reports it. */
-    bool restoreState (const void* data, size_t numBytes, juce::String& error);
+        follow "the state" ("is not well-formed XML ..."). A noise print or a parameter value that
+        is refused within a state that is taken keeps what was there, and warnings (when given)
+        says so. Hosts cannot be told, so setStateInformation drops the reasons; the renderer and
+        the application report them. */
+    bool restoreState (const void* data, size_t numBytes, juce::String& error, StateWarnings* warnings = nullptr);
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -63,6 +67,14 @@ public:
     void timerCallback() override;
 
     BypassLine bypassLine;
+
+    /** The editor's compare switch: while true the output is the bypassed signal, as under the
+        host's bypass (the input delayed by the latency, crossfaded). Not saved. */
+    std::atomic<bool> comparing { false };
+
+    /** Undo of the parameters' changes (gestures in the editor) and of preset changes. A restored
+        state clears it. */
+    juce::UndoManager undoManager;
 
     juce::AudioProcessorValueTreeState parameters;
     PresetManager presets;

@@ -213,6 +213,10 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         {
             options.allowTruncated = true;
         }
+        else if (name == "--ignore-bad-print")
+        {
+            options.ignoreBadPrint = true;
+        }
         else if (name == "--learn")
         {
             options.learn = true;
@@ -392,7 +396,10 @@ juce::String helpText()
         "  --preset NAME|FILE   apply a factory preset by name (\"Podcast Voice\"), a user preset by\n"
         "                       name, or a .voqp preset file\n"
         "  --state FILE         load a state saved by the application's \"Save current state...\"\n"
-        "                       (parameters, preset name, noise print)\n"
+        "                       (parameters, preset name, noise print); a damaged noise print in\n"
+        "                       it is refused, a parameter value that is not a number is skipped\n"
+        "                       with a warning\n"
+        "  --ignore-bad-print   render with a --state whose noise print is damaged, without it\n"
         "  --set ID=VALUE       set one parameter in its own units, snapped to its range and step;\n"
         "                       repeatable, applied after --state and --preset. IDs: reduction (dB),\n"
         "                       threshold (dB), sensitivity, smooth, breath (%), keepBreaths,\n"

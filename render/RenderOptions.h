@@ -48,6 +48,7 @@ struct RenderOptions
     juce::File saveState;                    // --save-state FILE
     bool keepLatency = false;
     bool allowTruncated = false;             // --allow-truncated: render cut-off files, the rest as silence
+    bool ignoreBadPrint = false;             // --ignore-bad-print: render without a --state's damaged print
     OutputBits bits = OutputBits::asInput;
     bool quiet = false;
 

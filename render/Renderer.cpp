@@ -269,7 +269,7 @@ private:
         juce::String error;
 
         // Checked here, before any output is opened; a binary block or its XML text alone.
-        if (! readFileBounded (options.stateFile, maxSavedStateBytes, stateData, error))
+        if (! readFileBounded (options.stateFile, maxSavedStateBytes, stateData, error, FileKinds::streamsToo))
         {
             if (error.startsWith ("is larger"))
                 error = "is not a saved VOQ-VELN state: it " + error;
@@ -287,8 +287,23 @@ private:
     {
         juce::String error;
 
-        if (options.hasState() && ! processor.restoreState (stateData.getData(), stateData.getSize(), error))
+        StateWarnings stateWarnings;
+
+        if (options.hasState() && ! processor.restoreState (stateData.getData(), stateData.getSize(), error, &stateWarnings))
             return fail (exitFileError, "--state " + options.stateFile.getFullPathName() + " " + error);
+
+        // A print that the state says was learned but that is damaged would leave the run to the
+        // adaptive estimate without a word: refused unless asked for.
+        if (stateWarnings.print.isNotEmpty() && ! options.ignoreBadPrint)
+            return fail (exitFileError, "--state " + options.stateFile.getFullPathName() + ": its noise print " + stateWarnings.print
+                                            + " (--ignore-bad-print renders without it)");
+
+        if (stateWarnings.print.isNotEmpty())
+            report.warnings.add ("--state " + options.stateFile.getFullPathName() + ": its noise print " + stateWarnings.print
+                                 + ": rendered without it");
+
+        for (const auto& warning : stateWarnings.values)
+            report.warnings.add ("--state " + options.stateFile.getFullPathName() + ": " + warning);
 
         if (factoryIndex >= 0)
         {

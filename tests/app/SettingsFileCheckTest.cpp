@@ -140,7 +140,7 @@ TEST (SettingsFileCheck, ADamagedFileIsMovedAsideAndASoundOneLeftAlone)
     // A named pipe would block the framework's reader for ever; it is moved aside too.
     ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
     repair = veln::setAsideDamagedSettings (file);
-    EXPECT_TRUE (repair.damage.contains ("empty")) << repair.damage;
+    EXPECT_TRUE (repair.damage.contains ("is a named pipe, not a file")) << repair.damage;
     EXPECT_FALSE (file.exists());
 
     folder.deleteRecursively();

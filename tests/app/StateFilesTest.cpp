@@ -31,6 +31,30 @@ TEST (StateFiles, SavedStateLoadsBackIntoAnotherProcessor)
     EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFiles), 1) << "a temporary file was left";
 }
 
+TEST (StateFiles, ADamagedPrintOrValueIsReportedAndKeepsWhatWasThere)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("voice.state");
+    ASSERT_TRUE (file.replaceWithText ("<VOQVELN preset=\"Loaded\" noiseprint=\"512.ABC\">"
+                                       "<PARAM id=\"reduction\" value=\"loud\"/><PARAM id=\"smooth\" value=\"40\"/></VOQVELN>"));
+
+    VelnProcessor target;
+    const auto own = std::vector<float> (128, 3.0e-6f);
+    givePrint (target, own);
+    setReal (target, "reduction", 17.0f);
+
+    juce::String error;
+    juce::StringArray warnings;
+    ASSERT_TRUE (veln::loadStateFile (file, target, error, &warnings)) << error;
+    EXPECT_EQ (warnings.joinIntoString ("|"),
+               "voice.state: its noise print is cut short (3 of its 683 characters): the print in use is kept|"
+               "voice.state: its value of \"reduction\" is \"loud\", which is not a number: the current value is kept");
+    EXPECT_EQ (publishedPrint (target), own);
+    EXPECT_FLOAT_EQ (raw (target, "reduction"), 17.0f);
+    EXPECT_NEAR (raw (target, "smooth"), 40.0f, 1.0e-4f);
+    EXPECT_EQ (target.presets.currentName, "Loaded");
+}
+
 struct RefusedCase
 {
     const char* name;
@@ -64,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, StateFilesRefused, ::testing::Values (
     RefusedCase { "Missing", [] (const juce::File& f) { return f.getChildFile ("gone.state"); }, "gone.state does not exist" },
     RefusedCase { "Folder", [] (const juce::File& f) { return f; }, "is a folder" },
     RefusedCase { "Device", [] (const juce::File&) { return juce::File ("/dev/zero"); },
-                  "zero is not a saved VOQ-VELN state: it is larger than" },
+                  "zero is a device, not a file" },
     RefusedCase { "Huge", [] (const juce::File& f) { return withBytes (f, "video.mkv", juce::MemoryBlock (3u << 20, true)); },
                   "video.mkv is not a saved VOQ-VELN state: it is larger than" },
     RefusedCase { "NotAState", [] (const juce::File& f) { return withBytes (f, "notes.txt", juce::MemoryBlock ("hello there", 11)); },

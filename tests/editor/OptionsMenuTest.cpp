@@ -63,7 +63,7 @@ TEST_F (OptionsMenuTest, ListsLatencyModesPrintAndWebSiteWithTheCurrentModeTicke
     {
         processor->parameters.getParameter ("quality")->setValueNotifyingHost (studio ? 1.0f : 0.0f);
         const auto entries = entriesOf (buildOptionsMenu (*processor));
-        ASSERT_EQ (entries.size(), 8u);
+        ASSERT_EQ (entries.size(), 11u);
 
         EXPECT_TRUE (entries[0].header);
         EXPECT_EQ (entries[0].text, "LATENCY");
@@ -84,6 +84,11 @@ TEST_F (OptionsMenuTest, ListsLatencyModesPrintAndWebSiteWithTheCurrentModeTicke
         EXPECT_EQ (entries[7].id, 4);
         EXPECT_EQ (entries[7].text, "Visit " + websiteHost());
         EXPECT_TRUE (entries[7].enabled);
+        EXPECT_TRUE (entries[8].separator);
+        EXPECT_EQ (entries[9].id, OptionsMenuIds::undo);
+        EXPECT_EQ (entries[9].text, "Undo");
+        EXPECT_EQ (entries[10].id, OptionsMenuIds::redo);
+        EXPECT_EQ (entries[10].text, "Redo");
     }
 }
 

@@ -54,6 +54,17 @@ std::string manyAttributes (int n)
 }
 
 const std::string goodParam = "<PARAM id=\"reduction\" value=\"12.5\"/>";
+
+/** The text in UTF-16, little-endian with a byte order mark or big-endian without one. */
+std::string utf16 (const std::string& ascii, bool littleEndianWithMark)
+{
+    std::string out = littleEndianWithMark ? "\xff\xfe" : "";
+
+    for (char c : ascii)
+        out += littleEndianWithMark ? std::string { c, '\0' } : std::string { '\0', c };
+
+    return out;
+}
 }
 
 TEST (HostileInput, StatesAreRefusedWithAReasonAndChangeNothing)
@@ -80,6 +91,8 @@ TEST (HostileInput, StatesAreRefusedWithAReasonAndChangeNothing)
         { "empty text in a block", rawBlock (""), "is empty" },
         { "header only", textBlock ("VC2!"), "not well-formed" },
         { "negative length", [] { auto b = rawBlock ("<VOQVELN preset=\"Bad\"/>"); b[7] = (char) 0x80; return b; }(), "damaged header" },
+        { "UTF-16 text", textBlock (utf16 ("<VOQVELN preset=\"Bad\">" + goodParam + "</VOQVELN>", true)), "is UTF-16 text, and a saved state is UTF-8 XML" },
+        { "UTF-16 in a block", rawBlock (utf16 ("<VOQVELN preset=\"Bad\">" + goodParam + "</VOQVELN>", false)), "is UTF-16 text" },
         { "over a megabyte", textBlock ("<VOQVELN preset=\"Bad\">" + std::string (maxSavedStateBytes, ' ') + "</VOQVELN>"), "larger than" },
     };
 
@@ -153,8 +166,8 @@ TEST (HostileInput, PresetFilesAreRefusedWithAReasonAndLeftAsTheyWere)
         { "not XML", folder.getChildFile ("Text.voqp"), "not a preset\n", "not well-formed" },
         { "empty", folder.getChildFile ("Empty.voqp"), "", "is empty" },
         { "huge", folder.getChildFile ("Huge.voqp"), "<VOQPRESET>" + std::string (1u << 20, ' ') + "</VOQPRESET>", "is larger than 1.0 MB" },
-        { "a device", juce::File ("/dev/zero"), {}, "is larger than 1.0 MB" },
-        { "a pipe with no writer", fifo, {}, "is empty" },
+        { "a device", juce::File ("/dev/zero"), {}, "is a device, not a file" },
+        { "a pipe with no writer", fifo, {}, "is a named pipe, not a file" },
         { "a folder", folder.getChildFile ("Folder.voqp"), {}, "is a folder" },
         { "missing", folder.getChildFile ("Gone.voqp"), {}, "does not exist" },
     };
@@ -201,6 +214,18 @@ TEST (HostileInput, PresetFilesInOtherEncodingsAreReadAsTheFrameworkReadsText)
     ASSERT_TRUE (file.replaceWithData (latin1.data(), latin1.size()));
     EXPECT_TRUE (p.presets.loadUserPreset (file));
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 4.0f);
+
+    // Windows-1252 letters and signs (é, €, the typographic quotes) as a text editor saves them,
+    // with or without a declaration that says so.
+    for (const std::string& text : { std::string ("<VOQPRESET product=\"Caf\xe9 \x80 \x93x\x94\"><P id=\"reduction\" v=\"5\"/></VOQPRESET>"),
+                                    std::string ("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<VOQPRESET product=\"\xe9t\xe9\"><P id=\"reduction\" v=\"7\"/></VOQPRESET>"),
+                                    std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VOQPRESET product=\"caf\xe9\"><P id=\"reduction\" v=\"8\"/></VOQPRESET>") })
+    {
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+        juce::String error;
+        EXPECT_TRUE (p.presets.loadUserPreset (file, error)) << text << ": " << error;
+        EXPECT_FLOAT_EQ (raw (p, "reduction"), std::stof (text.substr (text.rfind ("v=\"") + 3))) << text;
+    }
 
     // UTF-16 with a byte order mark.
     juce::MemoryOutputStream utf16;

@@ -55,28 +55,62 @@ TEST (SafeFiles, ReadsAreBoundedByTheBytesRead)
     scratch.file ("folder").createDirectory();
     const auto fifo = scratch.file ("fifo");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (scratch.file ("loop-a").createSymbolicLink (scratch.file ("loop-b"), true));
+    ASSERT_TRUE (scratch.file ("loop-b").createSymbolicLink (scratch.file ("loop-a"), true));
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (scratch.file ("zero-link"), true));
 
-    struct Case { juce::File file; const char* content; const char* why; };
+    constexpr auto regular = FileKinds::regularOnly;
+    constexpr auto streams = FileKinds::streamsToo;
+
+    struct Case { juce::File file; FileKinds kinds; const char* content; const char* why; };
     const Case cases[] = {
-        { scratch.file ("exact"), "12345678", "" },
-        { scratch.file ("empty"), "", "" },
-        { fifo, "", "" },                                   // no writer: empty, not waiting for one
-        { scratch.file ("over"), nullptr, "is larger than 8 bytes" },
-        { juce::File ("/dev/zero"), nullptr, "is larger than 8 bytes" },   // reports a size of 0
-        { scratch.file ("folder"), nullptr, "is a folder" },
-        { scratch.file ("gone"), nullptr, "does not exist" },
+        { scratch.file ("exact"), regular, "12345678", "" },
+        { scratch.file ("empty"), regular, "", "" },
+        { fifo, streams, "", "" },                                  // no writer: empty, not waiting for one
+        { fifo, regular, nullptr, "is a named pipe, not a file" },
+        { scratch.file ("over"), regular, nullptr, "is larger than 8 bytes" },
+        { juce::File ("/dev/zero"), streams, nullptr, "is larger than 8 bytes" },   // reports a size of 0
+        { juce::File ("/dev/zero"), regular, nullptr, "is a device, not a file" },
+        { scratch.file ("zero-link"), regular, nullptr, "is a device, not a file" },
+        { scratch.file ("folder"), regular, nullptr, "is a folder" },
+        { scratch.file ("folder"), streams, nullptr, "is a folder" },
+        { scratch.file ("gone"), regular, nullptr, "does not exist" },
+        { scratch.file ("loop-a"), regular, nullptr, "symbolic link that leads round in a circle" },
+        { scratch.file ("loop-a"), streams, nullptr, "symbolic link that leads round in a circle" },
     };
 
     for (const auto& c : cases)
     {
+        const auto name = c.file.getFullPathName() + (c.kinds == streams ? " (streams too)" : "");
         juce::MemoryBlock out ("left over", 9);
         juce::String error;
-        const bool ok = readFileBounded (c.file, 8, out, error);
+        const bool ok = readFileBounded (c.file, 8, out, error, c.kinds);
 
-        EXPECT_EQ (ok, c.content != nullptr) << c.file.getFullPathName();
-        EXPECT_TRUE (error.contains (c.why)) << c.file.getFullPathName() << ": " << error;
-        EXPECT_EQ (out.toString(), juce::String (c.content != nullptr ? c.content : "")) << c.file.getFullPathName();
+        EXPECT_EQ (ok, c.content != nullptr) << name;
+        EXPECT_TRUE (error.contains (c.why)) << name << ": " << error;
+        EXPECT_EQ (out.toString(), juce::String (c.content != nullptr ? c.content : "")) << name;
     }
+}
+
+TEST (SafeFiles, APipeWhoseWriterNeverWritesIsRefusedAtOnce)
+{
+    // A writer that holds the pipe open and never writes: a blocking read would wait for ever
+    // (the test would then time out instead of failing).
+    Scratch scratch;
+    const auto fifo = scratch.file ("settings");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto reader = ::open (fifo.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK);
+    const auto writer = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE (reader, 0);
+    ASSERT_GE (writer, 0);
+
+    juce::MemoryBlock out;
+    juce::String error;
+    EXPECT_FALSE (readFileBounded (fifo, 1000, out, error));
+    EXPECT_EQ (error, "is a named pipe, not a file");
+
+    ::close (writer);
+    ::close (reader);
 }
 
 TEST (SafeFiles, PipesAreReadToTheirEndAndBoundedToo)
@@ -109,7 +143,8 @@ TEST (SafeFiles, PipesAreReadToTheirEndAndBoundedToo)
 
         juce::MemoryBlock out;
         juce::String error;
-        const bool ok = readFileBounded (juce::File ("/proc/self/fd/" + juce::String (fds[0])), 100000, out, error);
+        const bool ok = readFileBounded (juce::File ("/proc/self/fd/" + juce::String (fds[0])), 100000, out, error,
+                                         FileKinds::streamsToo);
 
         // The bound closes the read end early; the writer then sees a broken pipe and stops.
         ::close (fds[0]);

@@ -2,6 +2,7 @@
 
 #include "engine/EngineProbe.h"
 #include "processor/NoisePrintText.h"
+#include "processor/SavedState.h"
 
 #include <cmath>
 #include <cstring>
@@ -229,7 +230,7 @@ TEST (State, EmptyPrintKeepsTheEnginesPrint)
     EXPECT_EQ (p.presets.currentName, "x");
 }
 
-TEST (State, PrintsOfTheWrongSizeOrWithBadValuesAreIgnored)
+TEST (State, PrintsOfTheWrongSizeOrWithBadValuesAreRefusedWithTheReason)
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
@@ -239,43 +240,65 @@ TEST (State, PrintsOfTheWrongSizeOrWithBadValuesAreIgnored)
     withNan[5] = nan;
     withInf[127] = inf;
     withNegative[0] = -1.0f;
+    const auto good = referencePrintText (rampPrint());
+    const auto body = good.fromFirstOccurrenceOf (".", false, false);
 
-    const juce::String texts[] = {
-        encodeNoisePrint (with64.data(), 64),
-        encodeNoisePrint (with127.data(), 127),
-        encodeNoisePrint (with129.data(), 129),
-        encodeNoisePrint (withNan.data(), 128),
-        encodeNoisePrint (withInf.data(), 128),
-        encodeNoisePrint (withNegative.data(), 128),
-        "garbage",
-        "512",
-        "-1." + referencePrintText (rampPrint()).fromFirstOccurrenceOf (".", false, false),
-        "2000000000." + referencePrintText (rampPrint()).fromFirstOccurrenceOf (".", false, false),
+    struct Case { juce::String text; const char* why; };
+    const Case cases[] = {
+        { encodeNoisePrint (with64.data(), 64), "has 64 values, not 128" },
+        { encodeNoisePrint (with127.data(), 127), "has 127 values, not 128" },
+        { encodeNoisePrint (with129.data(), 129), "has 129 values, not 128" },
+        { encodeNoisePrint (withNan.data(), 128), "has a value that is not a number (value 5 of 0 to 127)" },
+        { encodeNoisePrint (withInf.data(), 128), "has an infinite value (value 127 of 0 to 127)" },
+        { encodeNoisePrint (withNegative.data(), 128), "has a negative value (value 0 of 0 to 127 is -1)" },
+        { "garbage", "does not start with a byte count" },
+        { "512", "does not start with a byte count" },
+        { "-1." + body, "does not start with a byte count" },
+        { "2000000000." + body, "has 500000000 values, not 128" },
+        { "513." + body, "is 513 bytes long, not 512" },
+        // The framework's decoder fills what the text does not reach with zeros.
+        { "512.", "is cut short (0 of its 683 characters)" },
+        { good.dropLastCharacters (100), "is cut short (583 of its 683 characters)" },
+        { good + "AB", "is longer than a print (685 characters, not 683)" },
+        { good.replaceSection (300, 1, "!"), "has a character that is not in the print's alphabet" },
     };
 
-    for (const auto& text : texts)
+    for (const auto& c : cases)
     {
         VelnProcessor p;
         const auto own = std::vector<float> (128, 2.0e-6f);
         givePrint (p, own);
 
-        restore (p, blockFromText (withRoot ("preset=\"P\" noiseprint=\"" + text + "\">" + juce::String (sampleParams))));
-        EXPECT_EQ (publishedPrint (p), own) << text.substring (0, 40);
+        const auto block = blockFromText (withRoot ("preset=\"P\" noiseprint=\"" + c.text + "\">" + juce::String (sampleParams)));
+        juce::String error;
+        StateWarnings warnings;
+        EXPECT_TRUE (p.restoreState (block.getData(), block.getSize(), error, &warnings)) << error;
+        EXPECT_TRUE (warnings.print.contains (c.why)) << c.text.substring (0, 40) << ": " << warnings.print;
+        EXPECT_TRUE (warnings.values.isEmpty());
+        EXPECT_EQ (publishedPrint (p), own) << c.text.substring (0, 40);
         EXPECT_FALSE (p.engine.loadPrintRequested.load());
         // The rest of the state still applies.
         EXPECT_EQ (p.presets.currentName, "P");
         EXPECT_NEAR (raw (p, "reduction"), 30.0f, 1.0e-4f);
+
+        // A host's restore, which cannot be told, keeps the print as well.
+        VelnProcessor host;
+        givePrint (host, own);
+        restore (host, block);
+        EXPECT_EQ (publishedPrint (host), own) << c.text.substring (0, 40);
+        EXPECT_EQ (host.presets.currentName, "P");
     }
 
-    // 512 bytes that are good replace the print.
+    // 512 bytes that are good replace the print, without a warning.
     VelnProcessor p;
-    restore (p, blockFromText (withRoot ("noiseprint=\"" + referencePrintText (rampPrint()) + "\">")));
+    const auto block = blockFromText (withRoot ("noiseprint=\"" + good + "\">"));
+    juce::String error;
+    StateWarnings warnings;
+    warnings.print = "left over";
+    EXPECT_TRUE (p.restoreState (block.getData(), block.getSize(), error, &warnings));
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.sentences().joinIntoString ("; ");
     EXPECT_EQ (publishedPrint (p), rampPrint());
     EXPECT_TRUE (p.engine.loadPrintRequested.load());
-
-    // A short text still decodes to 512 bytes (missing bits count as zero), so it is a print.
-    restore (p, blockFromText (withRoot ("noiseprint=\"512.\">")));
-    EXPECT_EQ (publishedPrint (p), std::vector<float> (128, 0.0f));
 }
 
 TEST (State, LowerCaseRootIsAcceptedAndSavedBackUnderTheOwnRoot)
@@ -421,6 +444,58 @@ TEST (State, NonFiniteParamValuesAreIgnoredForThatParameter)
 
     for (int i = 0; i < 2048; ++i)
         ASSERT_TRUE (std::isfinite (buffer.getSample (0, i))) << i;
+}
+
+TEST (State, ParamValuesThatAreNotNumbersKeepTheCurrentValueAndAreNotWrittenBack)
+{
+    struct Case { const char* id; const char* text; float before; float after; };
+    const Case cases[] = {
+        { "reduction", "loud", 11.0f, 11.0f },
+        { "reduction", "", 11.0f, 11.0f },
+        { "reduction", "0x10", 11.0f, 11.0f },
+        { "reduction", "12dB", 11.0f, 11.0f },
+        { "reduction", "1,5", 11.0f, 11.0f },
+        { "reduction", "- 5", 11.0f, 11.0f },
+        { "threshold", "off", -33.0f, -33.0f },
+        { "threshold", "-20 dB", -33.0f, -33.0f },
+        { "humCut", "yes", 0.0f, 0.0f },
+        // Numbers in every decimal form are taken.
+        { "reduction", " 12.5 ", 11.0f, 12.5f },
+        { "reduction", "+7", 11.0f, 7.0f },
+        { "reduction", "2.5e1", 11.0f, 25.0f },
+        { "reduction", ".5", 11.0f, 0.5f },
+        { "threshold", "-40.", -33.0f, -40.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        VelnProcessor p;
+        setReal (p, c.id, c.before);
+        const auto block = blockFromText (withRoot ("preset=\"N\"><PARAM id=\"" + juce::String (c.id) + "\" value=\"" + c.text + "\"/>"));
+        juce::String error;
+        StateWarnings warnings;
+
+        ASSERT_TRUE (p.restoreState (block.getData(), block.getSize(), error, &warnings)) << error;
+        EXPECT_FLOAT_EQ (raw (p, c.id), c.after) << c.id << " = \"" << c.text << "\"";
+        EXPECT_EQ (p.presets.currentName, "N");
+
+        const bool refused = c.before == c.after;
+        ASSERT_EQ (warnings.values.size(), refused ? 1 : 0) << c.text;
+
+        if (refused)
+        {
+            EXPECT_EQ (warnings.values[0], "its value of \"" + juce::String (c.id) + "\" is \"" + c.text + "\", which is not a number: the current value is kept");
+        }
+
+        // What the next save writes is the value in force, as a number.
+        const auto xml = xmlOf (stateOf (p));
+        ASSERT_NE (xml, nullptr);
+        auto* param = xml->getChildByAttribute ("id", c.id);
+        ASSERT_NE (param, nullptr);
+        double written = 0.0;
+        EXPECT_TRUE (parseParameterNumber (param->getStringAttribute ("value"), written)) << param->getStringAttribute ("value");
+        EXPECT_FLOAT_EQ ((float) written, c.after) << c.text;
+    }
 }
 
 TEST (State, OutOfRangeParamValuesAreClampedAndUnknownIdsSkipped)

@@ -191,4 +191,20 @@ TEST (UntrustedXml, FilesAreReadAsTheFrameworkReadsText)
     EXPECT_EQ (parseFile (big), "6");
     EXPECT_EQ (parseFile ("\xef\xbb\xbf<a v=\"8\"/>"), "8");
     EXPECT_TRUE (parseFile ("<a v=\"8\">").startsWith ("refused: is not well-formed"));
+
+    // UTF-8 is told from Windows-1252 by every byte of each sequence: a lead byte followed by
+    // ASCII, an overlong form or a surrogate is not UTF-8, and the whole text is read as
+    // Windows-1252; sequences that are UTF-8 stay as they are.
+    struct Case { std::string bytes; const char* utf8; };
+    const Case cases[] = {
+        { "<a v=\"\xe9t\xe9\"/>", "\xc3\xa9t\xc3\xa9" },                    // "été"
+        { "<a v=\"caf\xe9\"/>", "caf\xc3\xa9" },
+        { "<a v=\"\x80 \x93q\x94\"/>", "\xe2\x82\xac \xe2\x80\x9cq\xe2\x80\x9d" },    // euro sign, curly quotes
+        { "<a v=\"\xc0\xaf\"/>", "\xc3\x80\xc2\xaf" },                         // overlong "/"
+        { "<a v=\"\xed\xa0\x80\"/>", "\xc3\xad\xc2\xa0\xe2\x82\xac" },            // a surrogate
+        { "<a v=\"\xc3\xa9 \xf0\x9f\x8e\xa4\"/>", "\xc3\xa9 \xf0\x9f\x8e\xa4" },     // UTF-8, kept
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (parseFile (c.bytes), juce::String (juce::CharPointer_UTF8 (c.utf8))) << c.bytes;
 }

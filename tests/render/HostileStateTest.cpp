@@ -60,8 +60,8 @@ TEST (RenderHostileFiles, StatesAndPresetsTheProcessorRefusesStopTheRun)
         { "--preset", "deep.voqp", "<VOQPRESET>" + nested (140000) + "</VOQPRESET>", "nests elements deeper than 64" },
         { "--preset", "loop.voqp", "<VOQPRESET><?x y?>text", "not well-formed" },
         { "--preset", "dtd.voqp", "<!DOCTYPE VOQPRESET [<!ENTITY v \"9\">]><VOQPRESET><P id=\"reduction\" v=\"&v;\"/></VOQPRESET>", "document type" },
-        { "--preset", "@/dev/zero", {}, "larger than 1.0 MB" },
-        { "--preset", "@fifo", {}, "is empty" },
+        { "--preset", "@/dev/zero", {}, "is a device, not a file" },
+        { "--preset", "@fifo", {}, "is a named pipe, not a file" },
     };
 
     const std::string earlierState = "an earlier saved state";
@@ -122,4 +122,56 @@ TEST (RenderHostileFiles, SaveStateOnAFullDiskKeepsTheOldStateAndFails)
     EXPECT_EQ (after, earlier);
     EXPECT_EQ (left, 2) << "a temporary file was left on the disk";
     EXPECT_FALSE (scratch.file ("out.wav").exists());
+}
+
+TEST (RenderHostileFiles, AStateWithADamagedPrintIsRefusedUnlessAskedAndBadValuesAreSkipped)
+{
+    ScratchFolder scratch;
+    writeAudio (scratch.file ("in.wav"), noisyVoice (48000.0, 0.5, 1, 0.01f, 0.5), 48000.0);
+    const auto in = scratch.file ("in.wav").getFullPathName();
+    const auto out = scratch.file ("out.wav").getFullPathName();
+    const auto saved = scratch.file ("saved.state");
+
+    // A print of 64 values (256 bytes, all 1.0f) and a reduction that is not a number.
+    juce::MemoryBlock bytes;
+
+    for (int i = 0; i < 64; ++i)
+    {
+        const float one = 1.0f;
+        bytes.append (&one, sizeof (one));
+    }
+
+    const auto state = scratch.file ("short-print.state");
+    ASSERT_TRUE (state.replaceWithText ("<VOQVELN preset=\"P\" noiseprint=\"" + bytes.toBase64Encoding() + "\">"
+                                        "<PARAM id=\"reduction\" value=\"loud\"/><PARAM id=\"smooth\" value=\"12dB\"/></VOQVELN>"));
+
+    juce::String log;
+    EXPECT_EQ (runRenderer ({ "--state", state.getFullPathName(), in, out }, log), 1) << log;
+    EXPECT_TRUE (log.contains ("--state " + state.getFullPathName() + ": its noise print has 64 values, not 128")
+                 && log.contains ("--ignore-bad-print")) << log;
+    EXPECT_FALSE (scratch.file ("out.wav").exists());
+
+    log.clear();
+    EXPECT_EQ (runRenderer ({ "--ignore-bad-print", "--state", state.getFullPathName(), "--save-state", saved.getFullPathName(), in, out }, log), 0) << log;
+    EXPECT_TRUE (log.contains ("its noise print has 64 values, not 128: rendered without it")) << log;
+    EXPECT_TRUE (log.contains ("its value of \"reduction\" is \"loud\", which is not a number: the current value is kept")) << log;
+    EXPECT_TRUE (log.contains ("its value of \"smooth\" is \"12dB\"")) << log;
+    EXPECT_TRUE (scratch.file ("out.wav").existsAsFile());
+
+    // The saved state holds the values in force (the defaults), as numbers, and no print.
+    juce::MemoryBlock savedBytes;
+    ASSERT_TRUE (saved.loadFileAsData (savedBytes));
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (savedBytes.getData(), (int) savedBytes.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("noiseprint"), "");
+    EXPECT_EQ (xml->getStringAttribute ("preset"), "P");
+
+    for (const auto* id : { "reduction", "smooth" })
+    {
+        const auto* param = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (param, nullptr) << id;
+        const auto text = param->getStringAttribute ("value");
+        EXPECT_TRUE (text.isNotEmpty() && text.containsOnly ("0123456789.-")) << id << " = " << text;
+        EXPECT_GT (text.getDoubleValue(), 0.0) << id << " = " << text;
+    }
 }

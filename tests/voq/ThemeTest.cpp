@@ -67,8 +67,8 @@ TEST_F (ThemeTest, DevicesPipesAndHugeFilesNeitherHangNorChangeTheFlag)
     const Case cases[] = {
         { "a link to an endless device", [] { juce::File ("/dev/zero").createSymbolicLink (voq::themeFile(), true); }, true },
         { "a file far too large", [] { voq::themeFile().replaceWithText ("light" + juce::String::repeatedString (" ", 10000)); }, true },
-        // A named pipe with no writer reads as empty, like an empty file: the dark theme.
-        { "a named pipe", [] { ::mkfifo (voq::themeFile().getFullPathName().toRawUTF8(), 0600); }, false },
+        // A named pipe is not read at all (a writer that never writes would hang the editor).
+        { "a named pipe", [] { ::mkfifo (voq::themeFile().getFullPathName().toRawUTF8(), 0600); }, true },
     };
 
     for (const auto& c : cases)
