@@ -19,13 +19,6 @@ namespace
 juce::String AiffAudioFormatName()   { return juce::AiffAudioFormat().getFormatName(); }
 juce::String FlacAudioFormatName()   { return juce::FlacAudioFormat().getFormatName(); }
 
-// The channel count as the header has it: JUCE reads FLAC's field as unsigned, WAV's 16-bit
-// field as a signed short elsewhere, so 65535 may come out as 0xffffffff.
-juce::int64 headerChannels (juce::int64 channels)
-{
-    return channels > 0xffff ? (channels & 0xffff) : channels;
-}
-
 juce::String secondsAndFrames (juce::int64 frames, double rate)
 {
     return juce::String ((double) frames / rate, 2) + " s (" + juce::String (frames) + " frames)";
@@ -96,6 +89,12 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading (const juce:
         return {};
     }
 
+    if (stream->getTotalLength() == 0)
+    {
+        error = name + " is empty (0 bytes), not an audio file";
+        return {};
+    }
+
     PcmLayout layout;
     juce::String fault;
     auto walked = walkWav (*stream, layout, fault);
@@ -103,6 +102,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading (const juce:
     if (walked == WalkResult::notThisFormat)
         walked = walkAiff (*stream, layout, fault);
 
+    // A fault is the rest of the sentence after the file's name (one starts with a colon).
     if (walked == WalkResult::damaged || walked == WalkResult::unsupported)
     {
         error = name + (fault.startsWith (":") ? "" : " ") + fault;
@@ -171,8 +171,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::checkFlacReader (const juce
 
     if (reader->numChannels < 1 || reader->numChannels > 2)
     {
-        error = name + " has " + juce::String (headerChannels (reader->numChannels))
-              + " channels; only mono and stereo are supported";
+        error = name + " has " + juce::String (reader->numChannels) + " channels; only mono and stereo are supported";
         return {};
     }
 
