@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,8 +12,9 @@ namespace veln::render
 enum ExitCode
 {
     exitOk = 0,
-    exitFileError = 1,      // missing, unreadable or unsuitable files, failed writes
-    exitUsageError = 2,     // wrong command line: options, preset names, parameter IDs, values
+    exitFileError = 1,      // files: missing, unreadable, damaged or unsuitable, presets that cannot be
+                            // found or read, paths that collide, no audio in the inputs, failed writes
+    exitUsageError = 2,     // the command line itself: options, values, parameter IDs, combinations
     exitInterrupted = 130   // stopped by SIGINT or SIGTERM; nothing was written
 };
 
@@ -37,6 +39,8 @@ struct ParameterSetting
 struct RenderOptions
 {
     juce::File input, output;
+    std::string outputBytes;                 // set when OUTPUT's real name is not UTF-8: output then names
+                                             // a stand-in in its folder, and the result is renamed to this
 
     juce::String preset;                     // --preset as typed: a factory or user preset name, or a file
     juce::File presetFile;                   // also set when it looks like a file (".voqp" or a slash)
