@@ -2,21 +2,19 @@
 # End-to-end speed of veln-render against two classical noise suppressors on the same 60 s
 # 48 kHz mono file, interleaved (each round runs all three once), median of ROUNDS rounds.
 #   bench/peers.sh [RENDER]     RENDER: veln-render to measure (default build/release/bin/veln-render)
-#   ROUNDS=5  PEERS_DIR=build/peers  PEERS_SRC=<folder with build.sh> (default ../shared/peers)
+#   ROUNDS=5  PEERS_DIR=build/peers
 # The peers (speexdsp's denoiser and WebRTC NS, file to file) are built from Debian's packages by
-# the shared build.sh; their wall time includes reading and writing the files, as ours does.
+# bench/peers/build.sh; their wall time includes reading and writing the files, as ours does.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 render="${1:-$root/build/release/bin/veln-render}"
 rounds="${ROUNDS:-5}"
 peers="${PEERS_DIR:-$root/build/peers}"
-src="${PEERS_SRC:-$root/../shared/peers}"
-[ -d "$src" ] || src=/work/shared/peers
 [ -x "$render" ] || { echo "peers.sh: $render is not built" >&2; exit 1; }
 command -v sox >/dev/null || { echo "peers.sh: needs sox" >&2; exit 1; }
 
 if [ ! -x "$peers/speex_denoise" ] || [ ! -x "$peers/webrtc_ns" ]; then
-    bash "$src/build.sh" "$peers" >/dev/null
+    bash "$root/bench/peers/build.sh" "$peers" >/dev/null
 fi
 
 tmp="$(mktemp -d)"

@@ -38,6 +38,13 @@ juce::String websiteHost()
     return juce::URL (websiteUrl()).getDomain();
 }
 
+bool undoLastChange (VelnProcessor& processor, bool redo)
+{
+    // The tree takes parameter changes on its own timer: a gesture just made joins its step now.
+    processor.parameters.copyState();
+    return redo ? processor.undoManager.redo() : processor.undoManager.undo();
+}
+
 juce::PopupMenu buildOptionsMenu (VelnProcessor& processor)
 {
     const bool studio = qualityValue (processor) > 0.5f;
@@ -47,11 +54,21 @@ juce::PopupMenu buildOptionsMenu (VelnProcessor& processor)
     menu.addItem (OptionsMenuIds::live, "LIVE  (low latency, for recording)", true, ! studio);
     menu.addItem (OptionsMenuIds::studio, "STUDIO  (best quality, for mixing)", true, studio);
     menu.addSeparator();
-    menu.addItem (OptionsMenuIds::clearPrint, "Clear learned noise print", processor.engine.printAvailable.load(), false);
+    menu.addItem (OptionsMenuIds::clearPrint, "Clear learned noise print", processor.engine.hasPrint(), false);
     menu.addItem (OptionsMenuIds::microphonePrint, "Use this noise print for the system microphone",
-                  processor.engine.printAvailable.load(), false);
+                  processor.engine.hasPrint(), false);
     menu.addSeparator();
     menu.addItem (OptionsMenuIds::website, "Visit " + websiteHost(), true, false);
+    menu.addSeparator();
+
+    processor.parameters.copyState();
+    juce::PopupMenu::Item undo ("Undo"), redo ("Redo");
+    undo.setID (OptionsMenuIds::undo).setEnabled (processor.undoManager.canUndo());
+    redo.setID (OptionsMenuIds::redo).setEnabled (processor.undoManager.canRedo());
+    undo.shortcutKeyDescription = "Ctrl+Z";
+    redo.shortcutKeyDescription = "Ctrl+Shift+Z";
+    menu.addItem (std::move (undo));
+    menu.addItem (std::move (redo));
     return menu;
 }
 
@@ -59,6 +76,11 @@ void handleOptionsMenuResult (VelnProcessor& processor, int result)
 {
     switch (result)
     {
+        case OptionsMenuIds::undo:
+        case OptionsMenuIds::redo:
+            undoLastChange (processor, result == OptionsMenuIds::redo);
+            break;
+
         case OptionsMenuIds::live:
         case OptionsMenuIds::studio:
             if (auto* quality = processor.parameters.getParameter (ParamIds::quality))
@@ -70,7 +92,7 @@ void handleOptionsMenuResult (VelnProcessor& processor, int result)
             break;
 
         case OptionsMenuIds::clearPrint:
-            processor.engine.clearPrintRequested.exchange (true);
+            processor.engine.clearPrint();
             break;
 
         case OptionsMenuIds::microphonePrint:

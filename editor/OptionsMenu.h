@@ -12,7 +12,13 @@ inline constexpr int studio = 2;
 inline constexpr int clearPrint = 3;
 inline constexpr int website = 4;
 inline constexpr int microphonePrint = 5;
+inline constexpr int undo = 6;
+inline constexpr int redo = 7;
 }
+
+/** Undoes (or redoes) the last change of parameters, preset or learned print; false when there
+    is none. Changes the parameter tree still holds back are taken into the step first. */
+bool undoLastChange (VelnProcessor& processor, bool redo = false);
 
 /** The maker's web site, from the build setting VELN_WEBSITE_URL (always https). */
 juce::String websiteUrl();
@@ -22,7 +28,7 @@ juce::String websiteHost();
 
 /** The options menu as it stands now: latency modes with the current one ticked, "Clear learned
     noise print" and "Use this noise print for the system microphone" (both enabled only while a
-    print exists) and the web site.
+    print exists), the web site, and Undo and Redo (Ctrl+Z, Ctrl+Shift+Z) while there is a step.
 */
 juce::PopupMenu buildOptionsMenu (VelnProcessor& processor);
 

@@ -11,6 +11,8 @@
 
 #include <VelnResources.h>
 
+#include <cmath>
+
 namespace
 {
 // Level hold and decay of one level meter, once per tick.
@@ -48,6 +50,7 @@ VelnContent::VelnContent (VelnProcessor& p, std::function<void()> onThemeChanged
       keepBreathsToggle (p.parameters, ParamIds::keepBreaths, "KEEP BREATHS"),
       listenToggle (p.parameters, ParamIds::listen, "LISTEN NOISE"),
       humCutToggle (p.parameters, ParamIds::humCut, "LOW HUM CUT"),
+      compareToggle ("BYPASS TO COMPARE"),
       inMeter (0, "IN"),
       grMeter (1, "GR"),
       outMeter (0, "OUT")
@@ -55,11 +58,18 @@ VelnContent::VelnContent (VelnProcessor& p, std::function<void()> onThemeChanged
     for (auto* child : std::initializer_list<juce::Component*> { &header, &spectrum, &learnButton, &autoSwitch,
                                                                  &reductionKnob, &thresholdKnob, &sensitivityKnob,
                                                                  &smoothKnob, &breathKnob, &keepBreathsToggle,
-                                                                 &listenToggle, &humCutToggle, &inMeter, &grMeter,
+                                                                 &listenToggle, &humCutToggle, &compareToggle,
+                                                                 &inMeter, &grMeter,
                                                                  &outMeter })
         addAndMakeVisible (child);
 
     paintCheaply (true);
+
+    compareToggle.setOn (p.comparing.load());
+    compareToggle.onChange = [this] (bool on) { processor.comparing.store (on); };
+
+    setupValueEntry();
+    setTooltips();
 
     addChildComponent (inputNotice);
     addChildComponent (mutedBadge);
@@ -110,7 +120,42 @@ VelnContent::VelnContent (VelnProcessor& p, std::function<void()> onThemeChanged
     setSize (1100, 700);
 }
 
-VelnContent::~VelnContent() = default;
+VelnContent::~VelnContent()
+{
+    // The compare switch lives in this window: closing it must not leave the output bypassed.
+    processor.comparing.store (false);
+}
+
+void VelnContent::setupValueEntry()
+{
+    // Typed values are read as the read-outs show them: the reduction as the level it takes off
+    // (typed with or without its minus sign), a threshold of "OFF" at the bottom of its range.
+    reductionKnob.textToValue = [] (const juce::String& text) { return std::abs (voq::Knob::firstNumberIn (text)); };
+    thresholdKnob.textToValue = [this] (const juce::String& text)
+    {
+        return text.containsIgnoreCase ("off") ? thresholdKnob.slider.getMinimum() : voq::Knob::firstNumberIn (text);
+    };
+}
+
+void VelnContent::setTooltips()
+{
+    reductionKnob.setTooltip ("How far the noise is turned down. More removes more noise, but costs more artefacts on the voice.");
+    thresholdKnob.setTooltip ("Below this input level a gate closes between phrases; raise it against noise between words, OFF keeps the gate open.");
+    sensitivityKnob.setTooltip ("How much of the sound counts as noise: raise it if noise stays, lower it if the voice thins or warbles.");
+    smoothKnob.setTooltip ("How slowly the gains move: raise it against a watery, tonal residue; lower it for a crisper voice.");
+    breathKnob.setTooltip ("How much of a breath stays while the gate is closed (with KEEP BREATHS on).");
+    keepBreathsToggle.setTooltip ("Lets breaths through the closed gate at the BREATH level instead of removing them.");
+    listenToggle.setTooltip ("Plays what is being removed instead of the voice, to hear whether any voice goes with the noise.");
+    humCutToggle.setTooltip ("Cuts mains hum and rumble below 75 Hz before everything else.");
+    compareToggle.setTooltip ("Plays the input untouched (delayed to stay in time), to compare before and after.");
+    autoSwitch.setTooltip ("AUTO follows the noise as it changes; off, only the learned noise print is used.");
+    learnButton.setTooltip ("Learns the noise from 2 seconds of silence: press it while no one speaks.");
+    header.prevButton.setTooltip ("Previous preset");
+    header.nextButton.setTooltip ("Next preset");
+    header.menuButton.setTooltip ("Options: latency, the learned print, undo and redo");
+    header.themeToggle.setTooltip ("Switches between the light and the dark look");
+    presetBox.setTooltip ("Presets: choose, save, rename or delete");
+}
 
 void VelnContent::refreshPresetName()
 {
@@ -134,6 +179,7 @@ void VelnContent::resized()
     keepBreathsToggle.setBounds (684, 492, 190, 22);
     listenToggle.setBounds (684, 530, 190, 22);
     humCutToggle.setBounds (684, 568, 190, 22);
+    compareToggle.setBounds (684, 606, 190, 22);
 
     inMeter.setBounds (878, 490, 40, 148);
     grMeter.setBounds (928, 490, 40, 148);
@@ -246,6 +292,7 @@ void VelnContent::paintBackground (juce::Graphics& g) const
 void VelnContent::updateDisplays()
 {
     refreshInputPrompts();
+    compareToggle.setOn (processor.comparing.load());
     spectrum.refresh();
 
     // The box follows hand edits, host automation and states restored while the editor is open.

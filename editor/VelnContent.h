@@ -28,6 +28,11 @@ public:
     /** Opens the options menu at the header's menu button. */
     void showOptionsMenu();
 
+    VelnProcessor& getProcessor() noexcept { return processor; }
+
+    /** The one-line tips the controls show under the pointer. */
+    void setTooltips();
+
     /** On (from construction): the content is opaque, so nothing behind it is painted, and the
         spectrum draws its fixed layers over the content's background from a cached picture.
         Off: both are painted the plain way, each over what lies behind it. Same pixels either way.
@@ -60,6 +65,7 @@ public:
     voq::Toggle keepBreathsToggle;
     voq::Toggle listenToggle;
     voq::Toggle humCutToggle;
+    voq::Toggle compareToggle;   // the processor's compare switch, not a parameter
     voq::Meter inMeter;
     voq::Meter grMeter;
     voq::Meter outMeter;
@@ -74,6 +80,7 @@ public:
     int inPeakHold = 0, outPeakHold = 0;
 
 private:
+    void setupValueEntry();
     void refreshPresetName();
     void refreshInputPrompts();
     void paintBackground (juce::Graphics& g) const;

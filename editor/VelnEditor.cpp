@@ -1,5 +1,6 @@
 #include "editor/VelnEditor.h"
 
+#include "editor/OptionsMenu.h"
 #include "processor/VelnProcessor.h"
 #include "voq/Theme.h"
 
@@ -25,6 +26,20 @@ VelnEditor::~VelnEditor()
     stopTimer();
     removeChildComponent (content.get());
     content.reset();
+}
+
+bool VelnEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    const auto letter = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
+
+    if (mods.isCommandDown() && ! mods.isAltDown() && (letter == 'z' || letter == 'y'))
+    {
+        undoLastChange (content->getProcessor(), letter == 'y' || mods.isShiftDown());
+        return true;
+    }
+
+    return voq::ScaledEditor::keyPressed (key);
 }
 
 void VelnEditor::onTick()

@@ -19,6 +19,9 @@ public:
 
     void onTick() override;
 
+    /** Ctrl+Z undoes the last change, Ctrl+Shift+Z and Ctrl+Y redo it; other keys go to the kit. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
     VelnContent& getContent() noexcept { return *content; }
 
 private:

@@ -1,5 +1,6 @@
 #include "mic/MicInstance.h"
 
+#include "engine/ParameterBridge.h"
 #include "engine/PrintHandoff.h"
 
 #include <cmath>
@@ -61,35 +62,17 @@ void MicInstance::report (const std::string& message)
 
 void MicInstance::usePrint (const noiseprint::Points& points)
 {
-    {
-        const juce::SpinLock::ScopedLockType lock (engine.printLock);
-        engine.publishedPrint.assign (points.begin(), points.end());
-    }
-
-    engine.clearPrintRequested.store (false);
-    engine.loadPrintRequested.store (true);
+    engine.loadPrint (points);
 }
 
 void MicInstance::dropPrint()
 {
-    {
-        const juce::SpinLock::ScopedLockType lock (engine.printLock);
-        engine.publishedPrint.clear();
-    }
-
-    engine.loadPrintRequested.store (false);
-    engine.clearPrintRequested.store (true);
+    engine.clearPrint();
 }
 
 bool MicInstance::currentPrint (noiseprint::Points& points)
 {
-    const juce::SpinLock::ScopedLockType lock (engine.printLock);
-
-    if (engine.publishedPrint.size() != points.size())
-        return false;
-
-    std::copy (engine.publishedPrint.begin(), engine.publishedPrint.end(), points.begin());
-    return true;
+    return engine.copyPrint (points);
 }
 
 void MicInstance::restore (const noiseprint::Points* points, const std::string& presetName)
@@ -108,9 +91,8 @@ void MicInstance::restore (const noiseprint::Points* points, const std::string& 
     }
 }
 
-float MicInstance::controlValue (const char* id) const noexcept
+float MicInstance::controlValue (int index) const noexcept
 {
-    const int index = paramtable::indexOf (id);
     const auto& d = paramtable::definitions[index];
     const float* port = controls[index];
 
@@ -124,21 +106,12 @@ void MicInstance::run (uint32_t numSamples) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const QualityMode mode = controlValue (ParamIds::quality) > 0.5f ? QualityMode::Studio : QualityMode::Live;
+    const QualityMode mode = parambridge::qualityMode (controlValue (parambridge::index::quality));
 
     if (mode != engine.qualityMode())
         engine.setQualityMode (mode, false);
 
-    auto& p = engine.params;
-    p.reductionDb = controlValue (ParamIds::reduction);
-    p.thresholdDb = controlValue (ParamIds::threshold);
-    p.sensitivity = controlValue (ParamIds::sensitivity) * 0.01f;
-    p.smoothing   = controlValue (ParamIds::smooth) * 0.01f;
-    p.breathLevel = controlValue (ParamIds::breath) * 0.01f;
-    p.keepBreaths = controlValue (ParamIds::keepBreaths) > 0.5f;
-    p.listen      = controlValue (ParamIds::listen) > 0.5f;
-    p.humCut      = controlValue (ParamIds::humCut) > 0.5f;
-    p.autoMode    = controlValue (ParamIds::autoMode) > 0.5f;
+    engine.params = parambridge::engineParams ([this] (int i) { return controlValue (i); });
 
     if (latencyPort != nullptr)
         *latencyPort = (float) engine.frameSize();

@@ -36,7 +36,9 @@ private:
     void usePrint (const noiseprint::Points& points);
     void dropPrint();
     void report (const std::string& message);
-    float controlValue (const char* id) const noexcept;
+    // The real value of the parameter of host index `index`: its port clamped to the range, the
+    // default while the port is unconnected or not a number.
+    float controlValue (int index) const noexcept;
 
     const micports::Variant& variant;
     const std::string printPath;

@@ -2,6 +2,7 @@
 
 #include "presets/files/UserPresetFiles.h"
 #include "processor/ParameterLayout.h"
+#include "processor/PresetUndo.h"
 
 #include <cmath>
 
@@ -67,6 +68,8 @@ void PresetManager::applyFactoryPreset (int index)
 {
     if (index < 0 || index >= (int) factoryPresets.size())
         return;
+
+    const PresetUndoStep undoStep (*this);
 
     for (auto* p : processorParameters())
     {

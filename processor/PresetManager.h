@@ -75,11 +75,16 @@ public:
     /** The position of currentName among the factory presets followed by files, or -1. */
     int currentIndex (const juce::Array<juce::File>& files) const;
 
+    /** Where preset changes made on the message thread go as one undo step each; null: nowhere. */
+    juce::UndoManager* undoManager = nullptr;
+
     juce::StringArray excludedIds { ParamIds::listen };
     std::vector<FactoryPreset> factoryPresets;
     juce::String currentName { "Default" };
 
 private:
+    friend class PresetUndoStep;
+
     juce::AudioProcessorValueTreeState* parameterTree;
 
     // What differsFromPreset compares with: normalised values of the parameters presets touch,

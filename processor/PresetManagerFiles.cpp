@@ -4,6 +4,7 @@
 #include "base/SafeFiles.h"
 #include "presets/files/FileMoves.h"
 #include "presets/files/UserPresetFiles.h"
+#include "processor/PresetUndo.h"
 #include "processor/UntrustedXml.h"
 
 #include <cmath>
@@ -76,6 +77,8 @@ bool PresetManager::loadUserPreset (const juce::File& file, juce::String& error)
 
     if (! readUserPreset (file, values, error))
         return false;
+
+    const PresetUndoStep undoStep (*this);
 
     for (const auto& [id, v] : values)
         if (auto* parameter = parameterTree->getParameter (id))

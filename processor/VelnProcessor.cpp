@@ -1,23 +1,19 @@
 #include "processor/VelnProcessor.h"
 
+#include "engine/ParameterBridge.h"
+
 VelnProcessor::VelnProcessor (EditorFactory makeEditor)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "VOQVELN", createParameterLayout()),
+      parameters (*this, &undoManager, "VOQVELN", createParameterLayout()),
       presets (parameters),
       editorFactory (std::move (makeEditor))
 {
-    reductionValue   = parameters.getRawParameterValue (ParamIds::reduction);
-    thresholdValue   = parameters.getRawParameterValue (ParamIds::threshold);
-    sensitivityValue = parameters.getRawParameterValue (ParamIds::sensitivity);
-    smoothValue      = parameters.getRawParameterValue (ParamIds::smooth);
-    breathValue      = parameters.getRawParameterValue (ParamIds::breath);
-    keepBreathsValue = parameters.getRawParameterValue (ParamIds::keepBreaths);
-    listenValue      = parameters.getRawParameterValue (ParamIds::listen);
-    humCutValue      = parameters.getRawParameterValue (ParamIds::humCut);
-    autoValue        = parameters.getRawParameterValue (ParamIds::autoMode);
-    qualityValue     = parameters.getRawParameterValue (ParamIds::quality);
+    presets.undoManager = &undoManager;
+
+    for (int i = 0; i < ParamIds::count; ++i)
+        realValues[(size_t) i] = parameters.getRawParameterValue (ParamIds::all[i]);
 
     engine.prepare (48000.0, 2, QualityMode::Live);
     bypassLine.prepare (48000.0, engine.frameSizeFor (QualityMode::Studio));
@@ -39,7 +35,7 @@ const juce::String VelnProcessor::getName() const
 
 QualityMode VelnProcessor::requestedMode() const noexcept
 {
-    return qualityValue->load() > 0.5f ? QualityMode::Studio : QualityMode::Live;
+    return parambridge::qualityMode (realValues[(size_t) parambridge::index::quality]->load());
 }
 
 void VelnProcessor::reportLatency (int samples)
@@ -71,7 +67,7 @@ void VelnProcessor::releaseResources()
 
 void VelnProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    process (buffer, false);
+    process (buffer, comparing.load (std::memory_order_relaxed));
 }
 
 void VelnProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -108,16 +104,7 @@ void VelnProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed)
             latencyChanged.store (true);
     }
 
-    auto& p = engine.params;
-    p.reductionDb = reductionValue->load();
-    p.thresholdDb = thresholdValue->load();
-    p.sensitivity = sensitivityValue->load() * 0.01f;
-    p.smoothing   = smoothValue->load() * 0.01f;
-    p.breathLevel = breathValue->load() * 0.01f;
-    p.keepBreaths = keepBreathsValue->load() > 0.5f;
-    p.listen      = listenValue->load() > 0.5f;
-    p.humCut      = humCutValue->load() > 0.5f;
-    p.autoMode    = autoValue->load() > 0.5f;
+    engine.params = parambridge::engineParams ([this] (int i) { return realValues[(size_t) i]->load(); });
 
     // The engine runs while bypassed too, so it is in step with the input when bypass ends.
     for (int start = 0; start < numSamples; start += BypassLine::maxChunk)
@@ -147,10 +134,49 @@ juce::AudioProcessorEditor* VelnProcessor::createEditor()
 // Every processor a host gets comes from the plug-in entry point, with the editor's factory.
 bool VelnProcessor::hasEditor() const { return true; }
 
-int VelnProcessor::getNumPrograms()    { return (int) presets.factoryPresets.size(); }
-int VelnProcessor::getCurrentProgram() { return 0; }
+int VelnProcessor::getNumPrograms() { return (int) presets.factoryPresets.size(); }
+
+// The factory preset in force, whatever was changed since (0 while a user preset is): hosts
+// compare the program they remember with it, and send one only when it differs.
+int VelnProcessor::getCurrentProgram()
+{
+    if (const auto pending = pendingProgram.load(); pending >= 0)
+        return pending;
+
+    for (size_t i = 0; i < presets.factoryPresets.size(); ++i)
+        if (presets.factoryPresets[i].name == presets.currentName)
+            return (int) i;
+
+    return 0;
+}
 
 void VelnProcessor::setCurrentProgram (int index)
+{
+    if (index < 0 || index >= getNumPrograms())
+        return;
+
+    // Hosts re-send the program they remember when they reopen a session, some after the state
+    // (some without asking getCurrentProgram first): the restored state's own program then
+    // leaves the restored settings as they are.
+    if (stateRestoredSinceProgram.exchange (false) && index == getCurrentProgram())
+        return;
+
+    // Sent from another thread (hosts call from their own), the preset is applied by the timer on
+    // the message thread, where its values reach the host at once: values set on another thread
+    // the VST3 wrapper holds back until the next block, and they would then overwrite a state
+    // restored meanwhile. A state restored before the timer fires supersedes the program. (A
+    // timer, not an asynchronous callback: a timer's callback never overlaps its owner's end.)
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
+    {
+        pendingProgram.store (index);
+        startTimer (1);
+        return;
+    }
+
+    applyProgram (index);
+}
+
+void VelnProcessor::applyProgram (int index)
 {
     presets.applyFactoryPreset (index);
     reportLatency (engine.frameSizeFor (requestedMode()));
@@ -179,6 +205,12 @@ bool VelnProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void VelnProcessor::timerCallback()
 {
+    if (const auto index = pendingProgram.exchange (-1); index >= 0)
+    {
+        startTimer (100);
+        applyProgram (index);
+    }
+
     if (! latencyChanged.exchange (false))
         return;
 

@@ -7,6 +7,7 @@
 #include "processor/ParameterLayout.h"
 #include "processor/PresetManager.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 
@@ -45,7 +46,11 @@ public:
     bool hasEditor() const override;
 
     int getNumPrograms() override;
+    /** The factory preset in force (0 while a user preset is), or the one about to be applied. */
     int getCurrentProgram() override;
+    /** Applies the factory preset: at once on the message thread, from another thread soon after
+        on the message thread (unless a state is restored first). The restored state's own
+        program sent right after the restore changes nothing. */
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
@@ -63,26 +68,30 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    /** Re-reports the latency after the audio thread switched the engine's frame size. */
+    /** Applies a program sent from another thread; re-reports the latency after the audio thread
+        switched the engine's frame size. */
     void timerCallback() override;
 
     BypassLine bypassLine;
+
+    /** The editor's compare switch: while true the output is the bypassed signal, as under the
+        host's bypass (the input delayed by the latency, crossfaded). Not saved. */
+    std::atomic<bool> comparing { false };
+
+    /** Undo of the parameters' changes (gestures in the editor) and of preset changes. A restored
+        state clears it. */
+    juce::UndoManager undoManager;
 
     juce::AudioProcessorValueTreeState parameters;
     PresetManager presets;
     SuppressionEngine engine;
 
-    // Raw parameter values, fetched once so the audio thread never searches the tree.
-    std::atomic<float>* reductionValue = nullptr;
-    std::atomic<float>* thresholdValue = nullptr;
-    std::atomic<float>* sensitivityValue = nullptr;
-    std::atomic<float>* smoothValue = nullptr;
-    std::atomic<float>* breathValue = nullptr;
-    std::atomic<float>* keepBreathsValue = nullptr;
-    std::atomic<float>* listenValue = nullptr;
-    std::atomic<float>* humCutValue = nullptr;
-    std::atomic<float>* autoValue = nullptr;
-    std::atomic<float>* qualityValue = nullptr;
+    // Real parameter values in host index order, fetched once so the audio thread never searches
+    // the tree.
+    std::array<std::atomic<float>*, ParamIds::count> realValues {};
+
+    /** The latency mode the `quality` parameter asks for (engine/ParameterBridge.h); any thread. */
+    QualityMode requestedMode() const noexcept;
 
     /** Raised by the audio thread when the engine's frame size changed; consumed by the timer. */
     std::atomic<bool> latencyChanged { false };
@@ -90,7 +99,13 @@ public:
 private:
     const EditorFactory editorFactory;
 
-    QualityMode requestedMode() const noexcept;
+    // A program sent from another thread than the message thread, until it is applied (-1: none).
+    std::atomic<int> pendingProgram { -1 };
+    // Raised by a restored state, lowered by the next program the host sends.
+    std::atomic<bool> stateRestoredSinceProgram { false };
+
+    void applyProgram (int index);
+
     void reportLatency (int samples);
     void process (juce::AudioBuffer<float>& buffer, bool bypassed);
     void processChunk (juce::AudioBuffer<float>& chunk, int numChannels, bool bypassed);

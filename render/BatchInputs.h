@@ -4,6 +4,8 @@
 
 #include "render/RenderOptions.h"
 
+#include <map>
+#include <string>
 #include <vector>
 
 namespace veln::render
@@ -12,6 +14,8 @@ namespace veln::render
 struct BatchItem
 {
     juce::File input, output;
+    juce::String shownInput, shownOutput;   // for messages and the report (a name need not be UTF-8)
+    juce::String problem;                   // why it is not rendered (found without opening it); empty to render
 };
 
 /** The work of a batch run, or why there is none. */
@@ -19,13 +23,24 @@ struct BatchPlan
 {
     std::vector<BatchItem> items;   // this shard's files, in the order of the sorted full list
     int totalFiles = 0;             // before sharding
-    juce::String error;             // a usage problem found in the file list; empty when fine
+    int earlierOutputs = 0;         // files left out because this batch writes them
+    juce::String error;             // paths that collide; empty when fine
+
+    // Of every shard: canonical input paths and canonical output paths, each with the input it
+    // belongs to, for refusing a --report that would replace one.
+    std::map<std::string, juce::String> inputs, outputs;
 };
 
 /** Expands the inputs (files as they are; folders' audio files, with --recursive their
-    sub-folders' too, leaving out anything inside the output folder), sorts them by full path
-    byte by byte so every machine sees the same order, and keeps every N-th from the K-th on for
-    --shard K/N. A file given directly lands in outDir under its own name; a folder's files keep
-    their path below that folder. --suffix goes before the extension. */
+    sub-folders' too, each real folder once, leaving out the output folder), sorts them by full
+    path byte by byte so every machine sees the same order, and keeps every N-th from the K-th on
+    for --shard K/N. A file given directly lands in outDir under its own name; a folder's files keep
+    their path below that folder. --suffix goes before the extension. A file this batch writes
+    (an earlier run's output where the output folder is an input folder) is not an input. */
 BatchPlan planBatch (const RenderOptions& options);
+
+/** Why a file other than the outputs that the run writes (--report) must not be written where it
+    is: an input of the batch (of any shard), an output of it, a file the options read, a folder,
+    or an existing audio file. Empty when it may be written. */
+juce::String refusalForWrittenFile (const BatchPlan& plan, const RenderOptions& options, const juce::File& file);
 }

@@ -8,7 +8,7 @@ namespace
 {
 const char* const fieldNames[] = { "input", "output", "status", "error", "duration_seconds", "channels",
                                    "sample_rate", "noise_removed_db", "peak", "clipped_samples",
-                                   "repaired_samples", "seconds_taken" };
+                                   "repaired_samples", "seconds_taken", "sample_format" };
 
 juce::String csvQuoted (const juce::String& text)
 {
@@ -44,6 +44,7 @@ const char* statusName (BatchRecord::Status status)
         case BatchRecord::Status::skipped:     return "skipped";
         case BatchRecord::Status::failed:      return "failed";
         case BatchRecord::Status::interrupted: return "interrupted";
+        case BatchRecord::Status::notStarted:  return "not started";
     }
 
     return "failed";
@@ -72,7 +73,9 @@ juce::String formatReport (const std::vector<BatchRecord>& records, bool csv)
     {
         juce::StringArray values { r.input, r.output, statusName (r.status), r.error };
         values.addArray (measuredFields (r));
-        values.add (r.status == BatchRecord::Status::skipped ? juce::String() : number (r.secondsTaken, 3));
+        values.add (r.status == BatchRecord::Status::skipped || r.status == BatchRecord::Status::notStarted
+                        ? juce::String() : number (r.secondsTaken, 3));
+        values.add (r.hasAudio ? r.sampleFormat : juce::String());
 
         juce::StringArray fields;
 
@@ -80,7 +83,7 @@ juce::String formatReport (const std::vector<BatchRecord>& records, bool csv)
         {
             if (csv)
                 fields.add (csvQuoted (values[i]));
-            else if (i < 4)
+            else if (i < 4 || (i == values.size() - 1 && values[i].isNotEmpty()))
                 fields.add ("\"" + juce::String (fieldNames[i]) + "\":\"" + juce::JSON::escapeString (values[i]) + "\"");
             else
                 fields.add ("\"" + juce::String (fieldNames[i]) + "\":" + (values[i].isEmpty() ? "null" : values[i]));

@@ -1,9 +1,12 @@
 #include "render/BatchRun.h"
 
+#include "render/AudioFiles.h"
 #include "render/BatchInputs.h"
 #include "render/BatchProgress.h"
 #include "render/BatchReport.h"
+#include "render/PathChecks.h"
 #include "render/Renderer.h"
+#include "render/TemporaryOutput.h"
 #include "base/SafeFiles.h"
 
 #include <sys/stat.h>
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace veln::render
@@ -42,8 +46,8 @@ bool isUpToDate (const BatchItem& item)
 BatchRecord recordFor (const BatchItem& item, const RenderReport& report)
 {
     BatchRecord record;
-    record.input = item.input.getFullPathName();
-    record.output = item.output.getFullPathName();
+    record.input = item.shownInput;
+    record.output = item.shownOutput;
     record.secondsTaken = report.secondsTaken;
 
     switch (report.exitCode)
@@ -66,6 +70,7 @@ BatchRecord recordFor (const BatchItem& item, const RenderReport& report)
         record.peak = report.outputPeak;
         record.clippedSamples = report.clippedSamples;
         record.repairedSamples = report.nonFiniteSamples;
+        record.sampleFormat = AudioFiles::describeBits (report.outputBits, report.outputIsFloat);
     }
 
     return record;
@@ -88,8 +93,10 @@ bool writeReport (const juce::File& file, const std::vector<BatchRecord>& record
 class BatchWork
 {
 public:
-    BatchWork (const RenderOptions& o, std::vector<BatchItem> items, const std::atomic<bool>& c)
-        : options (o), todo (std::move (items)), cancel (c), records (todo.size()), inFlight (todo.size(), 0.0)
+    BatchWork (const RenderOptions& o, std::vector<BatchItem> items, const std::atomic<bool>& c,
+               std::chrono::steady_clock::time_point runStarted)
+        : options (o), todo (std::move (items)), cancel (c), startTime (runStarted), records (todo.size()),
+          inFlight (todo.size(), 0.0)
     {
         for (auto& item : todo)
             totalBytes += std::max ((juce::int64) 1, item.input.getSize());
@@ -97,8 +104,6 @@ public:
 
     void start (int numThreads)
     {
-        startTime = std::chrono::steady_clock::now();
-
         for (int i = 0; i < numThreads; ++i)
             threads.emplace_back ([this] { work(); });
     }
@@ -139,16 +144,28 @@ public:
         return f;
     }
 
+    /** A record for every file: those that an interrupt kept from starting are "not started". */
     std::vector<BatchRecord> takeRecords()
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        std::vector<BatchRecord> sorted;
+        std::vector<BatchRecord> all;
 
-        for (auto& r : records)
-            if (r.has_value())
-                sorted.push_back (*r);
+        for (size_t i = 0; i < todo.size(); ++i)
+        {
+            if (records[i].has_value())
+            {
+                all.push_back (*records[i]);
+                continue;
+            }
 
-        return sorted;
+            BatchRecord record;
+            record.input = todo[i].shownInput;
+            record.output = todo[i].shownOutput;
+            record.status = BatchRecord::Status::notStarted;
+            all.push_back (record);
+        }
+
+        return all;
     }
 
 private:
@@ -160,9 +177,8 @@ private:
     std::atomic<size_t> next { 0 };
     std::atomic<int> runningThreads { 0 };
     std::atomic<bool> started { false };
-    std::chrono::steady_clock::time_point startTime;
+    const std::chrono::steady_clock::time_point startTime;
 
-    std::mutex folderLock;
     std::mutex mutex;   // guards everything below
     juce::StringArray messages;
     std::vector<std::optional<BatchRecord>> records;
@@ -198,19 +214,13 @@ private:
 
         RenderReport report;
 
-        // One job at a time creates folders: two creating the same parents at once make one fail.
-        const auto folder = item.output.getParentDirectory();
-        bool haveFolder = false;
+        // Other jobs and other shards may create the same folders at the same moment.
+        juce::String folderError;
 
-        {
-            const std::lock_guard<std::mutex> lock (folderLock);
-            haveFolder = folder.createDirectory().wasOk() && folder.isDirectory();
-        }
-
-        if (! haveFolder)
+        if (! paths::createFolders (item.output.getParentDirectory(), folderError))
         {
             report.exitCode = exitFileError;
-            report.error = "cannot create the folder " + item.output.getParentDirectory().getFullPathName();
+            report.error = folderError;
         }
         else
         {
@@ -253,13 +263,30 @@ private:
 int runBatch (const RenderOptions& options, const std::atomic<bool>& cancel,
               std::FILE* out, std::FILE* err, bool showProgress)
 {
+    const auto runStarted = std::chrono::steady_clock::now();
     const auto plan = planBatch (options);
 
+    // Paths that collide are found before anything is read or written.
     if (plan.error.isNotEmpty())
     {
-        printLine (err, "veln-render: " + plan.error + " (see --help)");
-        return exitUsageError;
+        printLine (err, "veln-render: " + plan.error);
+        return exitFileError;
     }
+
+    if (options.hasReport())
+    {
+        if (const auto refusal = refusalForWrittenFile (plan, options, options.reportFile); refusal.isNotEmpty())
+        {
+            printLine (err, "veln-render: --report " + options.reportFile.getFullPathName() + " " + refusal
+                                + "; nothing was rendered");
+            return exitFileError;
+        }
+    }
+
+    if (plan.earlierOutputs > 0)
+        printLine (err, "veln-render: left out " + juce::String (plan.earlierOutputs)
+                            + (plan.earlierOutputs == 1 ? " file that this batch writes" : " files that this batch writes")
+                            + " (outputs of an earlier run in an input folder)");
 
     if (plan.totalFiles == 0)
     {
@@ -267,22 +294,52 @@ int runBatch (const RenderOptions& options, const std::atomic<bool>& cancel,
         return exitFileError;
     }
 
-    if (! options.outDir.createDirectory())
+    juce::String folderError;
+
+    if (! paths::createFolders (options.outDir, folderError))
     {
-        printLine (err, "veln-render: cannot create --out-dir " + options.outDir.getFullPathName());
+        printLine (err, "veln-render: --out-dir: " + folderError);
         return exitFileError;
     }
 
-    std::vector<BatchRecord> skipped;
+    // The temporary files of a run that was killed (SIGKILL, a power cut) could not be removed
+    // by it; this run removes those in the folders it writes to, of every shard.
+    {
+        std::set<std::string> folders;
+
+        for (auto& output : plan.outputs)
+            folders.insert (output.first.substr (0, output.first.find_last_of ('/')));
+
+        int removed = 0;
+
+        for (auto& folder : folders)
+            removed += TemporaryOutput::removeLeftovers (juce::File (juce::String::fromUTF8 (folder.c_str())));
+
+        if (removed > 0)
+            printLine (err, "veln-render: removed " + juce::String (removed) + " temporary "
+                                + (removed == 1 ? "file" : "files") + " left by an earlier run that was stopped");
+    }
+
+    std::vector<BatchRecord> skipped, unusable;
     std::vector<BatchItem> todo;
 
     for (auto& item : plan.items)
     {
-        if (! options.force && isUpToDate (item))
+        if (item.problem.isNotEmpty())
         {
             BatchRecord record;
-            record.input = item.input.getFullPathName();
-            record.output = item.output.getFullPathName();
+            record.input = item.shownInput;
+            record.output = item.shownOutput;
+            record.status = BatchRecord::Status::failed;
+            record.error = "INPUT " + item.shownInput + " " + item.problem;
+            printLine (err, "veln-render: failed: " + record.input + ": " + record.error);
+            unusable.push_back (record);
+        }
+        else if (! options.force && isUpToDate (item))
+        {
+            BatchRecord record;
+            record.input = item.shownInput;
+            record.output = item.shownOutput;
             record.status = BatchRecord::Status::skipped;
             skipped.push_back (record);
         }
@@ -294,7 +351,7 @@ int runBatch (const RenderOptions& options, const std::atomic<bool>& cancel,
 
     const int jobs = std::max (1, std::min (options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus(),
                                             (int) todo.size()));
-    BatchWork work (options, todo, cancel);
+    BatchWork work (options, todo, cancel, runStarted);
     BatchProgress bar (err, showProgress);
 
     if (! todo.empty())
@@ -328,10 +385,11 @@ int runBatch (const RenderOptions& options, const std::atomic<bool>& cancel,
     // The report lists the files in the order of the sorted input list.
     auto records = work.takeRecords();
     records.insert (records.end(), skipped.begin(), skipped.end());
+    records.insert (records.end(), unusable.begin(), unusable.end());
     std::stable_sort (records.begin(), records.end(),
                       [] (const BatchRecord& a, const BatchRecord& b) { return a.input.toStdString() < b.input.toStdString(); });
 
-    int done = 0, failed = 0, interrupted = 0;
+    int done = 0, failed = 0, interrupted = 0, notStarted = 0;
     double audioSeconds = 0.0;
     juce::StringArray failures;
 
@@ -339,6 +397,7 @@ int runBatch (const RenderOptions& options, const std::atomic<bool>& cancel,
     {
         if (r.status == BatchRecord::Status::done)         { ++done; audioSeconds += r.durationSeconds; }
         if (r.status == BatchRecord::Status::interrupted)  ++interrupted;
+        if (r.status == BatchRecord::Status::notStarted)   ++notStarted;
         if (r.status == BatchRecord::Status::failed)       { ++failed; failures.add ("  " + r.input + ": " + r.error); }
     }
 
@@ -365,7 +424,7 @@ int runBatch (const RenderOptions& options, const std::atomic<bool>& cancel,
     summary << ": " << done << " done, " << (int) skipped.size() << " skipped (up to date), " << failed << " failed";
 
     if (interrupted > 0 || cancel.load())
-        summary << ", " << interrupted << " abandoned";
+        summary << ", " << interrupted << " abandoned, " << notStarted << " not started";
 
     summary << "; " << BatchProgress::clockText (audioSeconds) << " of audio in " << juce::String (wall, 1) << " s";
 

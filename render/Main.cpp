@@ -1,6 +1,7 @@
 // veln-render: cleans recorded files offline with the application's own processor.
 #include "render/BatchRun.h"
 #include "render/Interrupt.h"
+#include "render/PathChecks.h"
 #include "render/ProgressBar.h"
 #include "render/Renderer.h"
 
@@ -22,10 +23,22 @@ int main (int argc, char** argv)
 {
     juce::StringArray arguments;
 
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-
     using namespace veln::render;
+
+    // A file name that is not UTF-8 cannot be carried through as text, so it is refused by name
+    // rather than turned into another name.
+    for (int i = 1; i < argc; ++i)
+    {
+        if (! paths::isUtf8 (argv[i]))
+        {
+            printError ("argument \"" + paths::displayText (argv[i]) + "\" is not UTF-8 text; file names must be"
+                        " UTF-8 (rename the file, or name its folder in batch mode)");
+            return exitFileError;
+        }
+
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+    }
+
     const auto parsed = parseCommandLine (arguments, juce::File::getCurrentWorkingDirectory());
 
     switch (parsed.action)

@@ -11,8 +11,9 @@ namespace veln::render
 enum ExitCode
 {
     exitOk = 0,
-    exitFileError = 1,      // missing, unreadable or unsuitable files, failed writes
-    exitUsageError = 2,     // wrong command line: options, preset names, parameter IDs, values
+    exitFileError = 1,      // files: missing, unreadable, damaged or unsuitable, presets that cannot be
+                            // found or read, paths that collide, no audio in the inputs, failed writes
+    exitUsageError = 2,     // the command line itself: options, values, parameter IDs, combinations
     exitInterrupted = 130   // stopped by SIGINT or SIGTERM; nothing was written
 };
 

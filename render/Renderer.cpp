@@ -5,7 +5,8 @@
 #include "processor/SavedState.h"
 #include "processor/VelnProcessor.h"
 #include "render/AudioFiles.h"
-#include "render/Interrupt.h"
+#include "render/PathChecks.h"
+#include "render/TemporaryOutput.h"
 
 #include <sys/stat.h>
 
@@ -16,20 +17,29 @@ namespace veln::render
 {
 namespace
 {
-// True when both paths name one existing file (also through links or other spellings).
-bool isSameFile (const juce::File& a, const juce::File& b)
-{
-    struct stat sa {}, sb {};
-
-    if (::stat (a.getFullPathName().toRawUTF8(), &sa) != 0 || ::stat (b.getFullPathName().toRawUTF8(), &sb) != 0)
-        return false;
-
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 juce::String secondsText (double seconds)
 {
     return juce::String (seconds, 2) + " s";
+}
+
+juce::String peakText (float peak)
+{
+    return "+" + juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dBFS";
+}
+
+// An output louder than full scale is clipped by an integer format; a float WAV keeps it.
+juce::String loudnessWarning (const RenderOptions& options, const RenderReport& report)
+{
+    juce::String text;
+    text << options.output.getFullPathName() << ": the output peaks at " << peakText (report.outputPeak)
+         << " (" << juce::String (report.outputPeak, 2) << "x full scale); ";
+
+    if (report.outputIsFloat)
+        return text + juce::String (report.clippedSamples) + " samples beyond full scale, kept in the float OUTPUT"
+                    " (lower them before converting it to an integer format)";
+
+    return text + juce::String (report.clippedSamples) + " samples clipped in the "
+                + AudioFiles::describeBits (report.outputBits, false) + " OUTPUT; a .wav OUTPUT with --bits 32f keeps the peak";
 }
 
 // Samples read, processed and written at a time: few reads and writes, and still a prompt stop
@@ -53,31 +63,6 @@ void measureOutput (const juce::AudioBuffer<float>& block, int start, int numSam
                     ++report.clippedSamples;
     }
 }
-
-// A temporary file that the interrupt watchdog knows about while it exists.
-class WatchedTemporary
-{
-public:
-    explicit WatchedTemporary (const juce::File& target)
-        : temporary (target, juce::TemporaryFile::useHiddenFile)
-    {
-        interrupt::registerTemporary (temporary.getFile());
-    }
-
-    ~WatchedTemporary()
-    {
-        temporary.deleteTemporaryFile();
-        interrupt::unregisterTemporary (temporary.getFile());
-    }
-
-    const juce::File& getFile() const           { return temporary.getFile(); }
-    bool overwriteTargetFileWithTemporary()     { return temporary.overwriteTargetFileWithTemporary(); }
-
-private:
-    juce::TemporaryFile temporary;
-
-    JUCE_DECLARE_NON_COPYABLE (WatchedTemporary)
-};
 
 class RenderJob
 {
@@ -119,7 +104,7 @@ private:
     juce::MemoryBlock stateData;
     std::unique_ptr<juce::AudioFormatReader> input, learnSource;
 
-    std::unique_ptr<WatchedTemporary> outputTemp;
+    std::unique_ptr<TemporaryOutput> outputTemp;
     std::unique_ptr<juce::AudioFormatWriter> writer;   // writes into outputTemp; closed before it
 
     juce::int64 learnSamples = 0, workDone = 0, workTotal = 1;
@@ -181,12 +166,24 @@ private:
         for (auto& preset : table)
             names.add ("\"" + preset.name + "\"");
 
-        return fail (exitUsageError, "unknown preset \"" + options.preset + "\" (factory presets: "
+        return fail (exitFileError, "unknown preset \"" + options.preset + "\" (factory presets: "
                                          + names.joinIntoString (", ") + ", or a .voqp file)");
+    }
+
+    // A link that loops or leads nowhere, said as such rather than as a missing file.
+    bool reachable (const juce::File& file, const juce::String& role)
+    {
+        const auto reason = paths::brokenLinkReason (file.getFullPathName().toStdString());
+        return reason.isEmpty() || fail (exitFileError, role + file.getFullPathName() + " " + reason);
     }
 
     bool openInputs()
     {
+        if (! reachable (options.input, "INPUT ") || (options.hasLearnFrom() && ! reachable (options.learnFrom, "--learn-from "))
+            || (options.hasState() && ! reachable (options.stateFile, "--state "))
+            || (presetFile != juce::File() && ! reachable (presetFile, "--preset ")))
+            return false;
+
         juce::String error;
         juce::String warning;
         input = files.openForReading (options.input, error, options.allowTruncated, &warning);
@@ -212,23 +209,41 @@ private:
                 report.warnings.add ("--learn-from " + warning);
         }
 
-        return true;
+        return checkLearnAt();
+    }
+
+    // Checked in seconds against the file, before any sample position is computed from it: a
+    // position past the end is refused, and so never overflows.
+    bool checkLearnAt()
+    {
+        if (! options.learns() || options.learnAt <= 0.0)
+            return true;
+
+        const auto& source = options.learn ? *input : *learnSource;
+        const auto& file = options.learn ? options.input : options.learnFrom;
+        const double seconds = (double) source.lengthInSamples / source.sampleRate;
+
+        if (options.learnAt < seconds)
+            return true;
+
+        return fail (exitFileError, "--learn-at " + juce::String (options.learnAt) + " s is past the end of "
+                                        + file.getFullPathName() + ", which is " + secondsText (seconds) + " long");
     }
 
     bool checkPaths()
     {
         const auto& output = options.output;
 
-        if (isSameFile (output, options.input))
+        if (paths::isSameFile (output, options.input))
             return fail (exitFileError, "OUTPUT is the same file as INPUT: " + output.getFullPathName());
 
-        if (options.hasLearnFrom() && isSameFile (output, options.learnFrom))
+        if (options.hasLearnFrom() && paths::isSameFile (output, options.learnFrom))
             return fail (exitFileError, "OUTPUT is the same file as --learn-from: " + output.getFullPathName());
 
-        if (options.hasState() && isSameFile (output, options.stateFile))
+        if (options.hasState() && paths::isSameFile (output, options.stateFile))
             return fail (exitFileError, "OUTPUT is the same file as --state: " + output.getFullPathName());
 
-        if (presetFile != juce::File() && isSameFile (output, presetFile))
+        if (presetFile != juce::File() && paths::isSameFile (output, presetFile))
             return fail (exitFileError, "OUTPUT is the same file as --preset: " + output.getFullPathName());
 
         if (output.isDirectory())
@@ -242,12 +257,16 @@ private:
         {
             const auto& state = options.saveState;
 
-            if (output == state || isSameFile (state, output))
+            if (output == state || paths::isSameFile (state, output))
                 return fail (exitFileError, "--save-state is the same file as OUTPUT: " + state.getFullPathName());
 
-            if (isSameFile (state, options.input) || (options.hasLearnFrom() && isSameFile (state, options.learnFrom))
-                || (presetFile != juce::File() && isSameFile (state, presetFile)))
+            if (paths::isSameFile (state, options.input) || (options.hasLearnFrom() && paths::isSameFile (state, options.learnFrom))
+                || (presetFile != juce::File() && paths::isSameFile (state, presetFile)))
                 return fail (exitFileError, "--save-state would overwrite an input file: " + state.getFullPathName());
+
+            if (paths::isExistingAudioFile (state.getFullPathName().toStdString()))
+                return fail (exitFileError, "--save-state " + state.getFullPathName() + " is an existing audio file;"
+                                                " it would be replaced");
 
             if (state.isDirectory())
                 return fail (exitFileError, "--save-state is a folder: " + state.getFullPathName());
@@ -339,7 +358,17 @@ private:
                                                         input->usesFloatingPointData);
         report.outputIsFloat = report.outputBits == 32;
 
-        outputTemp = std::make_unique<WatchedTemporary> (options.output);
+        // A single run cleans up after an earlier one that was killed; a batch does it once for
+        // all its folders.
+        if (! options.isBatch())
+            TemporaryOutput::removeLeftovers (options.output.getParentDirectory());
+
+        outputTemp = std::make_unique<TemporaryOutput> (options.output);
+
+        if (! outputTemp->isOpen())
+            return fail (exitFileError, "cannot write OUTPUT " + options.output.getFullPathName() + ": "
+                                            + outputTemp->openError());
+
         auto stream = std::make_unique<juce::FileOutputStream> (outputTemp->getFile());
 
         if (stream->failedToOpen())
@@ -412,7 +441,7 @@ private:
         // The print is learned on this file's own grid; it travels in its 128-point form, which
         // does not depend on the sample rate, so the input may have another rate.
         processor.prepareToPlay (source.sampleRate, blockSize);
-        processor.engine.learnRequested = true;
+        processor.engine.requestLearn();
 
         const juce::int64 start = (juce::int64) std::llround (options.learnAt * source.sampleRate);
         const auto stretch = options.learnAt > 0.0 ? "the 2 s from " + secondsText (options.learnAt) : juce::String ("the first 2 s");
@@ -436,8 +465,8 @@ private:
             position += numSamples;
             advance (std::min ((juce::int64) numSamples, std::max ((juce::int64) 0, learnSamples - (position - start - numSamples))));
 
-            finished = ! processor.engine.learning.load()
-                    && (processor.engine.learnProgress.load() >= 1.0f || processor.engine.learnRefused.load());
+            finished = ! processor.engine.isLearning()
+                    && (processor.engine.learnProgress.load() >= 1.0f || processor.engine.learnWasRefused());
         }
 
         if (! finished)
@@ -447,7 +476,7 @@ private:
                                             + ", learning needs 2 s");
 
         // A silent stretch would make a print that removes nothing; the engine refuses it.
-        if (processor.engine.learnRefused.load())
+        if (processor.engine.learnWasRefused())
             return fail (exitFileError, (options.hasLearnFrom() ? "--learn-from " + sourceFile.getFileName() + ": " : juce::String())
                                             + stretch + " are silent; nothing to learn from");
 
@@ -471,11 +500,11 @@ private:
 
         // prepare rebuilds the engine's buffers for this rate; the learned print is carried over
         // from its rate-independent form at the first block.
-        if (report.printLearned)
-            processor.engine.loadPrintRequested = true;
+        if (noiseprint::Points learned; report.printLearned && processor.engine.copyPrint (learned))
+            processor.engine.loadPrint (learned);
 
         auto& engine = processor.engine;
-        const auto requestedMode = processor.qualityValue->load() > 0.5f ? QualityMode::Studio : QualityMode::Live;
+        const auto requestedMode = processor.requestedMode();
 
         if (engine.qualityMode() != requestedMode)
             return fail (exitFileError, "internal error: the engine did not take the requested latency mode");
@@ -560,8 +589,11 @@ private:
         report.meanNoiseRemovedDb = std::isfinite (report.meanNoiseRemovedDb) ? report.meanNoiseRemovedDb : 0.0f;
         report.nonFiniteSamples = engine.repairedSamples.load() - repairedBefore;
 
-        if (report.printSource.isEmpty() && engine.printAvailable.load())
+        if (report.printSource.isEmpty() && engine.hasPrint())
             report.printSource = "print from the state";
+
+        if (report.outputPeak > 1.0f)
+            report.warnings.add (loudnessWarning (options, report));
 
         return true;
     }
@@ -585,9 +617,11 @@ private:
 
     bool commit()
     {
-        if (! outputTemp->overwriteTargetFileWithTemporary())
+        juce::String reason;
+
+        if (! outputTemp->commit (reason))
             return fail (exitFileError, "cannot write OUTPUT " + options.output.getFullPathName()
-                                            + " (renaming the temporary file failed)");
+                                            + " (" + reason + ")");
 
         return true;
     }
@@ -616,6 +650,10 @@ juce::String summaryLine (const RenderOptions& options, const RenderReport& repo
 
     if (report.nonFiniteSamples > 0)
         line << ", " << report.nonFiniteSamples << " samples repaired (non-finite or beyond 1000x full scale)";
+
+    if (report.outputPeak > 1.0f)
+        line << ", peak " << peakText (report.outputPeak) << ", " << report.clippedSamples
+             << (report.outputIsFloat ? " samples beyond full scale (kept: float)" : " samples clipped");
 
     line << ", " << juce::String (report.speed, 1) << "x real time";
     return line;

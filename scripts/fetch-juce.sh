@@ -21,7 +21,8 @@ STAMP="$DEST/.complete-$VERSION"
 # One line per patch, applied in this order: the patch in scripts/patches, the one file it
 # changes (inside the unpacked tree), that file's SHA-256 before and after.
 PATCHES=(
-    "juce-lv2-client.patch usr/share/juce/modules/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp fa1e2f9175a029753e33c4ad460a890880b11bf2e8644b7c10f997851378845c bb27ebf82594888c56f235f5ad3093a5fcc3e34195ea101e981cbb4bb5707605"
+    "juce-lv2-client.patch usr/share/juce/modules/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp fa1e2f9175a029753e33c4ad460a890880b11bf2e8644b7c10f997851378845c 0d3d3d8d9ce6eda1f40af95171b770d6fc9584044ce3bb1da6ec6f1c1e67ca4d"
+    "juce-vst3-client.patch usr/share/juce/modules/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp 7ef5925e3b3a478d1f9fe5dc9e1379ddda2a5aa77648b2be559ae22123ec8236 3f6984f4f3d8280e97474809b73c02a529522f6c1ed8ef8d587ad599aded21ad"
     "juce-vblank-listeners.patch usr/share/juce/modules/juce_gui_basics/windows/juce_ComponentPeer.h 26db68a8cea5c747eff82b18c62e1ddd32e3e9c9eb293f3c75c602f4a352216a e3bccb0e12edc824d7b30ce74972df903e0ada4d28e15b6130466c2b30cfc6da"
     "juce-linux-idle-vblank.patch usr/share/juce/modules/juce_gui_basics/native/juce_Windowing_linux.cpp c8d391f79014c97c1fc14609e3d72006eb8f5bb52dc787d6f689c9dd8274c396 53c96b105e2db9badb212dfc67b4fe5f2d618b0861900176d0c9889caa9e1548"
 )

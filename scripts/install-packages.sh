@@ -27,8 +27,11 @@ PACKAGES=(
     espeak-ng sox
     # A DAW for the LV2 bundle's test (Ardour 7's headless ardour7-lua): about 65 MB to download.
     ardour
-    # The measurement scripts in bench/ (STOI, noise steps, peers).
+    # The measurement scripts in bench/ (STOI, noise steps, peers, the quality table): the
+    # classical peers are built from speexdsp and WebRTC audio-processing, and the quality table's
+    # voice is the recorded one alsa-utils ships.
     python3-numpy bc
+    libspeexdsp-dev libwebrtc-audio-processing-dev libsndfile1-dev alsa-utils
 )
 
 missing=()

@@ -2,7 +2,9 @@
 #include "voq/LookAndFeel.h"
 #include "voq/Theme.h"
 #include <cmath>
+#include <limits>
 #include <sstream>
+#include <utility>
 
 namespace voq
 {
@@ -46,6 +48,11 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& param
     slider.setRotaryParameters (3.926991f, 8.63938f, true);
     slider.setMouseDragSensitivity (size < 150 ? 240 : 320);
     slider.setVelocityBasedMode (false);
+
+    // Ctrl opens the text field instead of switching to the framework's velocity drag; Shift
+    // is the fine adjustment (Dial::mouseDrag).
+    slider.setVelocityModeParameters (1.0, 1, 0.0, false);
+    slider.onEditRequest = [this] { showValueEditor(); };
     slider.onValueChange = [this] { repaint(); };
     slider.setWantsKeyboardFocus (true);
     slider.setTitle (label);
@@ -72,7 +79,97 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& param
 
 Knob::~Knob()
 {
+    if (valueEditor != nullptr)
+        valueEditor->onFocusLost = nullptr;
+
+    valueEditor.reset();
     attachment.reset();
+}
+
+double Knob::firstNumberIn (const juce::String& typed)
+{
+    const auto text = typed.replace (juce::CharPointer_UTF8 ("\xe2\x88\x92"), "-");
+
+    for (int i = 0; i < text.length(); ++i)
+    {
+        const auto c = text[i];
+        const bool digit = juce::CharacterFunctions::isDigit (c);
+
+        if (digit || (c == '.' && juce::CharacterFunctions::isDigit (text[i + 1])))
+        {
+            const auto start = i > 0 && text[i - 1] == '-' ? i - 1 : i;
+            return text.substring (start).getDoubleValue();
+        }
+    }
+
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+void Knob::showValueEditor()
+{
+    if (! isEnabled() || parameter == nullptr)
+        return;
+
+    if (valueEditor == nullptr)
+    {
+        valueEditor = std::make_unique<juce::TextEditor> ("value");
+        valueEditor->setTitle (label + " value");
+        valueEditor->setJustification (juce::Justification::centred);
+        valueEditor->setSelectAllWhenFocused (true);
+        valueEditor->setIndents (2, 0);
+        valueEditor->onReturnKey = [this] { closeValueEditor (ValueEditorEnd::returnKey); };
+        valueEditor->onEscapeKey = [this] { closeValueEditor (ValueEditorEnd::escapeKey); };
+        valueEditor->onFocusLost = [this] { closeValueEditor (ValueEditorEnd::focusLost); };
+        addChildComponent (*valueEditor);
+    }
+
+    const bool large = size >= 150;
+    const auto y = size + 2 + (minText.isNotEmpty() ? 10 : 0) + (large ? 18 : 15);
+    valueEditor->setFont (large ? makeFont (18.0f, 1) : makeFont (12.5f, 0));
+    valueEditor->setBounds (juce::Rectangle<int> (0, y, getWidth(), large ? 28 : 20).reduced (large ? 30 : 12, 0));
+    valueEditor->setText (getReadoutText(), false);
+    valueEditor->setVisible (true);
+    valueEditor->grabKeyboardFocus();
+    valueEditor->selectAll();
+    repaint();
+}
+
+void Knob::closeValueEditor (ValueEditorEnd end)
+{
+    if (valueEditor == nullptr || ! valueEditor->isVisible())
+        return;
+
+    const auto text = valueEditor->getText();
+    const bool hadFocus = valueEditor->hasKeyboardFocus (true);
+
+    if (end != ValueEditorEnd::escapeKey)
+    {
+        const auto value = textToValue ? textToValue (text) : firstNumberIn (text);
+
+        // Text without a number: Return keeps the field open to try again; leaving it drops it.
+        if (std::isnan (value) && end == ValueEditorEnd::returnKey)
+        {
+            valueEditor->selectAll();
+            return;
+        }
+
+        if (! std::isnan (value))
+            slider.setValueAsGesture (juce::jlimit (slider.getMinimum(), slider.getMaximum(), value));
+    }
+
+    // Hidden rather than deleted: this runs inside the field's own key and focus callbacks.
+    valueEditor->setVisible (false);
+
+    if (hadFocus || end != ValueEditorEnd::focusLost)
+        slider.grabKeyboardFocus();
+
+    repaint();
+}
+
+void Knob::setTooltip (const juce::String& newTooltip)
+{
+    juce::SettableTooltipClient::setTooltip (newTooltip);
+    slider.setTooltip (newTooltip);
 }
 
 void Knob::resized()
@@ -118,6 +215,9 @@ void Knob::paint (juce::Graphics& g)
     drawTrackedText (g, label, { 0.0f, y, W, large ? 18.0f : 16.0f }, makeFont (large ? 13.0f : 11.0f, 2),
                      large ? 3.0f : 2.0f, juce::Justification::centred);
 
+    if (valueEditor != nullptr && valueEditor->isVisible())
+        return;
+
     const auto text = getReadoutText();
     g.setColour (large ? p.text : p.textMuted);
     g.setFont (large ? makeFont (20.0f, 1) : makeFont (12.5f, 0));
@@ -136,7 +236,9 @@ bool Knob::Dial::keyPressed (const juce::KeyPress& key)
 
     const auto code = key.getKeyCode();
 
-    if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
+    if (code == juce::KeyPress::returnKey && onEditRequest != nullptr)
+        onEditRequest();
+    else if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
         stepBy (smallStep);
     else if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)
         stepBy (-smallStep);
@@ -175,7 +277,39 @@ void Knob::Dial::setValueAsGesture (double value)
 void Knob::Dial::mouseDown (const juce::MouseEvent& e)
 {
     focusRing.mouseDown (*this);
+    editClick = e.mods.isCtrlDown() && ! e.mods.isPopupMenu() && isEnabled();
+
+    if (editClick)
+    {
+        if (onEditRequest != nullptr)
+            onEditRequest();
+
+        return;
+    }
+
+    dragPosition = lastPointer = e.position;
     juce::Slider::mouseDown (e);
+}
+
+void Knob::Dial::mouseDrag (const juce::MouseEvent& e)
+{
+    if (editClick)
+        return;
+
+    // The slider measures a drag from where it began; handing it a pointer that moves a tenth
+    // as far while Shift is held slows it down without a jump when Shift changes mid-drag.
+    const auto moved = e.position - lastPointer;
+    lastPointer = e.position;
+    dragPosition += e.mods.isShiftDown() ? moved / fineDragFactor : moved;
+    juce::Slider::mouseDrag (e.withNewPosition (dragPosition));
+}
+
+void Knob::Dial::mouseUp (const juce::MouseEvent& e)
+{
+    if (std::exchange (editClick, false))
+        return;
+
+    juce::Slider::mouseUp (e.withNewPosition (dragPosition));
 }
 
 void Knob::Dial::focusGained (FocusChangeType cause) { focusRing.gained (*this, cause); }

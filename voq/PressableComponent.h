@@ -8,7 +8,8 @@ namespace voq
     and it keeps the focus ring that shows where that focus is (see FocusRing). Derived controls
     say what a press does and draw the ring when showsFocusRing() is true.
 */
-class PressableComponent : public juce::Component
+class PressableComponent : public juce::Component,
+                           public juce::SettableTooltipClient
 {
 public:
     /** What a click does; Space, Return and assistive technology do the same. */

@@ -59,6 +59,9 @@ private:
 protected:
     voq::LookAndFeel lookAndFeel;
 
+    // Shows the controls' tips, in the kit's look, inside the editor (a host's window too).
+    juce::TooltipWindow tooltipWindow { this, 600 };
+
 private:
     void writeWidth();
     void releaseWindowsUsingLookAndFeel();

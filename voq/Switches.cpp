@@ -46,9 +46,27 @@ Toggle::Toggle (juce::AudioProcessorValueTreeState& state, const juce::String& p
     }
 }
 
+Toggle::Toggle (juce::String labelText)
+    : label (std::move (labelText)),
+      ownSwitch (true)
+{
+    makeClickable (*this);
+    setTitle (label);
+}
+
 Toggle::~Toggle()
 {
     attachment.reset();
+}
+
+void Toggle::setOn (bool shouldBeOn)
+{
+    if (on == shouldBeOn)
+        return;
+
+    on = shouldBeOn;
+    repaint();
+    notifyValueChanged (*this);
 }
 
 void Toggle::mouseUp (const juce::MouseEvent& e)
@@ -60,7 +78,18 @@ void Toggle::mouseUp (const juce::MouseEvent& e)
 void Toggle::press()
 {
     if (attachment != nullptr)
+    {
         attachment->setValueAsCompleteGesture (on ? 0.0f : 1.0f);
+        return;
+    }
+
+    if (! ownSwitch)
+        return;
+
+    setOn (! on);
+
+    if (onChange != nullptr)
+        onChange (on);
 }
 
 

@@ -8,12 +8,20 @@
 
 namespace voq
 {
-/** On/off switch bound to a boolean parameter, caption to its right. */
+/** On/off switch bound to a boolean parameter, caption to its right; or, made with a caption
+    alone, a switch of the owner's that calls onChange after each press. */
 class Toggle final : public PressableComponent
 {
 public:
     Toggle (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID, juce::String label);
+    explicit Toggle (juce::String label);
     ~Toggle() override;
+
+    /** Sets a switch without a parameter; onChange is not called. */
+    void setOn (bool shouldBeOn);
+
+    /** Called with the new state after a press of a switch without a parameter. */
+    std::function<void (bool)> onChange;
 
     void paint (juce::Graphics& g) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -27,6 +35,7 @@ public:
 private:
     juce::String label;
     std::unique_ptr<juce::ParameterAttachment> attachment; // null when the ID matches no parameter
+    bool ownSwitch = false;                                // made without a parameter tree
     bool on = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Toggle)

@@ -167,6 +167,9 @@ void applyThemeColours (juce::LookAndFeel& lf)
     lf.setColour (juce::AlertWindow::backgroundColourId, menuBackground);
     lf.setColour (juce::AlertWindow::textColourId, p.text);
     lf.setColour (juce::AlertWindow::outlineColourId, accent);
+    lf.setColour (juce::TooltipWindow::backgroundColourId, menuBackground);
+    lf.setColour (juce::TooltipWindow::textColourId, p.text);
+    lf.setColour (juce::TooltipWindow::outlineColourId, accent.withAlpha ((juce::uint8) 0x80));
 }
 
 void repaintTree (juce::Component& component)

@@ -43,7 +43,7 @@ protected:
         for (auto* knob : { &c.thresholdKnob, &c.sensitivityKnob, &c.smoothKnob, &c.breathKnob })
             add (knob->slider, knob->slider);
 
-        for (auto* toggle : { &c.keepBreathsToggle, &c.listenToggle, &c.humCutToggle })
+        for (auto* toggle : { &c.keepBreathsToggle, &c.listenToggle, &c.humCutToggle, &c.compareToggle })
             add (*toggle, *toggle);
 
         return order;

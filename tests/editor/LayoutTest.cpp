@@ -25,6 +25,7 @@ TEST_F (LayoutTest, ContentChildrenFollowTheLayoutTableInOrder)
         { &c.keepBreathsToggle, { 684, 492, 190, 22 } },
         { &c.listenToggle,      { 684, 530, 190, 22 } },
         { &c.humCutToggle,      { 684, 568, 190, 22 } },
+        { &c.compareToggle,     { 684, 606, 190, 22 } },
         { &c.inMeter,           { 878, 490, 40, 148 } },
         { &c.grMeter,           { 928, 490, 40, 148 } },
         { &c.outMeter,          { 978, 490, 40, 148 } },

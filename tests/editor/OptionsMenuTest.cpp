@@ -63,7 +63,7 @@ TEST_F (OptionsMenuTest, ListsLatencyModesPrintAndWebSiteWithTheCurrentModeTicke
     {
         processor->parameters.getParameter ("quality")->setValueNotifyingHost (studio ? 1.0f : 0.0f);
         const auto entries = entriesOf (buildOptionsMenu (*processor));
-        ASSERT_EQ (entries.size(), 8u);
+        ASSERT_EQ (entries.size(), 11u);
 
         EXPECT_TRUE (entries[0].header);
         EXPECT_EQ (entries[0].text, "LATENCY");
@@ -84,21 +84,26 @@ TEST_F (OptionsMenuTest, ListsLatencyModesPrintAndWebSiteWithTheCurrentModeTicke
         EXPECT_EQ (entries[7].id, 4);
         EXPECT_EQ (entries[7].text, "Visit " + websiteHost());
         EXPECT_TRUE (entries[7].enabled);
+        EXPECT_TRUE (entries[8].separator);
+        EXPECT_EQ (entries[9].id, OptionsMenuIds::undo);
+        EXPECT_EQ (entries[9].text, "Undo");
+        EXPECT_EQ (entries[10].id, OptionsMenuIds::redo);
+        EXPECT_EQ (entries[10].text, "Redo");
     }
 }
 
 TEST_F (OptionsMenuTest, ClearPrintIsEnabledOnlyWhileAPrintExists)
 {
-    EXPECT_FALSE (processor->engine.printAvailable.load());
+    EXPECT_FALSE (processor->engine.hasPrint());
     EXPECT_FALSE (entriesOf (buildOptionsMenu (*processor))[4].enabled);
     EXPECT_FALSE (entriesOf (buildOptionsMenu (*processor))[5].enabled);
 
-    processor->engine.printAvailable = true;
+    EngineProbe (processor->engine).setPrintAvailable (true);
     EXPECT_TRUE (entriesOf (buildOptionsMenu (*processor))[4].enabled);
     EXPECT_TRUE (entriesOf (buildOptionsMenu (*processor))[5].enabled);
 
     handleOptionsMenuResult (*processor, OptionsMenuIds::clearPrint);
-    EXPECT_TRUE (processor->engine.clearPrintRequested.load());
+    EXPECT_TRUE (processor->engine.clearPrintPending());
 }
 
 TEST_F (OptionsMenuTest, ChoosingStudioSetsTheParameterInOneGestureAndTheLatencyFollows)
@@ -136,7 +141,7 @@ TEST_F (OptionsMenuTest, DismissedOrUnknownResultsChangeNothing)
         handleOptionsMenuResult (*processor, result);
 
     EXPECT_TRUE (spy.events.isEmpty());
-    EXPECT_FALSE (processor->engine.clearPrintRequested.load());
+    EXPECT_FALSE (processor->engine.clearPrintPending());
     processor->removeListener (&spy);
 }
 
@@ -185,11 +190,12 @@ TEST_F (OptionsMenuTest, HandingThePrintToTheMicrophoneWritesTheFileItReads)
     for (const float scale : { 1.0f, 3.0f })
     {
         {
-            const juce::SpinLock::ScopedLockType lock (processor->engine.printLock);
-            processor->engine.publishedPrint.resize (noiseprint::numPoints);
+            noiseprint::Points print;
 
             for (int i = 0; i < noiseprint::numPoints; ++i)
-                processor->engine.publishedPrint[(size_t) i] = scale * 1.0e-8f * (float) (i + 1);
+                print[(size_t) i] = scale * 1.0e-8f * (float) (i + 1);
+
+            processor->engine.loadPrint (print);
         }
 
         processor->presets.currentName = scale > 1.0f ? "Street" : "Office";

@@ -8,6 +8,7 @@
 #include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
+#include <lv2/units/units.h>
 #include <lv2/instance-access/instance-access.h>
 
 #include <X11/Xlib.h>
@@ -107,6 +108,7 @@ std::vector<ControlPort> World::controlInputs() const
     const Node integer (lilv_new_uri (world, LV2_CORE__integer));
     const Node enumeration (lilv_new_uri (world, LV2_CORE__enumeration));
     const Node designation (lilv_new_uri (world, LV2_CORE__designation));
+    const Node unit (lilv_new_uri (world, LV2_UNITS__unit));
     std::vector<ControlPort> result;
 
     for (uint32_t i = 0; i < lilv_plugin_get_num_ports (plug); ++i)
@@ -132,6 +134,8 @@ std::vector<ControlPort> World::controlInputs() const
         c.enumeration = lilv_port_has_property (plug, port, enumeration.node);
         const Node designated (lilv_port_get (plug, port, designation.node));
         c.designated = designated.node != nullptr;
+        const Node unitOfPort (lilv_port_get (plug, port, unit.node));
+        c.unit = unitOfPort.node != nullptr && lilv_node_is_uri (unitOfPort.node) ? lilv_node_as_uri (unitOfPort.node) : "";
 
         if (auto* points = lilv_port_get_scale_points (plug, port))
         {
@@ -158,6 +162,14 @@ double World::defaultOf (const std::string& property) const
         throw std::runtime_error ("no lv2:default for " + property);
 
     return lilv_node_is_int (value.node) ? (double) lilv_node_as_int (value.node) : (double) lilv_node_as_float (value.node);
+}
+
+std::string World::unitOf (const std::string& property) const
+{
+    const Node subject (lilv_new_uri (world, property.c_str()));
+    const Node predicate (lilv_new_uri (world, LV2_UNITS__unit));
+    const Node value (lilv_world_get (world, subject.node, predicate.node, nullptr));
+    return value.node != nullptr && lilv_node_is_uri (value.node) ? lilv_node_as_uri (value.node) : "";
 }
 
 std::string World::presetUri (const std::string& label) const

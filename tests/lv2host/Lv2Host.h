@@ -51,6 +51,7 @@ struct ControlPort
     uint32_t index = 0;
     float defaultValue = 0.0f, minimum = 0.0f, maximum = 0.0f;
     bool toggled = false, integer = false, enumeration = false, designated = false;
+    std::string unit; // the units:unit URI, or empty
     std::vector<float> scalePoints; // ascending
 };
 
@@ -72,6 +73,8 @@ public:
     std::vector<ControlPort> controlInputs() const;
     /** A property's lv2:default from the TTL. */
     double defaultOf (const std::string& property) const;
+    /** A property's units:unit URI from the TTL, or an empty string. */
+    std::string unitOf (const std::string& property) const;
     /** The URI of the factory preset labelled label, or an empty string. */
     std::string presetUri (const std::string& label) const;
 

@@ -1,7 +1,7 @@
 // The LV2 bundle in a host of our own on lilv, with only a minimal host's features: the
-// parameters' control ports, parameter values on patch:Get and after instantiation and
-// restores, the latency port from the first block after a restore, bypass that keeps the
-// latency, and atom ports left unconnected.
+// parameters' control ports with their units, parameter values on patch:Get and never unasked,
+// the latency port from the first block after a restore, bypass that keeps the latency, and
+// atom ports left unconnected.
 #include "Lv2Host.h"
 
 #include "tests/support/AllocationCounter.h"
@@ -10,6 +10,7 @@
 #include <lv2/patch/patch.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -24,15 +25,18 @@ const std::string pluginUri = VELN_LV2_URI;
 
 std::string prop (const char* id) { return pluginUri + ":" + id; }
 
-struct Expected { const char* id; double value; const char* type; float minimum, maximum; };
+struct Expected { const char* id; double value; const char* type; float minimum, maximum; const char* unit; };
 
-// The parameters in port order: defaults, the atom types their values travel as, ranges.
+#define UNIT(name) "http://lv2plug.in/ns/extensions/units#" name
+
+// The parameters in port order: defaults, the atom types their values travel as, ranges, units
+// (those of the microphone bundle's ports).
 const Expected defaults[] = {
-    { "reduction", 18.0, LV2_ATOM__Float, 0, 40 },   { "threshold", -52.0, LV2_ATOM__Float, -80, -20 },
-    { "sensitivity", 60.0, LV2_ATOM__Float, 0, 100 }, { "smooth", 35.0, LV2_ATOM__Float, 0, 100 },
-    { "breath", 80.0, LV2_ATOM__Float, 0, 100 },      { "keepBreaths", 1.0, LV2_ATOM__Bool, 0, 1 },
-    { "listen", 0.0, LV2_ATOM__Bool, 0, 1 },          { "humCut", 1.0, LV2_ATOM__Bool, 0, 1 },
-    { "auto", 1.0, LV2_ATOM__Bool, 0, 1 },            { "quality", 0.0, LV2_ATOM__Int, 0, 1 },
+    { "reduction", 18.0, LV2_ATOM__Float, 0, 40, UNIT ("db") },   { "threshold", -52.0, LV2_ATOM__Float, -80, -20, UNIT ("db") },
+    { "sensitivity", 60.0, LV2_ATOM__Float, 0, 100, UNIT ("pc") }, { "smooth", 35.0, LV2_ATOM__Float, 0, 100, UNIT ("pc") },
+    { "breath", 80.0, LV2_ATOM__Float, 0, 100, UNIT ("pc") },      { "keepBreaths", 1.0, LV2_ATOM__Bool, 0, 1, "" },
+    { "listen", 0.0, LV2_ATOM__Bool, 0, 1, "" },                   { "humCut", 1.0, LV2_ATOM__Bool, 0, 1, "" },
+    { "auto", 1.0, LV2_ATOM__Bool, 0, 1, "" },                     { "quality", 0.0, LV2_ATOM__Int, 0, 1, "" },
 };
 
 World& world()
@@ -125,6 +129,8 @@ TEST (Lv2Host, TheTtlDeclaresEachParameterOnceAsAControlPortWithItsDefault)
         EXPECT_EQ (port.toggled, type == LV2_ATOM__Bool) << d.id;
         EXPECT_EQ (port.integer, type == LV2_ATOM__Int) << d.id;
         EXPECT_EQ (port.enumeration, type == LV2_ATOM__Int) << d.id;
+        EXPECT_EQ (port.unit, d.unit) << d.id;
+        EXPECT_EQ (world().unitOf (prop (d.id)), d.unit) << d.id;
 
         if (type == LV2_ATOM__Int)
         {
@@ -140,7 +146,7 @@ TEST (Lv2Host, ControlPortValuesAreAppliedOnceAndNotSentBack)
 {
     Instance instance (world());
     instance.run (256);
-    expectAllValues (instance.received);
+    EXPECT_TRUE (instance.received.empty());
 
     instance.controls["reduction"] = 25.0f;
     instance.controls["humCut"] = 0.0f;
@@ -213,6 +219,7 @@ TEST (Lv2Host, AStateRestoredBehindUnchangedPortsStaysUntilAPortChanges)
     EXPECT_TRUE (instance.refusedPortValues.empty());
     EXPECT_EQ (instance.controls["quality"], 1.0f);
     EXPECT_EQ (instance.controls["reduction"], 12.0f);
+    instance.sendPatchGet();
     instance.run (256);
     EXPECT_EQ (instance.latency, 1024.0f);
     expectAllValues (instance.received, { { "quality", 1.0 }, { "reduction", 12.0 } });
@@ -220,28 +227,56 @@ TEST (Lv2Host, AStateRestoredBehindUnchangedPortsStaysUntilAPortChanges)
     lilv_state_free (studio);
 }
 
-TEST (Lv2Host, ValuesAreAnnouncedAfterInstantiationAndPatchGetIsAnswered)
+TEST (Lv2Host, PatchSetIsSentOnlyInAnswerToPatchGet)
 {
+    // The properties are not listed as patch:writable or readable, so a patch:Set the host did
+    // not ask for is one hosts warn about ("patch:Set for unknown property").
     Instance instance (world());
     ASSERT_TRUE (instance.valid());
 
     instance.run (256);
-    expectAllValues (instance.received);
+    EXPECT_TRUE (instance.received.empty());
 
-    // Nothing changed, nothing asked: nothing sent.
+    // Nor are the values the plug-in changed itself, by a preset or a state.
+    const auto uri = world().presetUri ("Studio Polish");
+    auto* node = lilv_new_uri (world().get(), uri.c_str());
+    auto* preset = lilv_state_new_from_world (world().get(), &world().urids.mapFeature, node);
+    lilv_node_free (node);
+    ASSERT_NE (preset, nullptr);
+    instance.restoreState (preset);
+    lilv_state_free (preset);
     instance.run (256);
     EXPECT_TRUE (instance.received.empty());
 
+    // A program from the host's thread is applied on the plug-in's message thread, a moment
+    // later; each run meanwhile answers the patch:Get and sends nothing else (valueOf checks).
+    for (int wait = 0; wait < 400 && valueOf (instance, "reduction") != 16.0; ++wait)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+    EXPECT_DOUBLE_EQ (valueOf (instance, "reduction"), 16.0);
+
+    auto* studio = instance.saveState();
+    ASSERT_NE (studio, nullptr);
+    {
+        Instance restored (world());
+        restored.restoreState (studio);
+        restored.run (256);
+        EXPECT_TRUE (restored.received.empty());
+        EXPECT_DOUBLE_EQ (valueOf (restored, "threshold"), -56.0);
+    }
+    lilv_state_free (studio);
+
     instance.sendPatchGet();
     instance.run (256);
-    expectAllValues (instance.received);
+    expectAllValues (instance.received, { { "reduction", 16.0 }, { "threshold", -56.0 }, { "sensitivity", 55.0 },
+                                          { "smooth", 45.0 }, { "breath", 85.0 }, { "quality", 1.0 } });
 
     // One property asked for: that one only.
     instance.sendPatchGet (prop ("threshold").c_str());
     instance.run (256);
     ASSERT_EQ (instance.received.size(), 1u);
     EXPECT_EQ (instance.received[0].property, prop ("threshold"));
-    EXPECT_DOUBLE_EQ (instance.received[0].value, -52.0);
+    EXPECT_DOUBLE_EQ (instance.received[0].value, -56.0);
 
     // A value the host set is what a later patch:Get reports; a property the plug-in does not
     // have is ignored.
@@ -279,6 +314,7 @@ TEST (Lv2Host, RestoredStudioStateReportsItsLatencyAtTheFirstBlock)
         }
 
         instance.restoreState (studio);
+        instance.sendPatchGet();
         instance.run (64);
         EXPECT_EQ (instance.latency, 1024.0f) << runFirst;
         expectAllValues (instance.received, { { "quality", 1.0 }, { "reduction", 12.0 } });
@@ -305,6 +341,7 @@ TEST (Lv2Host, StudioPresetReportsItsLatencyAtTheFirstBlock)
     EXPECT_EQ (instance.controls["quality"], 1.0f);
     EXPECT_EQ (instance.controls["reduction"], 16.0f);
     EXPECT_EQ (instance.controls["threshold"], -56.0f);
+    instance.sendPatchGet();
     instance.run (128);
     EXPECT_EQ (instance.latency, 1024.0f);
     EXPECT_EQ (byProperty (instance.received)[prop ("quality")].value, 1.0);

@@ -102,7 +102,7 @@ TEST (MicPrint, AGoodFileIsUsedFromInstantiationAndNamed)
     host.control (ParamIds::autoMode) = 0.0f;
     runNoise (host, 0.01f);
 
-    EXPECT_TRUE (host.instance().engine.printAvailable.load());
+    EXPECT_TRUE (host.instance().engine.hasPrint());
     EXPECT_TRUE (printIsFrom (host, 2.0e-6f));
     EXPECT_EQ (host.instance().presetName(), "Office");
 }
@@ -131,7 +131,7 @@ TEST (MicPrint, MissingOrDamagedFilesFallBackToAuto)
         host.control (ParamIds::autoMode) = 0.0f;   // asks for the print; there is none
 
         const double outputDb = runNoise (host, 0.01f, 4);
-        EXPECT_FALSE (host.instance().engine.printAvailable.load()) << c.what;
+        EXPECT_FALSE (host.instance().engine.hasPrint()) << c.what;
         EXPECT_TRUE (host.instance().presetName().empty()) << c.what;
 
         // AUTO found the noise: after 3 s, white noise at -40 dB comes out at least 12 dB lower.
@@ -146,7 +146,7 @@ TEST (MicPrint, ActivationReadsTheFileAgain)
     ASSERT_NE (host.handle, nullptr);
     host.descriptor->activate (host.handle);
     runNoise (host, 0.01f);
-    EXPECT_FALSE (host.instance().engine.printAvailable.load());
+    EXPECT_FALSE (host.instance().engine.hasPrint());
 
     home.write (printhandoff::encode (flatPrint (3.0e-6f), "Later"));
     host.descriptor->activate (host.handle);
@@ -157,7 +157,7 @@ TEST (MicPrint, ActivationReadsTheFileAgain)
     home.remove();
     host.descriptor->activate (host.handle);
     runNoise (host, 0.01f);
-    EXPECT_FALSE (host.instance().engine.printAvailable.load());
+    EXPECT_FALSE (host.instance().engine.hasPrint());
     EXPECT_FALSE (host.instance().currentPrint (*std::make_unique<noiseprint::Points>()));
 }
 
@@ -183,7 +183,7 @@ TEST (MicPrint, StateCarriesThePrintAndNameAndOutranksTheFile)
 
     EXPECT_TRUE (printIsFrom (second, 2.0e-6f));
     EXPECT_EQ (second.instance().presetName(), "From file");
-    EXPECT_TRUE (second.instance().engine.printAvailable.load());
+    EXPECT_TRUE (second.instance().engine.hasPrint());
 }
 
 TEST (MicPrint, DamagedStatePrintsAreNoPrint)
@@ -212,7 +212,7 @@ TEST (MicPrint, DamagedStatePrintsAreNoPrint)
         EXPECT_EQ (host.restore (state), LV2_STATE_SUCCESS) << c.what;
         host.descriptor->activate (host.handle);
         runNoise (host, 0.01f);
-        EXPECT_FALSE (host.instance().engine.printAvailable.load()) << c.what;
+        EXPECT_FALSE (host.instance().engine.hasPrint()) << c.what;
         EXPECT_EQ (host.instance().presetName(), "Broken") << c.what;
     }
 }

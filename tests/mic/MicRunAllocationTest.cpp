@@ -113,7 +113,7 @@ TEST (MicRun, AllocatesNothingAndLocksNoMutex)
         EXPECT_EQ (alloccount::allocations.load(), 0) << host.variant.name;
         EXPECT_EQ (alloccount::deallocations.load(), 0) << host.variant.name;
         EXPECT_EQ (mutexLocks.load(), 0) << host.variant.name;
-        EXPECT_TRUE (host.instance().engine.printAvailable.load()) << host.variant.name;
+        EXPECT_TRUE (host.instance().engine.hasPrint()) << host.variant.name;
 
         // It kept working: the last block's output is finite and the latency is the frame.
         for (auto& channel : host.outputs)

@@ -99,7 +99,7 @@ TEST (Processor, ProgramsAreTheFactoryPresets)
     p.setCurrentProgram (3);
     EXPECT_EQ (p.presets.currentName, "Fan / AC Hiss");
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 22.0f);
-    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getCurrentProgram(), 3);
 
     setReal (p, "reduction", 5.0f);
     p.setCurrentProgram (9);

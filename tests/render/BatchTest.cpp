@@ -144,7 +144,7 @@ TEST_F (RenderBatch, ReportHoldsOneRecordPerFileInJsonLinesOrCsv)
         {
             ASSERT_FALSE (lines.isEmpty());
             EXPECT_EQ (lines[0], "input,output,status,error,duration_seconds,channels,sample_rate,noise_removed_db,"
-                                 "peak,clipped_samples,repaired_samples,seconds_taken");
+                                 "peak,clipped_samples,repaired_samples,seconds_taken,sample_format");
             lines.remove (0);
         }
 
@@ -211,9 +211,6 @@ TEST_F (RenderBatch, WrongBatchCommandLines)
 {
     struct Case { std::vector<juce::String> args; const char* message; };
     const auto a = in.getChildFile ("a.wav").getFullPathName();
-    const auto other = scratch.file ("other");
-    other.createDirectory();
-    in.getChildFile ("a.wav").copyFileTo (other.getChildFile ("a.wav"));
 
     const std::vector<Case> cases {
         { { "--jobs", "0", a }, "--jobs must be a whole number from 1 to 1024" },
@@ -222,7 +219,6 @@ TEST_F (RenderBatch, WrongBatchCommandLines)
         { { "--shard", "0/4", a }, "--shard needs K/N" },
         { { "--save-state", scratch.file ("s.state").getFullPathName(), a }, "--save-state cannot be used with --out-dir" },
         { { "--suffix", "x/y", a }, "--suffix cannot hold a path" },
-        { { a, other.getChildFile ("a.wav").getFullPathName() }, "two inputs would write the same output" },
         { {}, "--out-dir needs at least one INPUT" },
     };
 
@@ -328,4 +324,48 @@ TEST (RenderBatchProgress, LineShowsFilesAudioSpeedAndTimeLeft)
 
     for (auto& c : cases)
         EXPECT_EQ (BatchProgress::describe (c.figures), juce::String (c.line));
+}
+
+// After Ctrl-C the report still holds every file: the one in flight "interrupted", the ones
+// that had not begun "not started".
+TEST_F (RenderBatch, InterruptedReportHoldsEveryFile)
+{
+    const auto big = scratch.file ("big");
+    big.createDirectory();
+
+    for (int i = 0; i < 3; ++i)
+        writeAudio (big.getChildFile ("long" + juce::String (i) + ".wav"), noisyVoice (48000.0, 120.0, 2, 0.01f, 1.0, (unsigned) i), 48000.0, 16);
+
+    const auto report = scratch.file ("report.csv");
+    RendererProcess renderer (batch ({ "--jobs", "1", "--report", report.getFullPathName(), big.getFullPathName() }));
+    ASSERT_TRUE (renderer.started());
+
+    for (int i = 0; i < 500 && filesBelow (out).isEmpty(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+    renderer.send (SIGINT);
+    EXPECT_EQ (renderer.waitForExit (std::chrono::seconds (20)), 130);
+
+    auto lines = reportLines (report);
+    ASSERT_EQ (lines.size(), 4) << report.loadFileAsString();
+    EXPECT_TRUE (lines[1].contains ("long0.wav") && lines[1].contains (",interrupted,")) << lines[1];
+    EXPECT_TRUE (lines[2].contains ("long1.wav") && lines[2].contains (",not started,")) << lines[2];
+    EXPECT_TRUE (lines[3].contains ("long2.wav") && lines[3].contains (",not started,")) << lines[3];
+}
+
+// A run that skips every file reports its own time, not the time since the machine started.
+TEST_F (RenderBatch, SkippedOnlySummaryTellsItsOwnTime)
+{
+    in.getChildFile ("sub/bad.wav").deleteFile();
+    juce::String log;
+    ASSERT_EQ (runRenderer (batch ({ "--recursive", in.getFullPathName() }), log), 0) << log;
+
+    const auto began = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_EQ (runRenderer (batch ({ "--recursive", in.getFullPathName() }), log), 0) << log;
+    const auto took = (juce::Time::getMillisecondCounterHiRes() - began) / 1000.0;
+
+    EXPECT_TRUE (log.contains ("3 files: 0 done, 3 skipped (up to date), 0 failed; 0:00:00 of audio in ")) << log;
+    const auto seconds = log.fromFirstOccurrenceOf ("of audio in ", false, false).upToFirstOccurrenceOf (" s", false, false);
+    EXPECT_TRUE (seconds.containsOnly ("0123456789.")) << log;
+    EXPECT_LE (seconds.getDoubleValue(), took + 0.05) << log;
 }

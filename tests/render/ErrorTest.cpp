@@ -33,6 +33,8 @@ protected:
         scratch.file ("junk.voqp").replaceWithText ("not a preset\n");
         scratch.file ("dir").createDirectory();
         scratch.file ("in.wav").createSymbolicLink (scratch.file ("link.wav"), true);
+        ::symlink ("loop.wav", scratch.file ("loop.wav").getFullPathName().toRawUTF8());
+        ::symlink ("gone.wav", scratch.file ("dangling.wav").getFullPathName().toRawUTF8());
     }
 
     juce::StringArray expand (const std::vector<juce::String>& args) const
@@ -74,7 +76,6 @@ TEST_P (RenderErrors, ReportsAndLeavesNoOutput)
 INSTANTIATE_TEST_SUITE_P (Cases, RenderErrors, ::testing::Values (
     // Wrong usage: status 2.
     ErrorCase { "UnknownOption", { "--frobnicate", "@in.wav", "@out.wav" }, 2, "unknown option --frobnicate" },
-    ErrorCase { "UnknownPreset", { "--preset", "Loud Room", "@in.wav", "@out.wav" }, 2, "unknown preset \"Loud Room\"" },
     ErrorCase { "UnknownParameter", { "--set", "volume=3", "@in.wav", "@out.wav" }, 2, "unknown parameter ID \"volume\"" },
     ErrorCase { "ValueNotANumber", { "--set", "reduction=loud", "@in.wav", "@out.wav" }, 2, "value of reduction is not a number" },
     ErrorCase { "ValueWithUnit", { "--set", "reduction=12dB", "@in.wav", "@out.wav" }, 2, "is not a number" },
@@ -89,7 +90,15 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderErrors, ::testing::Values (
     ErrorCase { "FloatFlac", { "--bits", "32f", "@in.wav", "@out.flac" }, 2, "--bits 32f needs a .wav OUTPUT" },
     ErrorCase { "UnknownOutputType", { "@in.wav", "@out.mp3" }, 2, "OUTPUT must end in .wav, .aif, .aiff or .flac" },
     ErrorCase { "TwoLearnSources", { "--learn", "--learn-from", "@in.wav", "@in.wav", "@out.wav" }, 2, "cannot be used together" },
-    // Files: status 1.
+    // Files: status 1. A preset that cannot be found is a file problem like a damaged one.
+    ErrorCase { "UnknownPreset", { "--preset", "Loud Room", "@in.wav", "@out.wav" }, 1, "unknown preset \"Loud Room\"" },
+    ErrorCase { "LearnAtFarPastTheEnd", { "--learn-at", "1e15", "@in.wav", "@out.wav" }, 1, "--learn-at 1e+15 s is past the end of" },
+    ErrorCase { "LearnAtTheEnd", { "--learn-at", "2.5", "@in.wav", "@out.wav" }, 1, "in.wav, which is 2.50 s long" },
+    ErrorCase { "LearnAtPastTheLearnSource", { "--learn-from", "@short.wav", "--learn-at", "1e14", "@in.wav", "@out.wav" }, 1,
+                "short.wav, which is 1.50 s long" },
+    ErrorCase { "InputIsALinkLoop", { "@loop.wav", "@out.wav" }, 1, "loop.wav is a symbolic link loop" },
+    ErrorCase { "InputIsADanglingLink", { "@dangling.wav", "@out.wav" }, 1, "dangling.wav is a symbolic link to gone.wav, which does not exist" },
+    ErrorCase { "StateIsALinkLoop", { "--state", "@loop.wav", "@in.wav", "@out.wav" }, 1, "--state /" },
     ErrorCase { "MissingInput", { "@missing.wav", "@out.wav" }, 1, "missing.wav does not exist" },
     ErrorCase { "InputIsFolder", { "@dir", "@out.wav" }, 1, "is a folder, not an audio file" },
     ErrorCase { "InputNotAudio", { "@text.wav", "@out.wav" }, 1, "text.wav is not a WAV, AIFF or FLAC audio file" },
@@ -108,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderErrors, ::testing::Values (
     ErrorCase { "PresetFileMissing", { "--preset", "@gone.voqp", "@in.wav", "@out.wav" }, 1, "gone.voqp does not exist" },
     ErrorCase { "PresetFileNotAPreset", { "--preset", "@junk.voqp", "@in.wav", "@out.wav" }, 1, "is not a VOQ-VELN preset file" },
     ErrorCase { "SaveStateFolderMissing", { "--save-state", "@nowhere/s.state", "@in.wav", "@out.wav" }, 1, "cannot write --save-state" },
-    ErrorCase { "SaveStateOverInput", { "--save-state", "@in.wav", "@in.wav", "@out.wav" }, 1, "--save-state would overwrite an input file" }),
+    ErrorCase { "SaveStateOverInput", { "--save-state", "@in.wav", "@in.wav", "@out.wav" }, 1, "--save-state would overwrite an input file" },
+    ErrorCase { "SaveStateOverARecording", { "--save-state", "@short.wav", "@in.wav", "@out.wav" }, 1,
+                "short.wav is an existing audio file; it would be replaced" }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 // An OUTPUT that is a folder with an audio extension is refused as well.

@@ -2,10 +2,12 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "engine/EngineProbe.h"
 #include "processor/VelnProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 namespace rendertest
@@ -21,7 +23,22 @@ public:
         folder.createDirectory();
     }
 
-    ~ScratchFolder()    { folder.setReadOnly (false, true); folder.deleteRecursively(); }
+    // Links are not followed (a test's link back up must not make this recurse for ever), and
+    // a folder a test made unwritable is opened up first.
+    ~ScratchFolder()
+    {
+        std::error_code code;
+        const std::filesystem::path top (folder.getFullPathName().toStdString());
+
+        for (auto it = std::filesystem::recursive_directory_iterator (top, code);
+             ! code && it != std::filesystem::recursive_directory_iterator(); it.increment (code))
+            if (it->is_directory (code) && ! it->is_symlink (code))
+                std::filesystem::permissions (it->path(), std::filesystem::perms::owner_all,
+                                              std::filesystem::perm_options::add, code);
+
+        std::filesystem::permissions (top, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, code);
+        std::filesystem::remove_all (top, code);
+    }
 
     juce::File file (const juce::String& name) const    { return folder.getChildFile (name); }
 
@@ -185,14 +202,14 @@ inline void learnInProcess (VelnProcessor& processor, const juce::AudioBuffer<fl
     EXPECT_TRUE (processor.setBusesLayout (layout));
 
     processor.prepareToPlay (sampleRate, input.getNumSamples());
-    processor.engine.learnRequested = true;
+    processor.engine.requestLearn();
 
     juce::AudioBuffer<float> work;
     work.makeCopyOf (input);
     juce::MidiBuffer midi;
     processor.processBlock (work, midi);
-    EXPECT_FALSE (processor.engine.learning.load());
-    EXPECT_TRUE (processor.engine.printAvailable.load());
+    EXPECT_FALSE (processor.engine.isLearning());
+    EXPECT_TRUE (processor.engine.hasPrint());
 }
 
 inline void setParameter (VelnProcessor& processor, const juce::String& id, float value)

@@ -1,0 +1,257 @@
+// Batch paths: a --report that would replace an input or an output is refused before anything is
+// rendered, and folder walks end, open nothing but regular files, leave nothing out silently and
+// never take an output for an input.
+#include "RenderTestSupport.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+
+using namespace rendertest;
+
+namespace
+{
+juce::StringArray filesBelow (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (auto& f : folder.findChildFiles (juce::File::findFiles, true))
+        names.add (f.getRelativePathFrom (folder));
+
+    names.sort (false);
+    return names;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
+// The report's records by the input's file name (as the report spells it), with their statuses.
+std::map<juce::String, juce::var> recordsByName (const juce::File& report)
+{
+    std::map<juce::String, juce::var> records;
+
+    for (auto& line : juce::StringArray::fromLines (report.loadFileAsString()))
+        if (line.isNotEmpty())
+        {
+            const auto record = juce::JSON::parse (line);
+            records[record["input"].toString().fromLastOccurrenceOf ("/", false, false)] = record;
+        }
+
+    return records;
+}
+
+class BatchPaths : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        in.getChildFile ("sub").createDirectory();
+        writeAudio (in.getChildFile ("a.wav"), noisyVoice (16000.0, 0.3, 1, 0.01f, 0.1, 1), 16000.0, 16);
+        writeAudio (in.getChildFile ("sub/b.wav"), noisyVoice (16000.0, 0.3, 1, 0.01f, 0.1, 2), 16000.0, 16);
+    }
+
+    juce::String path (const juce::String& relative) const   { return scratch.folder.getChildFile (relative).getFullPathName(); }
+
+    juce::StringArray withPaths (const std::vector<juce::String>& args) const
+    {
+        juce::StringArray result { "--quiet" };
+
+        for (auto& a : args)
+            result.add (a.startsWith ("@") ? path (a.substring (1)) : a);
+
+        return result;
+    }
+
+    ScratchFolder scratch;
+    juce::File in = scratch.file ("in"), out = scratch.file ("out");
+};
+
+struct RefusalCase
+{
+    const char* name;
+    std::vector<juce::String> args;   // "@x" is scratch/x
+    const char* protectedFile;        // a file that must come through unchanged (scratch/x)
+    const char* message;
+};
+
+class BatchRefusals : public BatchPaths, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+}
+
+TEST_P (BatchRefusals, RefusedBeforeAnythingIsRendered)
+{
+    const auto& c = GetParam();
+    writeAudio (scratch.file ("recording.wav"), noisyVoice (16000.0, 0.2, 1, 0.01f, 0.1, 3), 16000.0, 16);
+    scratch.file ("studio.state").replaceWithText ("a state\n");
+    ::symlink ("in/a.wav", scratch.file ("link.jsonl").getFullPathName().toRawUTF8());
+    scratch.file ("other").createDirectory();
+    in.getChildFile ("a.wav").copyFileTo (scratch.file ("other/a.wav"));
+
+    const auto kept = scratch.file (c.protectedFile);
+    const auto before = bytesOf (kept);
+    const auto inputsBefore = filesBelow (in);
+
+    juce::String log;
+    EXPECT_EQ (runRenderer (withPaths (c.args), log), 1) << log;
+    EXPECT_TRUE (log.contains (c.message)) << "expected \"" << c.message << "\" in: " << log;
+    EXPECT_TRUE (bytesOf (kept) == before) << c.protectedFile << " was changed";
+    EXPECT_FALSE (out.exists()) << log;
+    EXPECT_EQ (filesBelow (in), inputsBefore) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, BatchRefusals, ::testing::Values (
+    // The shell slip "--report in/*.wav" with a folder: the report would replace a recording.
+    RefusalCase { "ReportIsAnInput", { "--out-dir", "@out", "--recursive", "--report", "@in/a.wav", "@in" }, "in/a.wav",
+                  "in/a.wav is an input of this batch" },
+    // Another shard renders a.wav, but the report would still replace it.
+    RefusalCase { "ReportIsAnotherShardsInput", { "--out-dir", "@out", "--shard", "2/2", "--recursive", "--report", "@in/a.wav", "@in" },
+                  "in/a.wav", "is an input of this batch" },
+    RefusalCase { "ReportThroughALinkToAnInput", { "--out-dir", "@out", "--report", "@link.jsonl", "@in" }, "in/a.wav",
+                  "is an input of this batch" },
+    // Replacing an output would make every later run skip it as up to date.
+    RefusalCase { "ReportIsAnOutput", { "--out-dir", "@out", "--recursive", "--report", "@out/sub/b.wav", "@in" }, "in/sub/b.wav",
+                  "is the output this batch writes for " },
+    RefusalCase { "ReportIsAnotherRecording", { "--out-dir", "@out", "--report", "@recording.wav", "@in/a.wav" }, "recording.wav",
+                  "recording.wav is an existing audio file; it would be replaced; nothing was rendered" },
+    RefusalCase { "ReportIsTheStateFile", { "--out-dir", "@out", "--state", "@studio.state", "--report", "@studio.state", "@in" },
+                  "studio.state", "is the --state file, which this batch reads" },
+    RefusalCase { "TwoInputsOneOutput", { "--out-dir", "@out", "@in/a.wav", "@other/a.wav" }, "in/a.wav",
+                  "two inputs would write the same output" },
+    RefusalCase { "OutputWouldReplaceItsInput", { "--out-dir", "@in", "@in" }, "in/a.wav",
+                  "in/a.wav would replace it (the output folder holds the inputs; give a --suffix)" }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+namespace
+{
+struct WalkCase
+{
+    const char* name;
+    std::function<void (const juce::File& in, const juce::File& scratch)> prepare;
+    std::vector<juce::String> args;        // after --quiet --report; "@x" is scratch/x
+    int runs;                              // the same command, run this often
+    int exitCode;                          // of the last run
+    const char* listed;                    // the folder whose files are checked
+    std::vector<juce::String> files;       // below it, after the last run
+    std::map<juce::String, juce::String> statuses;   // report records of the last run, by input name
+    const char* message;                   // in the last run's log
+};
+
+class FolderWalks : public BatchPaths, public ::testing::WithParamInterface<WalkCase>
+{
+};
+
+void link (const char* target, const juce::File& at)
+{
+    ASSERT_EQ (::symlink (target, at.getFullPathName().toRawUTF8()), 0) << at.getFullPathName();
+}
+}
+
+TEST_P (FolderWalks, EndAndTakeEveryInputOnce)
+{
+    const auto& c = GetParam();
+    c.prepare (in, scratch.folder);
+    const auto report = scratch.file ("report.jsonl");
+    auto args = withPaths (c.args);
+    args.insert (1, "--report");
+    args.insert (2, report.getFullPathName());
+
+    juce::String log;
+    int status = 0;
+
+    for (int run = 0; run < c.runs; ++run)
+        status = runRenderer (args, log);
+
+    EXPECT_EQ (status, c.exitCode) << log;
+    juce::StringArray expected;
+
+    for (auto& f : c.files)
+        expected.add (f);
+
+    EXPECT_EQ (filesBelow (scratch.file (c.listed)), expected) << log;
+
+    const auto records = recordsByName (report);
+    EXPECT_EQ (records.size(), c.statuses.size()) << report.loadFileAsString();
+
+    for (auto& [name, statusName] : c.statuses)
+    {
+        const auto found = records.find (name);
+        ASSERT_NE (found, records.end()) << name << " has no record in:\n" << report.loadFileAsString();
+        EXPECT_EQ (found->second["status"].toString(), statusName) << name;
+    }
+
+    EXPECT_TRUE (log.contains (c.message)) << "expected \"" << c.message << "\" in: " << log;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, FolderWalks, ::testing::Values (
+    // Links back up and sideways: each real folder is walked once.
+    WalkCase { "LinksThatLoop", [] (const juce::File& in, const juce::File&)
+               {
+                   link ("..", in.getChildFile ("sub/up"));
+                   link ("../sub", in.getChildFile ("sub/again"));
+                   link (".", in.getChildFile ("here"));
+               },
+               { "--out-dir", "@out", "--recursive", "@in" }, 1, 0, "out", { "a.wav", "sub/b.wav" },
+               { { "a.wav", "done" }, { "b.wav", "done" } }, "2 files: 2 done" },
+    // A FIFO would block the first read for ever; it is reported, not opened.
+    WalkCase { "FifoInTheFolder", [] (const juce::File& in, const juce::File&)
+               { ASSERT_EQ (::mkfifo (in.getChildFile ("pipe.wav").getFullPathName().toRawUTF8(), 0644), 0); },
+               { "--out-dir", "@out", "--recursive", "@in" }, 1, 1, "out", { "a.wav", "sub/b.wav" },
+               { { "a.wav", "done" }, { "b.wav", "done" }, { "pipe.wav", "failed" } },
+               "pipe.wav is a FIFO, not a regular file; skipped without opening it" },
+    WalkCase { "NameThatIsNotUtf8", [] (const juce::File& in, const juce::File&)
+               {
+                   const auto name = in.getFullPathName().toStdString() + "/caf\xe9.wav";
+                   ASSERT_TRUE (in.getChildFile ("a.wav").copyFileTo (in.getChildFile ("copy.wav")));
+                   ASSERT_EQ (::rename (in.getChildFile ("copy.wav").getFullPathName().toRawUTF8(), name.c_str()), 0);
+               },
+               { "--out-dir", "@out", "@in" }, 1, 1, "out", { "a.wav" },
+               { { "a.wav", "done" }, { "caf\\xE9.wav", "failed" } }, "caf\\xE9.wav has a name that is not UTF-8" },
+    WalkCase { "LinkLoopAndDanglingLink", [] (const juce::File& in, const juce::File&)
+               {
+                   link ("self.wav", in.getChildFile ("self.wav"));
+                   link ("gone.wav", in.getChildFile ("dangling.wav"));
+               },
+               { "--out-dir", "@out", "@in" }, 1, 1, "out", { "a.wav" },
+               { { "a.wav", "done" }, { "self.wav", "failed" }, { "dangling.wav", "failed" } },
+               "self.wav is a symbolic link loop" },
+    // The output folder reached through a link into the input: the second run finds the first
+    // run's outputs there and leaves them out.
+    WalkCase { "OutputFolderThroughALinkIntoTheInput", [] (const juce::File&, const juce::File& scratch)
+               { link ("in/sub", scratch.getChildFile ("into")); },
+               { "--out-dir", "@into/clean", "--recursive", "@in" }, 2, 0, "in",
+               { "a.wav", "sub/b.wav", "sub/clean/a.wav", "sub/clean/sub/b.wav" },
+               { { "a.wav", "skipped" }, { "b.wav", "skipped" } }, "2 files: 0 done, 2 skipped" },
+    // The output folder is the input folder: the outputs of the earlier runs are not inputs.
+    WalkCase { "OutputFolderIsTheInputFolder", [] (const juce::File&, const juce::File&) {},
+               { "--out-dir", "@in", "--suffix", "-clean", "@in" }, 3, 0, "in", { "a-clean.wav", "a.wav", "sub/b.wav" },
+               { { "a.wav", "skipped" } }, "left out 1 file that this batch writes" }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// One rule for empty inputs: no audio file anywhere in the inputs is a file problem in every
+// shard; a shard whose share is empty (more shards than files) has simply nothing to do.
+TEST_F (BatchPaths, EmptyInputsAndEmptyShards)
+{
+    scratch.file ("empty").createDirectory();
+    struct Case { std::vector<juce::String> args; int exitCode; const char* message; };
+    const Case cases[] = {
+        { { "--out-dir", "@out", "@empty" }, 1, "no WAV, AIFF or FLAC files in the inputs" },
+        { { "--out-dir", "@out", "--shard", "2/3", "@empty" }, 1, "no WAV, AIFF or FLAC files in the inputs" },
+        { { "--out-dir", "@out", "--shard", "3/3", "--recursive", "@in" }, 0, "0 files (shard 3/3 of 2): 0 done" },
+        { { "--out-dir", "@out", "--shard", "1/3", "--recursive", "@in" }, 0, "1 file (shard 1/3 of 2): 1 done" },
+    };
+
+    for (auto& c : cases)
+    {
+        juce::String log;
+        EXPECT_EQ (runRenderer (withPaths (c.args), log), c.exitCode) << log;
+        EXPECT_TRUE (log.contains (c.message)) << c.message << " not in: " << log;
+    }
+}
