@@ -363,7 +363,7 @@ private:
         if (! options.isBatch())
             TemporaryOutput::removeLeftovers (options.output.getParentDirectory());
 
-        outputTemp = std::make_unique<TemporaryOutput> (options.output);
+        outputTemp = std::make_unique<TemporaryOutput> (options.output, options.outputBytes);
 
         if (! outputTemp->isOpen())
             return fail (exitFileError, "cannot write OUTPUT " + options.output.getFullPathName() + ": "

@@ -161,6 +161,89 @@ TEST (MicPrint, ActivationReadsTheFileAgain)
     EXPECT_FALSE (host.instance().currentPrint (*std::make_unique<noiseprint::Points>()));
 }
 
+TEST (MicPrint, AWorkerTakesANewFileWhileRunningAndReportsTheStatus)
+{
+    DataHome home;
+    const std::string status = home.folder + "/status";
+    setenv ("VOQ_VELN_MIC_STATUS", status.c_str(), 1);
+    MicHost host (0, 4096, 48000.0, true);
+    unsetenv ("VOQ_VELN_MIC_STATUS");
+    ASSERT_NE (host.handle, nullptr);
+    host.descriptor->activate (host.handle);
+    host.control (ParamIds::autoMode) = 0.0f;
+
+    // One check every quarter second of audio, never a second while one is pending.
+    runNoise (host, 0.01f);
+    EXPECT_EQ (host.runWorker(), 1);
+    runNoise (host, 0.01f);
+    EXPECT_EQ (host.runWorker(), 1);
+    EXPECT_FALSE (host.instance().engine.printAvailable.load());
+
+    const auto statusText = [&status]
+    {
+        std::ifstream file (status);
+        return std::string (std::istreambuf_iterator<char> (file), {});
+    };
+    EXPECT_EQ (statusText(), "latency=512\nrate=48000\nprint=none\nprintFrom=none\n");
+
+    // A new file, a replaced one, a removed one: each reaches the running instance with no
+    // activation in between.
+    home.write (printhandoff::encode (flatPrint (2.0e-6f), "First"));
+    runNoise (host, 0.01f);
+    host.runWorker();
+    runNoise (host, 0.01f);
+    EXPECT_TRUE (printIsFrom (host, 2.0e-6f));
+    EXPECT_EQ (host.instance().presetName(), "First");
+    EXPECT_EQ (statusText(), "latency=512\nrate=48000\nprint=\"First\"\nprintFrom=file\n");
+
+    home.write (printhandoff::encode (flatPrint (5.0e-6f), "Second"));
+    runNoise (host, 0.01f);
+    host.runWorker();
+    runNoise (host, 0.01f);
+    EXPECT_TRUE (printIsFrom (host, 5.0e-6f));
+
+    // A damaged file is no print, as at instantiation.
+    home.write ("VOQ-VELN noise print 1\nname=Damaged\n1\n");
+    runNoise (host, 0.01f);
+    host.runWorker();
+    runNoise (host, 0.01f);
+    EXPECT_FALSE (host.instance().engine.printAvailable.load());
+
+    home.write (printhandoff::encode (flatPrint (5.0e-6f), "Second"));
+    runNoise (host, 0.01f);
+    host.runWorker();
+    runNoise (host, 0.01f);
+    EXPECT_TRUE (printIsFrom (host, 5.0e-6f));
+
+    home.remove();
+    runNoise (host, 0.01f);
+    host.runWorker();
+    runNoise (host, 0.01f);
+    EXPECT_FALSE (host.instance().engine.printAvailable.load());
+
+    // A print from the host's state outranks the file, also while running.
+    host.restorePrint (7.0e-7f, "Session");
+    home.write (printhandoff::encode (flatPrint (2.0e-6f), "File"));
+    runNoise (host, 0.01f);
+    host.runWorker();
+    runNoise (host, 0.01f);
+    EXPECT_TRUE (printIsFrom (host, 7.0e-7f));
+    EXPECT_EQ (host.instance().presetName(), "Session");
+    unlink (status.c_str());
+}
+
+TEST (MicPrint, WithoutAWorkerNothingIsScheduledAndTheFileIsReadAtActivation)
+{
+    DataHome home;
+    MicHost host (0);
+    ASSERT_NE (host.handle, nullptr);
+    host.descriptor->activate (host.handle);
+    home.write (printhandoff::encode (flatPrint (2.0e-6f), "Later"));
+    runNoise (host, 0.01f);
+    EXPECT_EQ (host.scheduledJobs.load(), 0);
+    EXPECT_FALSE (host.instance().engine.printAvailable.load());
+}
+
 TEST (MicPrint, StateCarriesThePrintAndNameAndOutranksTheFile)
 {
     DataHome home;

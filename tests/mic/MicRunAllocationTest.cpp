@@ -66,9 +66,10 @@ void fillNoise (MicHost& host, std::mt19937& random, int numSamples)
 
 TEST (MicRun, AllocatesNothingAndLocksNoMutex)
 {
-    for (int variant = 0; variant < micports::numVariants; ++variant)
+    // With a worker, run also schedules the hand-off checks.
+    for (int variant = 0; variant < 2 * micports::numVariants; ++variant)
     {
-        MicHost host (variant);
+        MicHost host (variant % micports::numVariants, 4096, 48000.0, variant >= micports::numVariants);
         ASSERT_NE (host.handle, nullptr);
         host.descriptor->activate (host.handle);
 
