@@ -14,6 +14,7 @@
 #include "app/SettingsSaver.h"
 #include "app/SettingsStore.h"
 #include "app/StateFiles.h"
+#include "app/WindowSystemCheck.h"
 
 #include <cstdio>
 
@@ -214,29 +215,28 @@ public:
 
         settings.restore (repair.values);
 
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        // Without a window nobody could see or stop the program: it says why and ends.
+        if (const auto missing = veln::describeMissingWindowSystem (juce::Desktop::getInstance().getDisplays().displays.size());
+            missing.isNotEmpty())
         {
-            // No display: run the processor on the audio device without a window.
-            pluginHolder = createPluginHolder();
+            std::fprintf (stderr, "%s: %s\n", getApplicationName().toRawUTF8(), missing.toRawUTF8());
+            setApplicationReturnValue (1);
+            quit();
+            return;
         }
-        else
-        {
-            AudioInputStatus::setCurrent (&inputStatus);
-            mainWindow = std::make_unique<VelnWindow> (
-                getApplicationName(),
-                juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                createPluginHolder());
-            mainWindow->setVisible (true);
-        }
+
+        AudioInputStatus::setCurrent (&inputStatus);
+        mainWindow = std::make_unique<VelnWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            createPluginHolder());
+        mainWindow->setVisible (true);
 
         // A damaged file that could not be moved is neither read nor overwritten.
         if (repair.damage.isEmpty() || repair.movedTo != juce::File())
             saver = std::make_unique<veln::SettingsSaver> (settings, settingsFile,
                                                            [this] { if (auto* holder = currentHolder()) holder->savePluginState(); },
                                                            [this] (const juce::String& failure) { showSaveFailure (failure); });
-
-        if (mainWindow == nullptr)
-            return;
 
         if (repairMessage.isNotEmpty())
             juce::AlertWindow::showAsync (juce::MessageBoxOptions()
@@ -256,7 +256,6 @@ public:
             holder->savePluginState();
 
         saveSettingsNow();
-        pluginHolder = nullptr;
         mainWindow = nullptr;
         AudioInputStatus::setCurrent (nullptr);
 
@@ -267,9 +266,6 @@ public:
 
     void systemRequestedQuit() override
     {
-        if (pluginHolder != nullptr)
-            pluginHolder->savePluginState();
-
         if (mainWindow != nullptr)
             mainWindow->pluginHolder->savePluginState();
 
@@ -290,10 +286,7 @@ public:
 private:
     juce::StandalonePluginHolder* currentHolder() const
     {
-        if (mainWindow != nullptr && mainWindow->pluginHolder != nullptr)
-            return mainWindow->pluginHolder.get();
-
-        return pluginHolder.get();
+        return mainWindow != nullptr ? mainWindow->pluginHolder.get() : nullptr;
     }
 
     void saveSettingsNow()
@@ -338,7 +331,6 @@ private:
     std::unique_ptr<veln::SettingsSaver> saver;   // none when a damaged file could not be moved
     WrapperInputStatus inputStatus;
     std::unique_ptr<VelnWindow> mainWindow;
-    std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     juce::ScopedMessageBox saveFailureMessage;
 };
 }

@@ -38,8 +38,8 @@ juce::String distinguishingStart (const juce::String& name, const juce::String& 
 
 /** The user files [begin, end) as items, or as sub-menus of at most groupSize entries each,
     nested as deep as their number needs. */
-void addUserFiles (juce::PopupMenu& menu, const PresetManager& presets, const juce::Array<juce::File>& files,
-                   int begin, int end, bool& holdsCurrent)
+void addUserFiles (juce::PopupMenu& menu, const juce::Array<juce::File>& files, int begin, int end, int currentUser,
+                   bool& holdsCurrent)
 {
     const auto nameOf = [&files] (int i) { return i >= 0 && i < files.size() ? files.getReference (i).getFileNameWithoutExtension() : juce::String(); };
     const int count = end - begin;
@@ -48,10 +48,9 @@ void addUserFiles (juce::PopupMenu& menu, const PresetManager& presets, const ju
     {
         for (int i = begin; i < end; ++i)
         {
-            const auto name = nameOf (i);
-            const bool ticked = name == presets.currentName;
+            const bool ticked = i == currentUser;
             holdsCurrent = holdsCurrent || ticked;
-            menu.addItem (PresetMenuIds::forUserFile (i), name, true, ticked);
+            menu.addItem (PresetMenuIds::forUserFile (i), nameOf (i), true, ticked);
         }
 
         return;
@@ -68,7 +67,7 @@ void addUserFiles (juce::PopupMenu& menu, const PresetManager& presets, const ju
         const int last = std::min (first + perEntry, end) - 1;
         juce::PopupMenu group;
         bool groupHoldsCurrent = false;
-        addUserFiles (group, presets, files, first, last + 1, groupHoldsCurrent);
+        addUserFiles (group, files, first, last + 1, currentUser, groupHoldsCurrent);
         holdsCurrent = holdsCurrent || groupHoldsCurrent;
 
         const auto dash = " " + juce::String::charToString ((juce::juce_wchar) 0x2013) + " ";
@@ -84,12 +83,16 @@ juce::PopupMenu buildPresetMenu (const PresetManager& presets, const juce::Array
 {
     juce::PopupMenu menu;
 
+    // Looked up once: it walks the files, of which there may be thousands.
+    const auto current = presets.currentIndex (files);
+    const auto currentUser = current - (int) presets.factoryPresets.size();
+
     menu.addSectionHeader ("FACTORY");
 
     for (int i = 0; i < (int) presets.factoryPresets.size(); ++i)
     {
         const auto& name = presets.factoryPresets[(size_t) i].name;
-        menu.addItem (PresetMenuIds::firstFactory + i, name, true, name == presets.currentName);
+        menu.addItem (PresetMenuIds::firstFactory + i, name, true, i == current);
     }
 
     if (! files.isEmpty())
@@ -102,12 +105,12 @@ juce::PopupMenu buildPresetMenu (const PresetManager& presets, const juce::Array
             for (int i = 0; i < files.size(); ++i)
             {
                 const auto name = files.getReference (i).getFileNameWithoutExtension();
-                menu.addItem (PresetMenuIds::forUserFile (i), name, true, name == presets.currentName);
+                menu.addItem (PresetMenuIds::forUserFile (i), name, true, i == currentUser);
             }
         }
         else
         {
-            addUserFiles (menu, presets, files, 0, files.size(), holdsCurrent);
+            addUserFiles (menu, files, 0, files.size(), currentUser, holdsCurrent);
         }
     }
 
@@ -116,7 +119,7 @@ juce::PopupMenu buildPresetMenu (const PresetManager& presets, const juce::Array
 
     if (! files.isEmpty())
     {
-        const auto isUserFile = currentUserFileIndex (presets, files) >= 0;
+        const auto isUserFile = currentUser >= 0 && currentUser < files.size();
         menu.addItem (PresetMenuIds::rename, "Rename...", isUserFile, false);
         menu.addItem (PresetMenuIds::remove, "Delete...", isUserFile, false);
     }
@@ -206,6 +209,13 @@ juce::String proposedPresetName (const juce::String& currentName)
     return currentName == "Default" ? juce::String ("My preset") : currentName;
 }
 
+juce::String proposedPresetName (const PresetManager& presets)
+{
+    // A factory preset's name would be refused: propose the user's own version of it.
+    const auto name = proposedPresetName (presets.currentName);
+    return presets.factoryNameProblem (name).isEmpty() ? name : cleanPresetName ("My " + name);
+}
+
 int currentUserFileIndex (const PresetManager& presets, const juce::Array<juce::File>& files)
 {
     const auto index = presets.currentIndex (files) - (int) presets.factoryPresets.size();
@@ -238,11 +248,22 @@ void handleSavePresetResult (int result, const juce::String& typedName, PresetMa
     if (result != 1)
         return;
 
-    const auto name = cleanPresetName (typedName);
-
     // An empty name is no request to save anything.
-    if (name.isEmpty())
+    if (typedName.trim().isEmpty())
         return;
+
+    // The rule Rename keeps, with the same sentences: no name is changed behind the user's back.
+    const auto name = typedName.trim();
+    auto problem = presetNameProblem (name);
+
+    if (problem.isEmpty())
+        problem = presets.factoryNameProblem (name);
+
+    if (problem.isNotEmpty())
+    {
+        showPresetMessage ("Preset not saved", problem, target);
+        return;
+    }
 
     if (! userPresetFile (name).exists())
     {
@@ -262,7 +283,7 @@ juce::AlertWindow* showSavePresetDialog (PresetManager& presets, juce::Component
                                          std::function<void()> onChanged)
 {
     juce::Component::SafePointer<juce::Component> safeTarget (target);
-    return askPresetName ("Save preset", "Name for your preset:", proposedPresetName (presets.currentName), "SAVE", target,
+    return askPresetName ("Save preset", "Name for your preset:", proposedPresetName (presets), "SAVE", target,
                           [&presets, safeTarget, onChanged] (const juce::String& typed)
                           {
                               handleSavePresetResult (1, typed, presets, safeTarget.getComponent(), onChanged);
