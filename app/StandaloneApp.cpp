@@ -7,6 +7,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "a11y/AtspiBridge.h"
 #include "app/AppSettings.h"
 #include "editor/AudioInputStatus.h"
 #include "app/QuitSignals.h"
@@ -231,6 +232,7 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             createPluginHolder());
         mainWindow->setVisible (true);
+        screenReaders = std::make_unique<a11y::AtspiBridge> (getApplicationName());
 
         // A damaged file that could not be moved is neither read nor overwritten.
         if (repair.damage.isEmpty() || repair.movedTo != juce::File())
@@ -256,6 +258,7 @@ public:
             holder->savePluginState();
 
         saveSettingsNow();
+        screenReaders = nullptr;
         mainWindow = nullptr;
         AudioInputStatus::setCurrent (nullptr);
 
@@ -331,6 +334,7 @@ private:
     std::unique_ptr<veln::SettingsSaver> saver;   // none when a damaged file could not be moved
     WrapperInputStatus inputStatus;
     std::unique_ptr<VelnWindow> mainWindow;
+    std::unique_ptr<a11y::AtspiBridge> screenReaders;
     juce::ScopedMessageBox saveFailureMessage;
 };
 }
