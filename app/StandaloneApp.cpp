@@ -12,6 +12,7 @@
 #include "app/QuitSignals.h"
 #include "app/SettingsFileCheck.h"
 #include "app/StateFiles.h"
+#include "app/WindowSystemCheck.h"
 
 #include <cstdio>
 
@@ -217,10 +218,13 @@ public:
         if (repair.damage.isNotEmpty() && repair.movedTo == juce::File())
             unsavedSettings = std::make_unique<juce::PropertySet>();
 
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        // Without a window nobody could see or stop the program: it says why and ends.
+        if (const auto missing = veln::describeMissingWindowSystem (juce::Desktop::getInstance().getDisplays().displays.size());
+            missing.isNotEmpty())
         {
-            // No display: run the processor on the audio device without a window.
-            pluginHolder = createPluginHolder();
+            std::fprintf (stderr, "%s: %s\n", getApplicationName().toRawUTF8(), missing.toRawUTF8());
+            setApplicationReturnValue (1);
+            quit();
             return;
         }
 
@@ -247,10 +251,7 @@ public:
         // session ending) must not lose the settings or the learned noise print either.
         if (mainWindow != nullptr && mainWindow->pluginHolder != nullptr)
             mainWindow->pluginHolder->savePluginState();
-        else if (pluginHolder != nullptr)
-            pluginHolder->savePluginState();
 
-        pluginHolder = nullptr;
         mainWindow = nullptr;
         AudioInputStatus::setCurrent (nullptr);
         appProperties.saveIfNeeded();
@@ -258,9 +259,6 @@ public:
 
     void systemRequestedQuit() override
     {
-        if (pluginHolder != nullptr)
-            pluginHolder->savePluginState();
-
         if (mainWindow != nullptr)
             mainWindow->pluginHolder->savePluginState();
 
@@ -296,7 +294,6 @@ private:
     std::unique_ptr<juce::PropertySet> unsavedSettings;   // when a damaged file could not be moved
     WrapperInputStatus inputStatus;
     std::unique_ptr<VelnWindow> mainWindow;
-    std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
 };
 }
 

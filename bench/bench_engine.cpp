@@ -222,7 +222,7 @@ namespace
 
         if (which == learnedPrint)
         {
-            engine.learnRequested = true;
+            engine.requestLearn();
 
             for (int r = 0; r < (2 * 48000 / blockSize + 10) / blocksPerRound + 1; ++r)
             {

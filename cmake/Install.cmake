@@ -4,7 +4,9 @@
 #   <p>/lib/vst3/VOQ-VELN.vst3              the VST3 bundle
 #   <p>/lib/lv2/VOQ-VELN.lv2                the LV2 bundle
 #   <p>/lib/lv2/VOQ-VELN-Mic.lv2            the microphone plug-ins (control ports only)
-#   <p>/share/voq-veln/pipewire/voq-veln-mic.conf  their PipeWire drop-in
+#   <p>/bin/voq-veln-mic                    switches the system microphone and speakers on and off
+#   <p>/share/voq-veln/mic/                 its tables (parameters, presets)
+#   <p>/share/voq-veln/pipewire/voq-veln-mic.conf  the plug-in's PipeWire drop-in (reference)
 #   <p>/share/applications/voq-veln.desktop the menu entry, starting <p>/bin/voq-veln
 #   <p>/share/icons/hicolor/NxN/apps/voq-veln.png
 #   <p>/share/doc/voq-veln/LICENSE          the program's licence (AGPLv3)
@@ -110,10 +112,20 @@ install(CODE "
     message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/voq-veln.desktop\")
 " COMPONENT application)
 
-# The microphone plug-ins' bundle beside the others, and their PipeWire drop-in, which users link
-# into ~/.config/pipewire/pipewire.conf.d/.
+# The microphone plug-ins' bundle beside the others, the voq-veln-mic tool that runs them (it
+# finds the bundle and its tables relative to its own folder, so the tree works from any
+# prefix), and the plug-in's PipeWire drop-in for those who load it into their daemon.
 if(TARGET veln_mic_lv2)
     install(DIRECTORY "${VELN_MIC_BUNDLE}" DESTINATION "${VELN_INSTALL_LV2_DIR}"
         USE_SOURCE_PERMISSIONS COMPONENT plugins)
     install(FILES "${VELN_MIC_PIPEWIRE_CONF}" DESTINATION share/voq-veln/pipewire COMPONENT plugins)
+
+    set(VELN_VERSION "${PROJECT_VERSION}")
+    set(VELN_MIC_LV2_DIR "${VELN_INSTALL_LV2_DIR}")
+    set(VELN_MIC_DATA_DIR "share/voq-veln/mic")
+    configure_file("${PROJECT_SOURCE_DIR}/mic/tool/voq-veln-mic.in" "${CMAKE_BINARY_DIR}/bin/voq-veln-mic"
+        @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    install(PROGRAMS "${CMAKE_BINARY_DIR}/bin/voq-veln-mic" DESTINATION bin COMPONENT plugins)
+    install(FILES "${VELN_MIC_TABLES_DIR}/parameters" "${VELN_MIC_TABLES_DIR}/presets"
+        DESTINATION share/voq-veln/mic COMPONENT plugins)
 endif()

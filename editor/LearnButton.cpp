@@ -27,20 +27,20 @@ void LearnButton::mouseUp (const juce::MouseEvent& e)
 void LearnButton::press()
 {
     // Read the flag directly: a click between the engine starting and the next tick is refused too.
-    if (processor.engine.learning.load())
+    if (processor.engine.isLearning())
         return;
 
-    processor.engine.learnRequested.exchange (true);
+    processor.engine.requestLearn();
 }
 
 void LearnButton::refreshState()
 {
-    const bool l = processor.engine.learning.load();
+    const bool l = processor.engine.isLearning();
 
     if (wasLearning && ! l)
     {
         learnedCountdown = 60;
-        refused = processor.engine.learnRefused.load();
+        refused = processor.engine.learnWasRefused();
     }
 
     wasLearning = l;
@@ -51,9 +51,9 @@ void LearnButton::refreshState()
     // Without audio the engine never takes the request; withdrawn, it cannot start a learn
     // minutes later when a device starts. A few ticks of grace cover a device that is just
     // starting; the exchange tells whether the engine took the request first.
-    pendingTicks = processor.engine.learnRequested.load() && ! l ? pendingTicks + 1 : 0;
+    pendingTicks = processor.engine.learnRequestPending() && ! l ? pendingTicks + 1 : 0;
 
-    if (! audioRunning && pendingTicks >= 3 && processor.engine.learnRequested.exchange (false))
+    if (! audioRunning && pendingTicks >= 3 && processor.engine.withdrawLearnRequest())
     {
         noAudioCountdown = 60;
         pendingTicks = 0;
@@ -109,7 +109,7 @@ juce::String textFor (bool learning, int learnedCountdown, bool refused, int noA
 
 juce::String LearnButton::currentText() const
 {
-    return textFor (processor.engine.learning.load(), learnedCountdown, refused, noAudioCountdown);
+    return textFor (processor.engine.isLearning(), learnedCountdown, refused, noAudioCountdown);
 }
 
 juce::String LearnButton::stateText() const
@@ -120,7 +120,7 @@ juce::String LearnButton::stateText() const
 void LearnButton::paint (juce::Graphics& g)
 {
     const auto& a = voq::accents();
-    const bool l = processor.engine.learning.load();
+    const bool l = processor.engine.isLearning();
 
     const auto d = (float) juce::jmax (getWidth() - 4, 0);
     const auto e = (float) juce::jmax (getHeight() - 4, 0);

@@ -15,20 +15,8 @@ juce::File microphonePrintFile()
 bool handPrintToMicrophone (VelnProcessor& processor, juce::String& error)
 {
     noiseprint::Points points {};
-    bool hasPrint = false;
 
-    {
-        auto& engine = processor.engine;
-        const juce::SpinLock::ScopedLockType lock (engine.printLock);
-
-        if (engine.publishedPrint.size() == points.size())
-        {
-            std::copy (engine.publishedPrint.begin(), engine.publishedPrint.end(), points.begin());
-            hasPrint = true;
-        }
-    }
-
-    if (! hasPrint)
+    if (! processor.engine.copyPrint (points))
     {
         error = "There is no learned noise print to hand over. Learn the noise first.";
         return false;

@@ -54,9 +54,9 @@ juce::PopupMenu buildOptionsMenu (VelnProcessor& processor)
     menu.addItem (OptionsMenuIds::live, "LIVE  (low latency, for recording)", true, ! studio);
     menu.addItem (OptionsMenuIds::studio, "STUDIO  (best quality, for mixing)", true, studio);
     menu.addSeparator();
-    menu.addItem (OptionsMenuIds::clearPrint, "Clear learned noise print", processor.engine.printAvailable.load(), false);
+    menu.addItem (OptionsMenuIds::clearPrint, "Clear learned noise print", processor.engine.hasPrint(), false);
     menu.addItem (OptionsMenuIds::microphonePrint, "Use this noise print for the system microphone",
-                  processor.engine.printAvailable.load(), false);
+                  processor.engine.hasPrint(), false);
     menu.addSeparator();
     menu.addItem (OptionsMenuIds::website, "Visit " + websiteHost(), true, false);
     menu.addSeparator();
@@ -92,7 +92,7 @@ void handleOptionsMenuResult (VelnProcessor& processor, int result)
             break;
 
         case OptionsMenuIds::clearPrint:
-            processor.engine.clearPrintRequested.exchange (true);
+            processor.engine.clearPrint();
             break;
 
         case OptionsMenuIds::microphonePrint:

@@ -178,7 +178,7 @@ void VelnSpectrum::refresh()
                   || (hasNoiseCurve && ! columnsMatch (noiseColumns, shownNoise));
     }
 
-    const bool learning = engine.learning.load();
+    const bool learning = engine.isLearning();
     const auto overlayProgress = learning ? engine.learnProgress.load() : -1.0f;
     const auto& readout = heldReadout();
 
@@ -389,7 +389,7 @@ void VelnSpectrum::paint (juce::Graphics& g)
     paintLegend (g, light);
     paintReadout (g, light);
 
-    if (processor.engine.learning.load())
+    if (processor.engine.isLearning())
         paintOverlay (g, W, H, light);
 }
 

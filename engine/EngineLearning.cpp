@@ -1,4 +1,5 @@
-// Noise print learning, clearing, publishing and loading (audio thread).
+// Noise print learning, clearing, publishing and loading (audio thread), and the print hand-over
+// of the other threads.
 #include "engine/SuppressionEngine.h"
 
 #include <algorithm>
@@ -15,52 +16,49 @@ void SuppressionEngine::handleRequests()
         std::fill_n (learnSum.begin(), (size_t) numBins, 0.0f);
     }
 
-    if (clearPrintRequested.exchange (false))
+    // Both print requests are taken with printLock held, the lock under which the other threads
+    // raise and withdraw them (loadPrint, clearPrint): a request is consumed only when it is
+    // carried out, and one raised meanwhile stays for the next block.
+    if (clearPrintRequested.load() && printLock.tryEnter())
     {
-        printValid = false;
-        printAvailable = false;
-
-        if (printLock.tryEnter())
+        if (clearPrintRequested.exchange (false))
         {
+            printValid = false;
+            printAvailable = false;
             publishedPrint.clear();   // keeps its storage for the next publish
-            printLock.exit();
         }
+
+        printLock.exit();
     }
 
-    if (loadPrintRequested.load())
+    if (loadPrintRequested.load() && printLock.tryEnter())
     {
         noiseprint::Points points;
-        bool copied = false;
+        const bool copied = publishedPrint.size() == (size_t) noiseprint::numPoints;
 
-        if (printLock.tryEnter())
-        {
-            if (publishedPrint.size() == (size_t) noiseprint::numPoints)
-            {
-                std::copy (publishedPrint.begin(), publishedPrint.end(), points.begin());
-                copied = true;
-            }
+        if (copied)
+            std::copy (publishedPrint.begin(), publishedPrint.end(), points.begin());
 
-            printLock.exit();
-        }
-
-        // A print that is all floor is no print: the request is done, and what was there stays.
-        if (copied && ! loadPublishedPrint (points))
-        {
+        // Without a print to take the request waits, as long as the engine has none either.
+        if (copied || printValid)
             loadPrintRequested = false;
 
-            if (printLock.tryEnter())
+        printLock.exit();
+
+        // A print that is all floor is no print: the request is done, and what was there is
+        // published again, unless another print was handed over meanwhile.
+        if (copied && ! loadPublishedPrint (points) && printLock.tryEnter())
+        {
+            if (! loadPrintRequested.load())
             {
                 if (printValid)
                     publishedPrint.assign (printPoints.begin(), printPoints.end());
                 else
                     publishedPrint.clear();
-
-                printLock.exit();
             }
-        }
 
-        if (printValid)
-            loadPrintRequested = false;
+            printLock.exit();
+        }
     }
 }
 
@@ -129,6 +127,33 @@ void SuppressionEngine::publishPrint()
         publishedPrint.swap (spareStorage);
 
     publishedPrint.assign (printPoints.begin(), printPoints.end());
+}
+
+void SuppressionEngine::loadPrint (const noiseprint::Points& points)
+{
+    const juce::SpinLock::ScopedLockType l (printLock);
+    publishedPrint.assign (points.begin(), points.end());
+    clearPrintRequested = false;
+    loadPrintRequested = true;
+}
+
+bool SuppressionEngine::copyPrint (noiseprint::Points& points) const
+{
+    const juce::SpinLock::ScopedLockType l (printLock);
+
+    if (publishedPrint.size() != points.size())
+        return false;
+
+    std::copy (publishedPrint.begin(), publishedPrint.end(), points.begin());
+    return true;
+}
+
+void SuppressionEngine::clearPrint()
+{
+    const juce::SpinLock::ScopedLockType l (printLock);
+    publishedPrint.clear();
+    loadPrintRequested = false;
+    clearPrintRequested = true;
 }
 
 bool SuppressionEngine::loadPublishedPrint (const noiseprint::Points& points)

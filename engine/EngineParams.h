@@ -7,6 +7,9 @@ enum class QualityMode
     Studio = 1
 };
 
+// The threshold at or below which the level gate is off (the parameter then reads "OFF").
+inline constexpr float gateOffThresholdDb = -79.5f;
+
 // Per-block parameter snapshot, written by the processor before each call of process and read
 // only by the audio thread. Units: dB for the first two fields, 0..1 for the next three.
 struct EngineParams

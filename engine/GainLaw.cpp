@@ -237,7 +237,7 @@ void GainLaw::updateGate (const EngineParams& params) noexcept
 {
     float target = 1.0f;
 
-    if (params.thresholdDb > -79.5f)
+    if (params.thresholdDb > gateOffThresholdDb)
     {
         if (gateOpen)
         {

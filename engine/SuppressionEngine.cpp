@@ -410,7 +410,7 @@ void SuppressionEngine::process (juce::AudioBuffer<float>& buffer, int numChanne
         data[c] = buffer.getWritePointer (c);
 
     const bool filter = params.humCut;
-    float inPeak = inputPeakAcc, outPeak = outputPeakAcc;
+    float inPeak = 0.0f, outPeak = 0.0f;
     long long repaired = 0;
 
     // Runs of samples within one hop. Since the ring length is a multiple of the hop and frames
@@ -445,8 +445,6 @@ void SuppressionEngine::process (juce::AudioBuffer<float>& buffer, int numChanne
 
     inputPeak = inPeak;
     outputPeak = outPeak;
-    inputPeakAcc = 0.0f;
-    outputPeakAcc = 0.0f;
 }
 
 void SuppressionEngine::processFrame (int ch)

@@ -20,7 +20,9 @@
 // output delayed by exactly one frame.
 //
 // Threads: prepare runs on the message thread and never overlaps process; process runs on the
-// audio thread. Everything else crosses through the atomics, spin locks and the FIFO below.
+// audio thread. Everything else crosses through the member functions below (learn requests, the
+// print hand-over, the display feeds) and the meters' atomics; the locks, flags and buffers
+// behind them are private.
 class SuppressionEngine
 {
 public:
@@ -49,7 +51,7 @@ public:
     double sampleRate() const noexcept              { return currentSampleRate.load(); }
 
     //==============================================================================
-    // Message-thread readers of the display feeds.
+    // Message-thread readers of the display feeds (one reader at a time).
 
     // Drains up to maxSamples display samples (channel 0 input after the hum cut, and output)
     // into the two arrays; returns how many were copied.
@@ -60,41 +62,69 @@ public:
     bool takeNoiseSpectrum (std::vector<float>& dest, int& bins, float& binWidthHz);
 
     //==============================================================================
-    // Noise print learning and storage.
-    std::atomic<bool> learnRequested { false };
-    std::atomic<bool> clearPrintRequested { false };
-    std::atomic<bool> loadPrintRequested { false };
-    std::atomic<bool> learning { false };
-    std::atomic<float> learnProgress { 0.0f };
-    std::atomic<bool> printAvailable { false };
+    // Learning. A request is taken by the audio thread at its next block.
+    void requestLearn() noexcept                  { learnRequested = true; }
+    bool learnRequestPending() const noexcept     { return learnRequested.load(); }
+    // Withdraws a request the audio thread has not taken yet; true when there was one.
+    bool withdrawLearnRequest() noexcept          { return learnRequested.exchange (false); }
+    bool isLearning() const noexcept              { return learning.load(); }
     // Set when a learn ended without a print because its input was silent (digital silence, a
     // muted input, or below learnFloorDbfs); the previous print, if any, stays. Cleared when a
     // learn starts. Written before learning clears, so a reader that sees learning end sees it.
-    std::atomic<bool> learnRefused { false };
+    bool learnWasRefused() const noexcept         { return learnRefused.load(); }
+    // Whether the engine holds a print (learned, or loaded and taken).
+    bool hasPrint() const noexcept                { return printAvailable.load(); }
+    std::atomic<float> learnProgress { 0.0f };
     static constexpr float learnFloorDbfs = -120.0f;
-    juce::SpinLock printLock;
-    std::vector<float> publishedPrint;   // guarded by printLock: empty or exactly 128 values
 
     //==============================================================================
-    // Meters and display feeds.
+    // The published print: the one a saved state holds. The audio thread publishes every print
+    // it learns; the others hand one over, copy it or clear it here (any thread but the audio
+    // thread, one at a time).
+
+    // Publishes points and asks the audio thread to take them at its next block (a request to
+    // clear is withdrawn). A print that is all floor is refused there and the old one stays.
+    void loadPrint (const noiseprint::Points& points);
+    // Copies the published print; false, and points untouched, when there is none.
+    bool copyPrint (noiseprint::Points& points) const;
+    // Unpublishes the print at once and asks the audio thread to drop its own (a request to load
+    // is withdrawn).
+    void clearPrint();
+    bool loadPrintPending() const noexcept        { return loadPrintRequested.load(); }
+    bool clearPrintPending() const noexcept       { return clearPrintRequested.load(); }
+
+    //==============================================================================
+    // Meters, written by the audio thread at every block.
     std::atomic<float> inputPeak { 0.0f }, outputPeak { 0.0f };
     std::atomic<float> noiseRemovedDb { 0.0f }, noiseGainDb { 0.0f };
     std::atomic<std::uint32_t> blocksProcessed { 0 };   // counts every processed block; tells a running device from a stopped one
 
     static constexpr int displayCapacity = 32768;
     static constexpr int displayChunk = 256;
+    static constexpr int maxSpectrumBins = 2049;
+
+private:
+    friend class EngineProbe;
+
+    // The cross-thread state behind the member functions above.
+    std::atomic<bool> learnRequested { false };
+    std::atomic<bool> clearPrintRequested { false };
+    std::atomic<bool> loadPrintRequested { false };
+    std::atomic<bool> learning { false };
+    std::atomic<bool> printAvailable { false };
+    std::atomic<bool> learnRefused { false };
+    mutable juce::SpinLock printLock;
+    std::vector<float> publishedPrint;   // guarded by printLock: empty or exactly noiseprint::numPoints values
+    std::vector<float> spareStorage;     // swapped in when publishedPrint has lost its capacity
+
     juce::AbstractFifo displayFifo { displayCapacity };
     std::vector<float> displayInput, displayOutput;
 
-    static constexpr int maxSpectrumBins = 2049;
     std::atomic<int> spectrumLock { 0 };   // try-lock only: 0 -> 1 by compare-and-swap, 0 to release
     std::vector<float> noiseSpectrum;      // guarded by spectrumLock, maxSpectrumBins values
     int noiseSpectrumBins = 0;
     float noiseSpectrumBinHz = 0.0f;
     bool noiseSpectrumReady = false;
-
-private:
-    friend class EngineProbe;
 
     void finishHop (int numChannels, bool filter) noexcept;
     void handleRequests();
@@ -151,10 +181,8 @@ private:
     static constexpr float learnFloorPower = 1.0e-12f;   // mean square of learnFloorDbfs
     bool printValid = false;
     noiseprint::Points printPoints {};    // audio-thread copy of the grid-independent print
-    std::vector<float> spareStorage;      // swapped in when publishedPrint has lost its capacity
 
     // Feeds, audio-thread side
-    float inputPeakAcc = 0.0f, outputPeakAcc = 0.0f;
     float stageInput[displayChunk] {}, stageOutput[displayChunk] {};
     int stageCount = 0;
     bool stageWanted = true;   // whether the chunk being staged will be pushed

@@ -97,8 +97,8 @@ void writePlugin (std::ostream& out, const micports::Variant& v)
         << "    doap:name " << quoted (v.name) << " ;\n"
         << "    doap:maintainer [ foaf:name \"ROLVE\" ] ;\n"
         << "    rdfs:comment \"Voice noise suppressor for a microphone, with control ports only.\" ;\n"
-        << "    lv2:optionalFeature lv2:hardRTCapable , urid:map , log:log ;\n"
-        << "    lv2:extensionData state:interface ;\n"
+        << "    lv2:optionalFeature lv2:hardRTCapable , urid:map , log:log , work:schedule ;\n"
+        << "    lv2:extensionData state:interface , work:interface ;\n"
         << "    lv2:port\n";
 
     for (int i = 0; i < ParamIds::count; ++i)
@@ -139,7 +139,8 @@ const char* prefixes =
     "@prefix rdfs:   <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state:  <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix units:  <http://lv2plug.in/ns/extensions/units#> .\n"
-    "@prefix urid:   <http://lv2plug.in/ns/ext/urid#> .\n\n";
+    "@prefix urid:   <http://lv2plug.in/ns/ext/urid#> .\n"
+    "@prefix work:   <http://lv2plug.in/ns/ext/worker#> .\n\n";
 
 // The PipeWire drop-in: a filter-chain from the default source through the mono plug-in to a
 // virtual source, with every parameter at its default so users see what they can set.
@@ -148,14 +149,14 @@ std::string pipewireDropIn()
     const auto& v = micports::variants[0];
     std::ostringstream out;
 
-    out << "# VOQ-VELN microphone: the default microphone without room noise, as a source any program can\n"
-           "# pick. Link or copy this file into ~/.config/pipewire/pipewire.conf.d/ and restart PipeWire\n"
-           "# (systemctl --user restart pipewire). Edit the control values below to change a parameter.\n"
-           "# A noise print chosen in the VOQ-VELN application with \"Use this noise print for the system\n"
-           "# microphone\" is read when the microphone starts; set auto = 0 to keep to it instead of\n"
-           "# following the noise.\n"
+    out << "# VOQ-VELN microphone inside the PipeWire daemon. The usual way is `voq-veln-mic enable`, which\n"
+           "# runs it as its own PipeWire client instead; this file is for those who want it loaded by the\n"
+           "# daemon: link it into ~/.config/pipewire/pipewire.conf.d/ and restart PipeWire. `nofail`\n"
+           "# keeps the daemon starting when the bundle is missing or fails to load (the microphone is\n"
+           "# then absent). Edit the control values below to change a parameter.\n"
            "context.modules = [\n"
            "    {   name = libpipewire-module-filter-chain\n"
+           "        flags = [ nofail ]\n"
            "        args = {\n"
            "            node.description = \"VOQ-VELN microphone\"\n"
            "            media.name       = \"VOQ-VELN microphone\"\n"

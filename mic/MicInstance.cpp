@@ -1,15 +1,93 @@
 #include "mic/MicInstance.h"
 
+#include "engine/ParameterBridge.h"
 #include "engine/PrintHandoff.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-MicInstance::MicInstance (const micports::Variant& v, double sampleRate, std::string path, Logger logger)
-    : variant (v), printPath (std::move (path)), log (std::move (logger))
+MicInstance::MicInstance (const micports::Variant& v, double sampleRate, std::string path, Logger logger,
+                          std::string status)
+    : variant (v), printPath (std::move (path)), statusPath (std::move (status)), log (std::move (logger))
 {
     engine.prepare (sampleRate, variant.channels, QualityMode::Live);
+    checkSamples = (uint32_t) std::max (1.0, sampleRate * checkInterval);
     loadHandoffFile();
+    writeStatus();
+}
+
+std::string MicInstance::presetName() const
+{
+    const std::lock_guard<std::mutex> lock (nameLock);
+    return name;
+}
+
+bool MicInstance::checkDue (uint32_t numSamples) noexcept
+{
+    samplesSinceCheck += numSamples;
+
+    if (samplesSinceCheck < checkSamples || checkPending.load())
+        return false;
+
+    samplesSinceCheck = 0;
+    checkPending.store (true);
+    return true;
+}
+
+MicInstance::FileStamp MicInstance::stampOf (const std::string& path)
+{
+    struct stat info {};
+
+    if (path.empty() || ::stat (path.c_str(), &info) != 0)
+        return {};
+
+    return { info.st_dev, info.st_ino, info.st_size,
+             (long long) info.st_mtim.tv_sec * 1000000000LL + (long long) info.st_mtim.tv_nsec };
+}
+
+void MicInstance::checkHandoff()
+{
+    if (! printFromState.load() && ! printPath.empty() && ! (stampOf (printPath) == handoffStamp))
+        loadHandoffFile();
+
+    writeStatus();
+    checkPending.store (false);
+}
+
+// A few lines for the voq-veln-mic tool's status: what the running microphone uses. Written
+// whole to a temporary file and renamed over the old one, so a reader never sees half of it.
+void MicInstance::writeStatus()
+{
+    if (statusPath.empty())
+        return;
+
+    noiseprint::Points points;
+    const bool hasPrint = currentPrint (points);
+    const std::string text = "latency=" + std::to_string (engine.frameSize())
+                           + "\nrate=" + std::to_string ((long) engine.sampleRate())
+                           + "\nprint=" + (hasPrint ? "\"" + presetName() + "\"" : std::string ("none"))
+                           + "\nprintFrom=" + (! hasPrint ? "none" : printFromState.load() ? "state" : "file") + "\n";
+
+    if (text == lastStatus)
+        return;
+
+    const std::string temporary = statusPath + ".new";
+    const int fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+
+    if (fd < 0)
+        return;
+
+    const bool written = ::write (fd, text.data(), text.size()) == (ssize_t) text.size();
+
+    if (::close (fd) == 0 && written && std::rename (temporary.c_str(), statusPath.c_str()) == 0)
+        lastStatus = text;
+    else
+        ::unlink (temporary.c_str());
 }
 
 void MicInstance::connect (uint32_t port, void* data) noexcept
@@ -26,10 +104,11 @@ void MicInstance::connect (uint32_t port, void* data) noexcept
 
 void MicInstance::activate()
 {
-    if (! printFromState)
+    if (! printFromState.load())
         loadHandoffFile();
 
     engine.reset();
+    writeStatus();
 }
 
 void MicInstance::loadHandoffFile()
@@ -37,16 +116,30 @@ void MicInstance::loadHandoffFile()
     noiseprint::Points points;
     std::string fileName, error;
 
-    if (printhandoff::readFile (printPath, points, fileName, error))
+    // Taken before the read: a file replaced during it differs from this and is read again.
+    handoffStamp = stampOf (printPath);
+
+    if (printPath.empty())
+        error = "no hand-off file for this microphone";
+    else if (printhandoff::readFile (printPath, points, fileName, error))
     {
-        name = fileName;
+        {
+            const std::lock_guard<std::mutex> lock (nameLock);
+            name = fileName;
+        }
+
         usePrint (points);
-        report ("using the noise print of \"" + name + "\" from " + printPath);
+        report ("using the noise print of \"" + fileName + "\" from " + printPath);
         return;
     }
 
     dropPrint();
-    name = stateName;
+
+    {
+        const std::lock_guard<std::mutex> lock (nameLock);
+        name = stateName;
+    }
+
     report ("no noise print (" + error + "); AUTO follows the noise");
 }
 
@@ -61,45 +154,32 @@ void MicInstance::report (const std::string& message)
 
 void MicInstance::usePrint (const noiseprint::Points& points)
 {
-    {
-        const juce::SpinLock::ScopedLockType lock (engine.printLock);
-        engine.publishedPrint.assign (points.begin(), points.end());
-    }
-
-    engine.clearPrintRequested.store (false);
-    engine.loadPrintRequested.store (true);
+    engine.loadPrint (points);
 }
 
 void MicInstance::dropPrint()
 {
-    {
-        const juce::SpinLock::ScopedLockType lock (engine.printLock);
-        engine.publishedPrint.clear();
-    }
-
-    engine.loadPrintRequested.store (false);
-    engine.clearPrintRequested.store (true);
+    engine.clearPrint();
 }
 
 bool MicInstance::currentPrint (noiseprint::Points& points)
 {
-    const juce::SpinLock::ScopedLockType lock (engine.printLock);
-
-    if (engine.publishedPrint.size() != points.size())
-        return false;
-
-    std::copy (engine.publishedPrint.begin(), engine.publishedPrint.end(), points.begin());
-    return true;
+    return engine.copyPrint (points);
 }
 
 void MicInstance::restore (const noiseprint::Points* points, const std::string& presetName)
 {
-    printFromState = points != nullptr;
-    stateName = presetName;
+    printFromState.store (points != nullptr);
+
+    {
+        const std::lock_guard<std::mutex> lock (nameLock);
+        stateName = presetName;
+    }
 
     if (points != nullptr)
     {
         usePrint (*points);
+        const std::lock_guard<std::mutex> lock (nameLock);
         name = presetName;
     }
     else
@@ -108,9 +188,8 @@ void MicInstance::restore (const noiseprint::Points* points, const std::string& 
     }
 }
 
-float MicInstance::controlValue (const char* id) const noexcept
+float MicInstance::controlValue (int index) const noexcept
 {
-    const int index = paramtable::indexOf (id);
     const auto& d = paramtable::definitions[index];
     const float* port = controls[index];
 
@@ -124,21 +203,12 @@ void MicInstance::run (uint32_t numSamples) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const QualityMode mode = controlValue (ParamIds::quality) > 0.5f ? QualityMode::Studio : QualityMode::Live;
+    const QualityMode mode = parambridge::qualityMode (controlValue (parambridge::index::quality));
 
     if (mode != engine.qualityMode())
         engine.setQualityMode (mode, false);
 
-    auto& p = engine.params;
-    p.reductionDb = controlValue (ParamIds::reduction);
-    p.thresholdDb = controlValue (ParamIds::threshold);
-    p.sensitivity = controlValue (ParamIds::sensitivity) * 0.01f;
-    p.smoothing   = controlValue (ParamIds::smooth) * 0.01f;
-    p.breathLevel = controlValue (ParamIds::breath) * 0.01f;
-    p.keepBreaths = controlValue (ParamIds::keepBreaths) > 0.5f;
-    p.listen      = controlValue (ParamIds::listen) > 0.5f;
-    p.humCut      = controlValue (ParamIds::humCut) > 0.5f;
-    p.autoMode    = controlValue (ParamIds::autoMode) > 0.5f;
+    engine.params = parambridge::engineParams ([this] (int i) { return controlValue (i); });
 
     if (latencyPort != nullptr)
         *latencyPort = (float) engine.frameSize();

@@ -11,9 +11,11 @@
 #include <lv2/log/log.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -29,7 +31,26 @@ struct Plugin
 {
     std::unique_ptr<MicInstance> instance;
     Urids urids;
+    const LV2_Worker_Schedule* schedule = nullptr;   // the host's worker, when it offers one
 };
+
+// Where a microphone started by the voq-veln-mic tool finds its print and reports its status:
+// the tool names both in the environment of the process it runs (VOQ_VELN_MIC_PRINT set but
+// empty: this instance takes no print, as the speakers do). Any other host: the hand-off file
+// of the user's data folder, and no status.
+std::string printPathFromEnvironment()
+{
+    if (const char* path = std::getenv ("VOQ_VELN_MIC_PRINT"))
+        return path;
+
+    return printhandoff::defaultPath();
+}
+
+std::string statusPathFromEnvironment()
+{
+    const char* path = std::getenv ("VOQ_VELN_MIC_STATUS");
+    return path != nullptr && path[0] == '/' ? std::string (path) : std::string();
+}
 
 const LV2_Feature* findFeature (const LV2_Feature* const* features, const char* uri)
 {
@@ -77,8 +98,12 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char*, c
             plugin->urids.string    = map->map (map->handle, LV2_ATOM__String);
         }
 
+        if (const auto* worker = findFeature (features, LV2_WORKER__schedule); worker != nullptr && worker->data != nullptr)
+            plugin->schedule = static_cast<const LV2_Worker_Schedule*> (worker->data);
+
         plugin->instance = std::make_unique<MicInstance> (micports::variants[variantIndex], sampleRate,
-                                                          printhandoff::defaultPath(), makeLogger (features));
+                                                          printPathFromEnvironment(), makeLogger (features),
+                                                          statusPathFromEnvironment());
         return plugin.release();
     }
     catch (...)
@@ -107,7 +132,37 @@ void activate (LV2_Handle handle)
 
 void run (LV2_Handle handle, uint32_t numSamples)
 {
-    pluginOf (handle).instance->run (numSamples);
+    auto& plugin = pluginOf (handle);
+    plugin.instance->run (numSamples);
+
+    // The hand-off file is looked at by the host's worker, never here.
+    if (plugin.schedule != nullptr && plugin.instance->checkDue (numSamples))
+    {
+        static const char job = 'c';
+
+        if (plugin.schedule->schedule_work (plugin.schedule->handle, 1, &job) != LV2_WORKER_SUCCESS)
+            plugin.instance->checkFailed();
+    }
+}
+
+LV2_Worker_Status work (LV2_Handle handle, LV2_Worker_Respond_Function, LV2_Worker_Respond_Handle, uint32_t, const void*)
+{
+    try
+    {
+        pluginOf (handle).instance->checkHandoff();
+    }
+    catch (...)
+    {
+        pluginOf (handle).instance->checkFailed();
+    }
+
+    return LV2_WORKER_SUCCESS;
+}
+
+// The print reaches the engine through its own hand-over, so the worker has nothing to answer.
+LV2_Worker_Status workResponse (LV2_Handle, uint32_t, const void*)
+{
+    return LV2_WORKER_SUCCESS;
 }
 
 void cleanup (LV2_Handle handle)
@@ -145,7 +200,7 @@ LV2_State_Status save (LV2_Handle handle, LV2_State_Store_Function store, LV2_St
             return status;
     }
 
-    const auto& name = plugin.instance->presetName();
+    const auto name = plugin.instance->presetName();
     return store (state, u.nameKey, name.c_str(), name.size() + 1, u.string, flags);
 }
 
@@ -213,7 +268,14 @@ LV2_State_Status restore (LV2_Handle handle, LV2_State_Retrieve_Function retriev
 const void* extensionData (const char* uri)
 {
     static const LV2_State_Interface state { save, restore };
-    return std::strcmp (uri, LV2_STATE__interface) == 0 ? &state : nullptr;
+    // No end_run: PipeWire 0.3.65's filter-chain calls it with its own instance pointer instead
+    // of the plug-in's handle.
+    static const LV2_Worker_Interface worker { work, workResponse, nullptr };
+
+    if (std::strcmp (uri, LV2_STATE__interface) == 0)
+        return &state;
+
+    return std::strcmp (uri, LV2_WORKER__interface) == 0 ? &worker : nullptr;
 }
 
 const LV2_Descriptor descriptors[micports::numVariants] = {

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "engine/NoisePrint.h"
+
 #include <vector>
 
 /** The saved-state text of a noise print: its values as little-endian 32-bit floats, in JUCE's
@@ -14,5 +16,5 @@ juce::String encodeNoisePrint (const float* values, int numValues);
     given, says what is wrong, phrased to follow "the noise print" ("has 64 values, not 128"). */
 bool decodeNoisePrint (const juce::String& text, std::vector<float>& values, juce::String* why = nullptr);
 
-/** The number of values a saved print holds. */
-inline constexpr int noisePrintSize = 128;
+/** The number of values a saved print holds: the engine's print points. */
+inline constexpr int noisePrintSize = noiseprint::numPoints;

@@ -18,7 +18,7 @@ juce::String formatDb (float valueDb)
 }
 
 juce::String reductionText (float value)  { return formatDb (-value); }
-juce::String thresholdText (float value)  { return value <= -79.5f ? juce::String ("OFF") : formatDb (value); }
+juce::String thresholdText (float value)  { return value <= gateOffThresholdDb ? juce::String ("OFF") : formatDb (value); }
 juce::String percentText (float value)    { return juce::String (juce::roundToInt (value)) + " %"; }
 juce::String breathText (float value)     { return "KEEP " + percentText (value); }
 

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "base/ParameterTable.h"
+#include "engine/EngineParams.h"
 
 /** The ten parameters of the processor, in host index order, made from paramtable::definitions. */
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();

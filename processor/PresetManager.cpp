@@ -89,6 +89,7 @@ void PresetManager::applyFactoryPreset (int index)
             setParameterValue (*ranged, value);
 
     currentName = preset.name;
+    userFileInForce = false;
     rememberBaseline();
 }
 
@@ -148,11 +149,13 @@ std::vector<std::pair<juce::RangedAudioParameter*, float>> factoryValues (const 
 void PresetManager::restoreName (const juce::String& name)
 {
     currentName = name;
+    userFileInForce = true;
 
     for (const auto& preset : factoryPresets)
     {
         if (preset.name == name)
         {
+            userFileInForce = false;
             setBaseline (factoryValues (preset, presetParameters()), name);
             return;
         }
@@ -211,9 +214,23 @@ bool PresetManager::differsFromPreset() const
     return false;
 }
 
+juce::String PresetManager::factoryNameProblem (const juce::String& name) const
+{
+    for (const auto& preset : factoryPresets)
+        if (preset.name.equalsIgnoreCase (name))
+            return "\"" + preset.name + "\" is the name of a factory preset. Choose another name.";
+
+    return {};
+}
+
 int PresetManager::currentIndex (const juce::Array<juce::File>& files) const
 {
     const auto numFactory = (int) factoryPresets.size();
+
+    if (userFileInForce)
+        for (int i = 0; i < files.size(); ++i)
+            if (files.getReference (i).getFileNameWithoutExtension() == currentName)
+                return numFactory + i;
 
     for (int i = 0; i < numFactory; ++i)
         if (factoryPresets[(size_t) i].name == currentName)

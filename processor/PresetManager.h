@@ -4,6 +4,7 @@
 
 #include "processor/ParameterLayout.h"
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -51,12 +52,13 @@ public:
 
     /** Renames a user preset file to the new name (trimmed), keeping its content. A name that
         the file name cleaning would change, one beginning with a full stop (a hidden file, never
-        listed) and an existing preset's name are refused. currentName follows when it named the
+        listed), a factory preset's name and an existing preset's name are refused. currentName follows when it named the
         file. On failure nothing changes and error says why, as a sentence. */
     bool renameUserPreset (const juce::File& file, const juce::String& newName, juce::String& error);
 
     /** Moves a user preset file to the desktop's trash; it is never deleted outright. On failure
-        the file stays and error says why, phrased to follow the file's name. */
+        the file stays and error says why, phrased to follow the file's name. When it was the
+        preset in force, "Default" is named in force instead, its values compared with. */
     bool deleteUserPreset (const juce::File& file, juce::String& error);
 
     /** Sets currentName as a restored state names it, together with what the settings are compared
@@ -72,8 +74,18 @@ public:
     /** Moves by delta through the factory presets followed by the user preset files, wrapping. */
     void step (int delta);
 
-    /** The position of currentName among the factory presets followed by files, or -1. */
+    /** The position of currentName among the factory presets followed by files, or -1. A file
+        named like a factory preset (made before such names were refused) is found when it was
+        the one loaded or saved last. */
     int currentIndex (const juce::Array<juce::File>& files) const;
+
+    /** Why a user preset cannot take this name (trimmed and cleaned): a factory preset's name,
+        ignoring case, as a sentence; empty when it can. Save and Rename give the same sentence. */
+    juce::String factoryNameProblem (const juce::String& name) const;
+
+    /** True after a user preset file was loaded, saved or renamed into force; false after a
+        factory preset or a restore of a factory name. */
+    std::atomic<bool> userFileInForce { false };
 
     /** Where preset changes made on the message thread go as one undo step each; null: nowhere. */
     juce::UndoManager* undoManager = nullptr;

@@ -85,6 +85,7 @@ bool PresetManager::loadUserPreset (const juce::File& file, juce::String& error)
             setParameterValue (*parameter, v);
 
     currentName = file.getFileNameWithoutExtension();
+    userFileInForce = true;
     rememberBaseline();
     return true;
 }
@@ -102,6 +103,12 @@ bool PresetManager::saveUserPreset (const juce::String& typedName, juce::String&
     if (name.isEmpty())
     {
         error = "the name is empty";
+        return false;
+    }
+
+    if (factoryNameProblem (name).isNotEmpty())
+    {
+        error = "it is the name of a factory preset";
         return false;
     }
 
@@ -129,6 +136,7 @@ bool PresetManager::saveUserPreset (const juce::String& typedName, juce::String&
     }
 
     currentName = name;
+    userFileInForce = true;
     rememberBaseline();
     return true;
 }
@@ -137,6 +145,9 @@ bool PresetManager::renameUserPreset (const juce::File& file, const juce::String
 {
     const auto newName = typedName.trim();
     error = presetNameProblem (newName);
+
+    if (error.isEmpty())
+        error = factoryNameProblem (newName);
 
     if (error.isNotEmpty())
         return false;
@@ -164,6 +175,7 @@ bool PresetManager::renameUserPreset (const juce::File& file, const juce::String
         const juce::ScopedLock lock (baselineLock);
         const auto followsBaseline = baselineName == currentName;
         currentName = newName;
+        userFileInForce = true;
 
         if (followsBaseline)
             baselineName = newName;
@@ -174,5 +186,14 @@ bool PresetManager::renameUserPreset (const juce::File& file, const juce::String
 
 bool PresetManager::deleteUserPreset (const juce::File& file, juce::String& error)
 {
-    return moveToDesktopTrash (file, error);
+    const bool inForce = userFileInForce && currentName == file.getFileNameWithoutExtension();
+
+    if (! moveToDesktopTrash (file, error))
+        return false;
+
+    // The box must not go on naming a preset that is gone; the settings stay as they are.
+    if (inForce)
+        restoreName ("Default");
+
+    return true;
 }

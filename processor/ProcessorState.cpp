@@ -22,16 +22,13 @@ const juce::Identifier valueAttribute ("value");
 void handPrintToEngine (SuppressionEngine& engine, const juce::String& printText, StateWarnings& warnings)
 {
     std::vector<float> print;
+    noiseprint::Points points;
 
-    if (printText.isEmpty() || ! decodeNoisePrint (printText, print, &warnings.print))
+    if (printText.isEmpty() || ! decodeNoisePrint (printText, print, &warnings.print) || print.size() != points.size())
         return;
 
-    {
-        const juce::SpinLock::ScopedLockType lock (engine.printLock);
-        engine.publishedPrint.swap (print);
-    }
-
-    engine.loadPrintRequested.store (true);
+    std::copy (print.begin(), print.end(), points.begin());
+    engine.loadPrint (points);
 }
 
 // A value that is not a finite number would pass the parameter's range snap and reach the
@@ -80,18 +77,8 @@ void VelnProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto tree = parameters.copyState();
     tree.setProperty (presetAttribute, presets.currentName, nullptr);
 
-    std::array<float, noisePrintSize> print {};
-    bool hasPrint = false;
-
-    {
-        const juce::SpinLock::ScopedLockType lock (engine.printLock);
-
-        if (engine.publishedPrint.size() == print.size())
-        {
-            std::copy (engine.publishedPrint.begin(), engine.publishedPrint.end(), print.begin());
-            hasPrint = true;
-        }
-    }
+    noiseprint::Points print {};
+    const bool hasPrint = engine.copyPrint (print);
 
     tree.setProperty (noisePrintAttribute, hasPrint ? encodeNoisePrint (print.data(), (int) print.size()) : juce::String(), nullptr);
     tree.setProperty (versionAttribute, VELN_VERSION, nullptr);

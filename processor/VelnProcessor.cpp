@@ -1,5 +1,7 @@
 #include "processor/VelnProcessor.h"
 
+#include "engine/ParameterBridge.h"
+
 VelnProcessor::VelnProcessor (EditorFactory makeEditor)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -10,16 +12,8 @@ VelnProcessor::VelnProcessor (EditorFactory makeEditor)
 {
     presets.undoManager = &undoManager;
 
-    reductionValue   = parameters.getRawParameterValue (ParamIds::reduction);
-    thresholdValue   = parameters.getRawParameterValue (ParamIds::threshold);
-    sensitivityValue = parameters.getRawParameterValue (ParamIds::sensitivity);
-    smoothValue      = parameters.getRawParameterValue (ParamIds::smooth);
-    breathValue      = parameters.getRawParameterValue (ParamIds::breath);
-    keepBreathsValue = parameters.getRawParameterValue (ParamIds::keepBreaths);
-    listenValue      = parameters.getRawParameterValue (ParamIds::listen);
-    humCutValue      = parameters.getRawParameterValue (ParamIds::humCut);
-    autoValue        = parameters.getRawParameterValue (ParamIds::autoMode);
-    qualityValue     = parameters.getRawParameterValue (ParamIds::quality);
+    for (int i = 0; i < ParamIds::count; ++i)
+        realValues[(size_t) i] = parameters.getRawParameterValue (ParamIds::all[i]);
 
     engine.prepare (48000.0, 2, QualityMode::Live);
     bypassLine.prepare (48000.0, engine.frameSizeFor (QualityMode::Studio));
@@ -41,7 +35,7 @@ const juce::String VelnProcessor::getName() const
 
 QualityMode VelnProcessor::requestedMode() const noexcept
 {
-    return qualityValue->load() > 0.5f ? QualityMode::Studio : QualityMode::Live;
+    return parambridge::qualityMode (realValues[(size_t) parambridge::index::quality]->load());
 }
 
 void VelnProcessor::reportLatency (int samples)
@@ -110,16 +104,7 @@ void VelnProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed)
             latencyChanged.store (true);
     }
 
-    auto& p = engine.params;
-    p.reductionDb = reductionValue->load();
-    p.thresholdDb = thresholdValue->load();
-    p.sensitivity = sensitivityValue->load() * 0.01f;
-    p.smoothing   = smoothValue->load() * 0.01f;
-    p.breathLevel = breathValue->load() * 0.01f;
-    p.keepBreaths = keepBreathsValue->load() > 0.5f;
-    p.listen      = listenValue->load() > 0.5f;
-    p.humCut      = humCutValue->load() > 0.5f;
-    p.autoMode    = autoValue->load() > 0.5f;
+    engine.params = parambridge::engineParams ([this] (int i) { return realValues[(size_t) i]->load(); });
 
     // The engine runs while bypassed too, so it is in step with the input when bypass ends.
     for (int start = 0; start < numSamples; start += BypassLine::maxChunk)

@@ -7,6 +7,7 @@
 #include "processor/ParameterLayout.h"
 #include "processor/PresetManager.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 
@@ -85,17 +86,12 @@ public:
     PresetManager presets;
     SuppressionEngine engine;
 
-    // Raw parameter values, fetched once so the audio thread never searches the tree.
-    std::atomic<float>* reductionValue = nullptr;
-    std::atomic<float>* thresholdValue = nullptr;
-    std::atomic<float>* sensitivityValue = nullptr;
-    std::atomic<float>* smoothValue = nullptr;
-    std::atomic<float>* breathValue = nullptr;
-    std::atomic<float>* keepBreathsValue = nullptr;
-    std::atomic<float>* listenValue = nullptr;
-    std::atomic<float>* humCutValue = nullptr;
-    std::atomic<float>* autoValue = nullptr;
-    std::atomic<float>* qualityValue = nullptr;
+    // Real parameter values in host index order, fetched once so the audio thread never searches
+    // the tree.
+    std::array<std::atomic<float>*, ParamIds::count> realValues {};
+
+    /** The latency mode the `quality` parameter asks for (engine/ParameterBridge.h); any thread. */
+    QualityMode requestedMode() const noexcept;
 
     /** Raised by the audio thread when the engine's frame size changed; consumed by the timer. */
     std::atomic<bool> latencyChanged { false };
@@ -110,7 +106,6 @@ private:
 
     void applyProgram (int index);
 
-    QualityMode requestedMode() const noexcept;
     void reportLatency (int samples);
     void process (juce::AudioBuffer<float>& buffer, bool bypassed);
     void processChunk (juce::AudioBuffer<float>& chunk, int numChannels, bool bypassed);

@@ -108,11 +108,18 @@ BatchPlan planBatch (const RenderOptions& options)
         item.shownInput = paths::displayText (entry->input);
         item.shownOutput = paths::displayText (entry->output);
         item.problem = entry->problem;
+        item.rawInput = entry->input;
+        item.rawOutput = entry->output;
+        item.namesAreUtf8 = paths::isUtf8 (entry->input) && paths::isUtf8 (entry->output);
 
         if (entry->problem.isEmpty())
         {
-            item.input = juce::File (item.shownInput);
-            item.output = juce::File (item.shownOutput);
+            if (item.namesAreUtf8)
+            {
+                item.input = juce::File (item.shownInput);
+                item.output = juce::File (item.shownOutput);
+            }
+
             const auto key = paths::canonical (entry->output);
 
             if (auto clash = plan.outputs.find (key); clash != plan.outputs.end())
@@ -155,6 +162,10 @@ juce::String refusalForWrittenFile (const BatchPlan& plan, const RenderOptions& 
 
     if (paths::isExistingAudioFile (key))
         return "is an existing audio file; it would be replaced";
+
+    // A report under an audio name would be taken for a damaged recording by the next batch.
+    if (isSupportedOutputExtension (file.getFileExtension()))
+        return "has the name of an audio file; name it .jsonl or .csv";
 
     return {};
 }

@@ -13,8 +13,10 @@ namespace veln::render
 /** One file of a batch: where it comes from and where its output goes. */
 struct BatchItem
 {
-    juce::File input, output;
-    juce::String shownInput, shownOutput;   // for messages and the report (a name need not be UTF-8)
+    juce::File input, output;               // empty when a name is not UTF-8 (see rawInput)
+    std::string rawInput, rawOutput;        // the paths as bytes
+    juce::String shownInput, shownOutput;   // for messages and the report, \xNN for bytes that are not UTF-8
+    bool namesAreUtf8 = true;
     juce::String problem;                   // why it is not rendered (found without opening it); empty to render
 };
 
@@ -36,11 +38,12 @@ struct BatchPlan
     path byte by byte so every machine sees the same order, and keeps every N-th from the K-th on
     for --shard K/N. A file given directly lands in outDir under its own name; a folder's files keep
     their path below that folder. --suffix goes before the extension. A file this batch writes
-    (an earlier run's output where the output folder is an input folder) is not an input. */
+    (an earlier run's output where the output folder is an input folder) is not an input. A name
+    that is not UTF-8 is kept as bytes and rendered through its descriptor. */
 BatchPlan planBatch (const RenderOptions& options);
 
 /** Why a file other than the outputs that the run writes (--report) must not be written where it
     is: an input of the batch (of any shard), an output of it, a file the options read, a folder,
-    or an existing audio file. Empty when it may be written. */
+    an existing audio file, or a name with an audio extension. Empty when it may be written. */
 juce::String refusalForWrittenFile (const BatchPlan& plan, const RenderOptions& options, const juce::File& file);
 }

@@ -9,7 +9,12 @@
 #include "render/TemporaryOutput.h"
 #include "base/SafeFiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <chrono>
@@ -34,8 +39,7 @@ bool isUpToDate (const BatchItem& item)
 {
     struct stat in {}, out {};
 
-    if (::stat (item.input.getFullPathName().toRawUTF8(), &in) != 0
-        || ::stat (item.output.getFullPathName().toRawUTF8(), &out) != 0
+    if (::stat (item.rawInput.c_str(), &in) != 0 || ::stat (item.rawOutput.c_str(), &out) != 0
         || ! S_ISREG (out.st_mode))
         return false;
 
@@ -89,6 +93,57 @@ bool writeReport (const juce::File& file, const std::vector<BatchRecord>& record
     return true;
 }
 
+/** A file whose name is not UTF-8 cannot be a juce::File: it is read through its descriptor
+    (/proc/self/fd/N), and its output is written in its folder, reached the same way, and renamed
+    to its name in bytes at the end. */
+struct Descriptors
+{
+    int input = -1, folder = -1;
+    juce::String inputPath, outputPath;   // the stand-in paths, for the messages
+
+    ~Descriptors()
+    {
+        for (auto fd : { input, folder })
+            if (fd >= 0)
+                ::close (fd);
+    }
+
+    bool reach (const BatchItem& item, const std::string& folderPath, RenderOptions& fileOptions, RenderReport& report)
+    {
+        input = ::open (item.rawInput.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        folder = ::open (folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+        if (input < 0 || folder < 0)
+        {
+            report.exitCode = exitFileError;
+            report.error = "INPUT " + item.shownInput + " cannot be read (" + juce::String (std::strerror (errno)) + ")";
+            return false;
+        }
+
+        inputPath = "/proc/self/fd/" + juce::String (input);
+        outputPath = "/proc/self/fd/" + juce::String (folder) + "/output"
+                   + juce::String (item.shownOutput.fromLastOccurrenceOf (".", true, false));
+        fileOptions.input = juce::File (inputPath);
+        fileOptions.output = juce::File (outputPath);
+        fileOptions.outputBytes = item.rawOutput;
+        return true;
+    }
+
+    /** The messages say the files' own names rather than the stand-ins. */
+    void nameFilesIn (const BatchItem& item, RenderReport& report) const
+    {
+        const auto named = [&] (const juce::String& text)
+        {
+            return outputPath.isEmpty() ? text : text.replace (outputPath, item.shownOutput).replace (inputPath, item.shownInput);
+        };
+
+        report.error = named (report.error);
+
+        for (auto& warning : report.warnings)
+            warning = named (warning);
+    }
+};
+
 /** The work shared by the worker threads and the message thread that watches them. */
 class BatchWork
 {
@@ -99,7 +154,10 @@ public:
           inFlight (todo.size(), 0.0)
     {
         for (auto& item : todo)
-            totalBytes += std::max ((juce::int64) 1, item.input.getSize());
+        {
+            sizes.push_back (std::max ((juce::int64) 1, paths::fileSize (item.rawInput)));
+            totalBytes += sizes.back();
+        }
     }
 
     void start (int numThreads)
@@ -138,7 +196,7 @@ public:
 
         for (size_t i = 0; i < todo.size(); ++i)
             if (inFlight[i] > 0.0)
-                bytesDone += inFlight[i] * (double) std::max ((juce::int64) 1, todo[i].input.getSize());
+                bytesDone += inFlight[i] * (double) sizes[i];
 
         f.fractionDone = totalBytes > 0 ? bytesDone / (double) totalBytes : 1.0;
         return f;
@@ -183,6 +241,7 @@ private:
     juce::StringArray messages;
     std::vector<std::optional<BatchRecord>> records;
     std::vector<double> inFlight;   // fraction done of each file being rendered
+    std::vector<juce::int64> sizes;  // of each input, at least 1
     juce::int64 totalBytes = 0, bytesFinished = 0;
     int filesFinished = 0;
     double audioSecondsDone = 0.0;
@@ -213,14 +272,19 @@ private:
         fileOptions.output = item.output;
 
         RenderReport report;
+        const auto folder = item.rawOutput.substr (0, item.rawOutput.find_last_of ('/'));
+        Descriptors descriptors;
 
         // Other jobs and other shards may create the same folders at the same moment.
         juce::String folderError;
 
-        if (! paths::createFolders (item.output.getParentDirectory(), folderError))
+        if (! paths::createFolders (folder, folderError))
         {
             report.exitCode = exitFileError;
             report.error = folderError;
+        }
+        else if (! item.namesAreUtf8 && ! descriptors.reach (item, folder, fileOptions, report))
+        {
         }
         else
         {
@@ -240,10 +304,13 @@ private:
                 report.secondsTaken = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
         }
 
+        if (! item.namesAreUtf8)
+            descriptors.nameFilesIn (item, report);
+
         auto record = recordFor (item, report);
         const std::lock_guard<std::mutex> lock (mutex);
         inFlight[index] = 0.0;
-        bytesFinished += std::max ((juce::int64) 1, item.input.getSize());
+        bytesFinished += sizes[index];
         ++filesFinished;
 
         if (record.hasAudio)
@@ -313,7 +380,7 @@ int runBatch (const RenderOptions& options, const std::atomic<bool>& cancel,
         int removed = 0;
 
         for (auto& folder : folders)
-            removed += TemporaryOutput::removeLeftovers (juce::File (juce::String::fromUTF8 (folder.c_str())));
+            removed += TemporaryOutput::removeLeftovers (folder);
 
         if (removed > 0)
             printLine (err, "veln-render: removed " + juce::String (removed) + " temporary "

@@ -84,8 +84,6 @@ struct Walk
 
         if (! S_ISREG (info.st_mode))
             found.push_back ({ path, relativeFolder, paths::specialFileReason (path) + "; skipped without opening it" });
-        else if (! paths::isUtf8 (path))
-            found.push_back ({ path, relativeFolder, "has a name that is not UTF-8; rename it to render it" });
         else
             found.push_back ({ path, relativeFolder, {} });
     }

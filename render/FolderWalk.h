@@ -39,8 +39,8 @@ struct FoundFile
     folder is walked once, so a link back up (or two links to one folder) ends the descent rather
     than looping; the folders in leaveOut (the output folder) are not walked; hidden entries are
     left out. What cannot be rendered is listed with its problem instead of being left out: a
-    FIFO, device or socket (never opened), a link that loops or leads nowhere, a name that is not
-    UTF-8, a sub-folder that cannot be read. */
+    FIFO, device or socket (never opened), a link that loops or leads nowhere, a sub-folder that
+    cannot be read. */
 std::vector<FoundFile> walkFolder (const std::string& folder, bool recursive, const std::vector<FolderId>& leaveOut);
 
 /** True for a name ending in .wav, .aif, .aiff or .flac, in any case. */

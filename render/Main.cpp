@@ -31,8 +31,8 @@ int main (int argc, char** argv)
     {
         if (! paths::isUtf8 (argv[i]))
         {
-            printError ("argument \"" + paths::displayText (argv[i]) + "\" is not UTF-8 text; file names must be"
-                        " UTF-8 (rename the file, or name its folder in batch mode)");
+            printError ("argument \"" + paths::displayText (argv[i]) + "\" is not UTF-8 text; file names given here"
+                        " must be UTF-8 (name the file's folder with --out-dir, where any name is rendered)");
             return exitFileError;
         }
 

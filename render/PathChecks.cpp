@@ -227,11 +227,22 @@ juce::String displayText (const std::string& bytes)
 
 bool createFolders (const juce::File& folder, juce::String& error)
 {
+    return createFolders (folder.getFullPathName().toStdString(), error);
+}
+
+juce::int64 fileSize (const std::string& path)
+{
+    struct stat info {};
+    return ::stat (path.c_str(), &info) == 0 ? (juce::int64) info.st_size : 0;
+}
+
+bool createFolders (const std::string& path, juce::String& error)
+{
     // Each level in turn, from the top: an EEXIST from a mkdir that another process (another
     // shard, another job) won is success when a folder is there, also through a link to one.
     // std::filesystem::create_directories would do the same, but GCC 12's refuses a path that
     // goes through a link to a folder.
-    const auto path = folder.getFullPathName().toStdString();
+    const auto shown = displayText (path);
 
     for (size_t end = path.find ('/', 1);; end = path.find ('/', end + 1))
     {
@@ -245,13 +256,13 @@ bool createFolders (const juce::File& folder, juce::String& error)
             // A level that exists but cannot be made (a read-only or unwritable parent) is fine.
             if (::stat (level.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode))
             {
-                error = "cannot create the folder " + folder.getFullPathName() + " (" + juce::String (std::strerror (code)) + ")";
+                error = "cannot create the folder " + shown + " (" + juce::String (std::strerror (code)) + ")";
                 return false;
             }
         }
         else if (const bool found = ::stat (level.c_str(), &info) == 0; ! found || ! S_ISDIR (info.st_mode))
         {
-            error = "cannot create the folder " + folder.getFullPathName() + " (" + juce::String (level) + ": "
+            error = "cannot create the folder " + shown + " (" + displayText (level) + ": "
                   + juce::String (found ? "not a folder" : std::strerror (errno)) + ")";
             return false;
         }

@@ -36,4 +36,8 @@ juce::String displayText (const std::string& bytes);
 /** Creates a folder and its parents. Another process creating the same folders at the same time
     is no failure (an EEXIST from its mkdir winning is success); error says why otherwise. */
 bool createFolders (const juce::File& folder, juce::String& error);
+bool createFolders (const std::string& folder, juce::String& error);
+
+/** The size of a file in bytes, 0 when there is none. */
+juce::int64 fileSize (const std::string& path);
 }

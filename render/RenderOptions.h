@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct ParameterSetting
 struct RenderOptions
 {
     juce::File input, output;
+    std::string outputBytes;                 // set when OUTPUT's real name is not UTF-8: output then names
+                                             // a stand-in in its folder, and the result is renamed to this
 
     juce::String preset;                     // --preset as typed: a factory or user preset name, or a file
     juce::File presetFile;                   // also set when it looks like a file (".voqp" or a slash)

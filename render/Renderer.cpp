@@ -363,7 +363,7 @@ private:
         if (! options.isBatch())
             TemporaryOutput::removeLeftovers (options.output.getParentDirectory());
 
-        outputTemp = std::make_unique<TemporaryOutput> (options.output);
+        outputTemp = std::make_unique<TemporaryOutput> (options.output, options.outputBytes);
 
         if (! outputTemp->isOpen())
             return fail (exitFileError, "cannot write OUTPUT " + options.output.getFullPathName() + ": "
@@ -441,7 +441,7 @@ private:
         // The print is learned on this file's own grid; it travels in its 128-point form, which
         // does not depend on the sample rate, so the input may have another rate.
         processor.prepareToPlay (source.sampleRate, blockSize);
-        processor.engine.learnRequested = true;
+        processor.engine.requestLearn();
 
         const juce::int64 start = (juce::int64) std::llround (options.learnAt * source.sampleRate);
         const auto stretch = options.learnAt > 0.0 ? "the 2 s from " + secondsText (options.learnAt) : juce::String ("the first 2 s");
@@ -465,8 +465,8 @@ private:
             position += numSamples;
             advance (std::min ((juce::int64) numSamples, std::max ((juce::int64) 0, learnSamples - (position - start - numSamples))));
 
-            finished = ! processor.engine.learning.load()
-                    && (processor.engine.learnProgress.load() >= 1.0f || processor.engine.learnRefused.load());
+            finished = ! processor.engine.isLearning()
+                    && (processor.engine.learnProgress.load() >= 1.0f || processor.engine.learnWasRefused());
         }
 
         if (! finished)
@@ -476,7 +476,7 @@ private:
                                             + ", learning needs 2 s");
 
         // A silent stretch would make a print that removes nothing; the engine refuses it.
-        if (processor.engine.learnRefused.load())
+        if (processor.engine.learnWasRefused())
             return fail (exitFileError, (options.hasLearnFrom() ? "--learn-from " + sourceFile.getFileName() + ": " : juce::String())
                                             + stretch + " are silent; nothing to learn from");
 
@@ -500,11 +500,11 @@ private:
 
         // prepare rebuilds the engine's buffers for this rate; the learned print is carried over
         // from its rate-independent form at the first block.
-        if (report.printLearned)
-            processor.engine.loadPrintRequested = true;
+        if (noiseprint::Points learned; report.printLearned && processor.engine.copyPrint (learned))
+            processor.engine.loadPrint (learned);
 
         auto& engine = processor.engine;
-        const auto requestedMode = processor.qualityValue->load() > 0.5f ? QualityMode::Studio : QualityMode::Live;
+        const auto requestedMode = processor.requestedMode();
 
         if (engine.qualityMode() != requestedMode)
             return fail (exitFileError, "internal error: the engine did not take the requested latency mode");
@@ -589,7 +589,7 @@ private:
         report.meanNoiseRemovedDb = std::isfinite (report.meanNoiseRemovedDb) ? report.meanNoiseRemovedDb : 0.0f;
         report.nonFiniteSamples = engine.repairedSamples.load() - repairedBefore;
 
-        if (report.printSource.isEmpty() && engine.printAvailable.load())
+        if (report.printSource.isEmpty() && engine.hasPrint())
             report.printSource = "print from the state";
 
         if (report.outputPeak > 1.0f)

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 namespace veln::render
 {
@@ -46,15 +47,16 @@ bool TemporaryOutput::isTemporaryName (const juce::String& name)
     return ownerOf (name) > 0;
 }
 
-TemporaryOutput::TemporaryOutput (const juce::File& t) : target (t)
+TemporaryOutput::TemporaryOutput (const juce::File& t, const std::string& bytes)
+    : target (t), targetPath (bytes.empty() ? t.getFullPathName().toStdString() : bytes)
 {
     const auto folder = target.getParentDirectory();
-    juce::Random random;
+    std::random_device random;   // jobs that start in the same millisecond get different names
 
     for (int attempt = 0; attempt < 20 && fd < 0; ++attempt)
     {
         const auto name = prefix + juce::String (::getpid()) + "-"
-                        + juce::String::toHexString ((juce::int64) (juce::uint32) random.nextInt()).paddedLeft ('0', 8)
+                        + juce::String::toHexString ((juce::int64) (juce::uint32) random()).paddedLeft ('0', 8)
                         + extension;
         temporary = folder.getChildFile (name);
         fd = ::open (temporary.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -103,16 +105,15 @@ bool TemporaryOutput::commit (juce::String& reason)
 
     // A re-rendered output keeps its owner and mode (a private recording stays private). The
     // owner can only be kept by root or where it is ours; set-id bits are dropped otherwise.
-    const auto targetPath = target.getFullPathName();
     struct stat existing {};
 
-    if (::lstat (targetPath.toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode))
+    if (::lstat (targetPath.c_str(), &existing) == 0 && S_ISREG (existing.st_mode))
     {
         const bool ownerKept = ::fchown (fd, existing.st_uid, existing.st_gid) == 0;
         ::fchmod (fd, existing.st_mode & (ownerKept ? 07777 : 00777));
     }
 
-    if (::rename (temporary.getFullPathName().toRawUTF8(), targetPath.toRawUTF8()) != 0)
+    if (::rename (temporary.getFullPathName().toRawUTF8(), targetPath.c_str()) != 0)
     {
         reason = std::strerror (errno);
         return false;
@@ -130,9 +131,9 @@ bool TemporaryOutput::commit (juce::String& reason)
     return true;
 }
 
-int TemporaryOutput::removeLeftovers (const juce::File& folder)
+int TemporaryOutput::removeLeftovers (const std::string& folder)
 {
-    DIR* dir = ::opendir (folder.getFullPathName().toRawUTF8());
+    DIR* dir = ::opendir (folder.c_str());
 
     if (dir == nullptr)
         return 0;
@@ -148,8 +149,8 @@ int TemporaryOutput::removeLeftovers (const juce::File& folder)
             continue;
 
         // A run on another machine sharing the folder holds its lock: only an unlocked file goes.
-        const auto path = folder.getChildFile (name).getFullPathName();
-        const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        const auto path = folder + "/" + entry->d_name;
+        const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
 
         if (fd < 0)
             continue;
@@ -157,7 +158,7 @@ int TemporaryOutput::removeLeftovers (const juce::File& folder)
         struct stat info {};
 
         if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && ::flock (fd, LOCK_EX | LOCK_NB) == 0
-            && ::unlink (path.toRawUTF8()) == 0)
+            && ::unlink (path.c_str()) == 0)
             ++removed;
 
         ::close (fd);

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 namespace veln::render
 {
 /** The temporary file an output is written to before it is renamed into place. It lies beside
@@ -12,7 +14,8 @@ namespace veln::render
 class TemporaryOutput
 {
 public:
-    explicit TemporaryOutput (const juce::File& target);
+    /** targetBytes: the target's path as bytes when it is not UTF-8 (target then only gives the folder). */
+    explicit TemporaryOutput (const juce::File& target, const std::string& targetBytes = {});
     ~TemporaryOutput();
 
     /** False when the file could not be created; error says why. */
@@ -27,13 +30,15 @@ public:
 
     /** Removes this program's temporary files in a folder that no live run holds (a run killed
         by SIGKILL or a power cut cannot remove its own). Returns how many it removed. */
-    static int removeLeftovers (const juce::File& folder);
+    static int removeLeftovers (const std::string& folder);
+    static int removeLeftovers (const juce::File& folder)   { return removeLeftovers (folder.getFullPathName().toStdString()); }
 
     /** True for a name this class gives its files. */
     static bool isTemporaryName (const juce::String& name);
 
 private:
     juce::File target, temporary;
+    std::string targetPath;
     int fd = -1;
     bool committed = false;
     juce::String error;

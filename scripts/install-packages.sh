@@ -23,6 +23,9 @@ PACKAGES=(
     gdb python3
     clang libclang-rt-14-dev
     parallel lilv-utils dpkg-dev lintian help2man
+    # The package's checks: its metadata (desktop entry, AppStream) and a bare Debian 12 to
+    # install it in; qemu-user runs the programs on an older processor model.
+    desktop-file-utils appstream debootstrap qemu-user
     # The microphone plug-ins and their tests: LV2 headers, lilv hosts (jalv on a dummy JACK), a
     # private PipeWire with WirePlumber and D-Bus, and a spoken voice made with espeak-ng and sox.
     lv2-dev jalv jackd2

@@ -102,6 +102,21 @@ depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O "${elves[@]}" 2>"$work/shlibdep
     || { cat "$work/shlibdeps.log" >&2; die "dpkg-shlibdeps failed"; }
 [ -n "$depends" ] || die "dpkg-shlibdeps found no dependencies"
 
+# The libraries the framework opens with dlopen (X11 and its extensions for the window, JACK
+# for the JACK device), which dpkg-shlibdeps cannot see: every versioned library name written in
+# a binary that is not among its linked libraries, with the package that holds it here.
+for elf in "${elves[@]}"; do readelf -d "$elf" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'; done | sort -u >"$work/linked"
+for elf in "${elves[@]}"; do strings "$elf" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$' || true; done \
+    | sort -u | comm -23 - "$work/linked" >"$work/dlopened"
+while read -r soname; do
+    owner=$(dpkg -S "*/$soname" 2>/dev/null | sed -n '1s/:.*//p')
+    [ -n "$owner" ] || die "no package here holds $soname, which the binaries load at run time"
+    case "$owner" in
+        libjack-jackd2-0) owner="libjack-jackd2-0 | libjack-0.125" ;;   # either JACK's library
+    esac
+    depends="$depends, $owner"
+done <"$work/dlopened"
+
 installed_kb=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
 mkdir -p "$root/DEBIAN"
 cat >"$root/DEBIAN/control" <<EOF

@@ -13,7 +13,7 @@ juce::PopupMenu buildPresetMenu (const PresetManager& presets, const juce::Array
     for (int i = 0; i < (int) presets.factoryPresets.size(); ++i)
     {
         const auto& name = presets.factoryPresets[(size_t) i].name;
-        menu.addItem (PresetMenuIds::firstFactory + i, name, true, name == presets.currentName);
+        menu.addItem (PresetMenuIds::firstFactory + i, name, true, i == presets.currentIndex (files));
     }
 
     if (! files.isEmpty())
@@ -23,7 +23,8 @@ juce::PopupMenu buildPresetMenu (const PresetManager& presets, const juce::Array
         for (int i = 0; i < files.size(); ++i)
         {
             const auto name = files.getReference (i).getFileNameWithoutExtension();
-            menu.addItem (PresetMenuIds::firstUser + i, name, true, name == presets.currentName);
+            menu.addItem (PresetMenuIds::firstUser + i, name, true,
+                          (int) presets.factoryPresets.size() + i == presets.currentIndex (files));
         }
     }
 
@@ -121,6 +122,13 @@ juce::String proposedPresetName (const juce::String& currentName)
     return currentName == "Default" ? juce::String ("My preset") : currentName;
 }
 
+juce::String proposedPresetName (const PresetManager& presets)
+{
+    // A factory preset's name would be refused: propose the user's own version of it.
+    const auto name = proposedPresetName (presets.currentName);
+    return presets.factoryNameProblem (name).isEmpty() ? name : cleanPresetName ("My " + name);
+}
+
 int currentUserFileIndex (const PresetManager& presets, const juce::Array<juce::File>& files)
 {
     const auto index = presets.currentIndex (files) - (int) presets.factoryPresets.size();
@@ -153,11 +161,22 @@ void handleSavePresetResult (int result, const juce::String& typedName, PresetMa
     if (result != 1)
         return;
 
-    const auto name = cleanPresetName (typedName);
-
     // An empty name is no request to save anything.
-    if (name.isEmpty())
+    if (typedName.trim().isEmpty())
         return;
+
+    // The rule Rename keeps, with the same sentences: no name is changed behind the user's back.
+    const auto name = typedName.trim();
+    auto problem = presetNameProblem (name);
+
+    if (problem.isEmpty())
+        problem = presets.factoryNameProblem (name);
+
+    if (problem.isNotEmpty())
+    {
+        showPresetMessage ("Preset not saved", problem, target);
+        return;
+    }
 
     if (! userPresetFile (name).exists())
     {
@@ -177,7 +196,7 @@ juce::AlertWindow* showSavePresetDialog (PresetManager& presets, juce::Component
                                          std::function<void()> onChanged)
 {
     juce::Component::SafePointer<juce::Component> safeTarget (target);
-    return askPresetName ("Save preset", "Name for your preset:", proposedPresetName (presets.currentName), "SAVE", target,
+    return askPresetName ("Save preset", "Name for your preset:", proposedPresetName (presets), "SAVE", target,
                           [&presets, safeTarget, onChanged] (const juce::String& typed)
                           {
                               handleSavePresetResult (1, typed, presets, safeTarget.getComponent(), onChanged);

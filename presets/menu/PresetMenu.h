@@ -20,7 +20,7 @@ inline constexpr int remove = 5003;
 /** Builds the preset menu for the given user files: factory presets, the user's presets (only
     when there are files), then "Save preset...", "Rename..." and "Delete..." (only when there are
     files; enabled when the current preset is one of them) and "Open presets folder". Ticks follow
-    currentName.
+    currentIndex.
 */
 juce::PopupMenu buildPresetMenu (const PresetManager& presets, const juce::Array<juce::File>& files);
 
@@ -39,8 +39,11 @@ void showPresetMenu (PresetManager& presets, juce::Component* target, std::funct
 /** The name the save dialog proposes: "My preset" instead of "Default", otherwise the current name. */
 juce::String proposedPresetName (const juce::String& currentName);
 
+/** What the save dialog proposes: as above, and "My <name>" (cleaned) for a factory preset's name. */
+juce::String proposedPresetName (const PresetManager& presets);
+
 /** The index in files of the user file the current preset is; -1 when it is a factory preset
-    (which wins over a file of the same name) or none. */
+    or none (see PresetManager::currentIndex). */
 int currentUserFileIndex (const PresetManager& presets, const juce::Array<juce::File>& files);
 
 /** Opens the asynchronous "Save preset" dialog (it deletes itself when dismissed). SAVE (result 1)

@@ -28,8 +28,7 @@ void setReal (VelnProcessor& p, const char* id, float value)
 
 std::vector<float> printOf (VelnProcessor& p)
 {
-    const juce::SpinLock::ScopedLockType lock (p.engine.printLock);
-    return p.engine.publishedPrint;
+    return EngineProbe (p.engine).publishedPrint();
 }
 
 void runBlocks (VelnProcessor& p, int numBlocks, juce::Random* noise)
@@ -80,7 +79,7 @@ void expectDefaults (VelnProcessor& p)
 
     EXPECT_EQ (p.presets.currentName, "Default");
     EXPECT_TRUE (printOf (p).empty());
-    EXPECT_FALSE (p.engine.printAvailable.load());
+    EXPECT_FALSE (p.engine.hasPrint());
 }
 }
 
@@ -145,9 +144,9 @@ TEST (AppShell, RestartBringsBackParametersPresetNameAndLearnedPrint)
 
         // Learn two seconds of noise: 750 frames of 128 samples at 48 kHz in LIVE.
         juce::Random noise (42);
-        p.engine.learnRequested = true;
+        p.engine.requestLearn();
         runBlocks (p, 190, &noise);
-        ASSERT_TRUE (p.engine.printAvailable.load());
+        ASSERT_TRUE (p.engine.hasPrint());
         learned = printOf (p);
         ASSERT_EQ (learned.size(), 128u);
 
@@ -168,7 +167,7 @@ TEST (AppShell, RestartBringsBackParametersPresetNameAndLearnedPrint)
     EXPECT_EQ (printOf (p), learned);
 
     runBlocks (p, 1, nullptr);
-    EXPECT_TRUE (p.engine.printAvailable.load());
+    EXPECT_TRUE (p.engine.hasPrint());
     EXPECT_TRUE (EngineProbe (p.engine).printValid());
 }
 
@@ -181,10 +180,10 @@ TEST (AppShell, ResetToDefaultStateGivesAFreshProcessor)
         auto& p = takeOver (*holder);
         p.presets.applyFactoryPreset (8);
         setReal (p, "humCut", 0.0f);
-        p.engine.learnRequested = true;
+        p.engine.requestLearn();
         juce::Random noise (7);
         runBlocks (p, 190, &noise);
-        ASSERT_TRUE (p.engine.printAvailable.load());
+        ASSERT_TRUE (p.engine.hasPrint());
         holder->savePluginState();
     }
 
@@ -199,7 +198,7 @@ TEST (AppShell, ResetToDefaultStateGivesAFreshProcessor)
         auto& p = takeOver (*holder);
         expectDefaults (p);
         runBlocks (p, 2, nullptr);
-        EXPECT_FALSE (p.engine.printAvailable.load());
+        EXPECT_FALSE (p.engine.hasPrint());
         EXPECT_FALSE (EngineProbe (p.engine).printValid());
 
         holder->savePluginState();

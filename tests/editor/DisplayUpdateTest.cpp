@@ -209,10 +209,9 @@ TEST_F (DisplayTest, NoiseCurveAppearsOnceTheEngineHandsOverItsEstimate)
     feeder->stop();
     s.refresh();
     const auto before = s.getNoiseColumns();
-    processor->engine.noiseSpectrumBins = 0;
-    processor->engine.noiseSpectrumReady = true;
+    EngineProbe (processor->engine).offerNoiseSpectrum ({}, 93.75f);
     s.refresh();
-    EXPECT_FALSE (processor->engine.noiseSpectrumReady);
+    EXPECT_FALSE (EngineProbe (processor->engine).noiseSpectrumReady());
     EXPECT_TRUE (s.hasNoise());
     EXPECT_EQ (s.getNoiseColumns(), before);
 }

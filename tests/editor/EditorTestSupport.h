@@ -6,6 +6,7 @@
 #include "tests/support/IsolatedHome.h"
 
 #include "editor/VelnEditor.h"
+#include "engine/EngineProbe.h"
 #include "presets/files/UserPresetFiles.h"
 #include "processor/VelnProcessor.h"
 #include "tests/support/AudioFeeder.h"

@@ -15,17 +15,17 @@ TEST_F (LearnButtonTest, ReleaseInsideRequestsLearningAndOutsideDoesNot)
     clickAt (button, 200.0f, 20.0f);   // released outside after pressing inside
     clickAt (button, -1.0f, 20.0f);
     clickAt (button, 90.0f, 44.0f);
-    EXPECT_FALSE (engine.learnRequested.load());
+    EXPECT_FALSE (engine.learnRequestPending());
 
     clickAt (button, 179.0f, 43.0f);
-    EXPECT_TRUE (engine.learnRequested.load());
+    EXPECT_TRUE (engine.learnRequestPending());
 
     // While the engine learns, a click does nothing.
-    engine.learnRequested = false;
-    engine.learning = true;
+    engine.withdrawLearnRequest();
+    EngineProbe (engine).setLearning (true);
     clickCentre (button);
-    EXPECT_FALSE (engine.learnRequested.load());
-    engine.learning = false;
+    EXPECT_FALSE (engine.learnRequestPending());
+    EngineProbe (engine).setLearning (false);
 }
 
 TEST_F (LearnButtonTest, NoiseLearnedShowsFor59TicksAfterLearningEnds)
@@ -36,13 +36,13 @@ TEST_F (LearnButtonTest, NoiseLearnedShowsFor59TicksAfterLearningEnds)
     button.refreshState();
     EXPECT_EQ (button.currentText(), "LEARN NOISE");
 
-    engine.learning = true;
+    EngineProbe (engine).setLearning (true);
     engine.learnProgress = 0.25f;
     EXPECT_EQ (button.currentText(), "LEARNING...");   // a repaint sees the flag before the tick
     button.refreshState();
     EXPECT_FLOAT_EQ (button.getProgress(), 0.25f);
 
-    engine.learning = false;
+    EngineProbe (engine).setLearning (false);
     int learnedTicks = 0;
 
     for (int tick = 0; tick < 100; ++tick)
@@ -63,17 +63,17 @@ TEST_F (LearnButtonTest, ASecondRunDuringNoiseLearnedRestartsTheCountdown)
     auto& button = openEditor().getContent().learnButton;
     auto& engine = processor->engine;
 
-    engine.learning = true;
+    EngineProbe (engine).setLearning (true);
     button.refreshState();
-    engine.learning = false;
+    EngineProbe (engine).setLearning (false);
     button.refreshState();
     button.refreshState();
     EXPECT_EQ (button.getLearnedCountdown(), 58);
 
-    engine.learning = true;
+    EngineProbe (engine).setLearning (true);
     EXPECT_EQ (button.currentText(), "LEARNING...");
     button.refreshState();
-    engine.learning = false;
+    EngineProbe (engine).setLearning (false);
     button.refreshState();
     EXPECT_EQ (button.getLearnedCountdown(), 59);
     EXPECT_EQ (button.currentText(), "NOISE LEARNED");
@@ -94,14 +94,14 @@ TEST_F (LearnButtonTest, UnlearnedPartIsShadedFromTheProgressOn)
     engine.learnProgress = 0.5f;
     EXPECT_GT (brightnessRatio(), 0.95f);   // not learning: no shade
 
-    engine.learning = true;
+    EngineProbe (engine).setLearning (true);
     button.refreshState();
     EXPECT_LT (brightnessRatio(), 0.85f);
 
     engine.learnProgress = 1.0f;
     button.refreshState();
     EXPECT_GT (brightnessRatio(), 0.95f);   // fully learned: the bright part covers the button
-    engine.learning = false;
+    EngineProbe (engine).setLearning (false);
 }
 
 //==============================================================================
@@ -115,7 +115,7 @@ TEST_F (LearnFlowTest, ClickingLearnRunsThroughLearningAndNoiseLearnedBackToLear
 
     startAudio (2.0, false);   // steady noise, twice real time
     ASSERT_TRUE (runUntil ([&] { return feeder->secondsFed() > 0.5; }));
-    EXPECT_FALSE (processor->engine.printAvailable.load());
+    EXPECT_FALSE (processor->engine.hasPrint());
 
     juce::StringArray seen;
     const auto noteText = [&]
@@ -128,7 +128,7 @@ TEST_F (LearnFlowTest, ClickingLearnRunsThroughLearningAndNoiseLearnedBackToLear
 
     noteText();
     clickCentre (button);
-    EXPECT_TRUE (processor->engine.learnRequested.load());
+    EXPECT_TRUE (processor->engine.learnRequestPending());
 
     float progressWhileLearning = 0.0f;
     bool overlayWhileLearning = false;
@@ -137,7 +137,7 @@ TEST_F (LearnFlowTest, ClickingLearnRunsThroughLearningAndNoiseLearnedBackToLear
     {
         noteText();
 
-        if (processor->engine.learning.load())
+        if (processor->engine.isLearning())
         {
             progressWhileLearning = juce::jmax (progressWhileLearning, button.getProgress());
             overlayWhileLearning = true;
@@ -149,7 +149,7 @@ TEST_F (LearnFlowTest, ClickingLearnRunsThroughLearningAndNoiseLearnedBackToLear
     EXPECT_EQ (seen.joinIntoString (" | "), "LEARN NOISE | LEARNING... | NOISE LEARNED | LEARN NOISE");
     EXPECT_TRUE (overlayWhileLearning);
     EXPECT_GT (progressWhileLearning, 0.3f);
-    EXPECT_TRUE (processor->engine.printAvailable.load());
+    EXPECT_TRUE (processor->engine.hasPrint());
     EXPECT_TRUE (spectrum.hasNoise());
     EXPECT_TRUE (spectrum.isAnalysed());
 }
@@ -163,12 +163,9 @@ TEST_F (LearnFlowTest, LearningAMutedInputShowsNoInputAndKeepsThePrint)
 
     startAudio (4.0, false);
     clickCentre (button);
-    ASSERT_TRUE (runUntil ([&] { return engine.printAvailable.load() && ! engine.learning.load(); }, 20000));
-    std::vector<float> printBefore;
-    {
-        const juce::SpinLock::ScopedLockType l (engine.printLock);
-        printBefore = engine.publishedPrint;
-    }
+    ASSERT_TRUE (runUntil ([&] { return engine.hasPrint() && ! engine.isLearning(); }, 20000));
+    const auto printBefore = EngineProbe (engine).publishedPrint();
+    ASSERT_EQ (printBefore.size(), (size_t) noiseprint::numPoints);
 
     feeder->noiseLevel = 0.0f;
     ASSERT_TRUE (runUntil ([&] { return button.stateText() == "LEARN NOISE"; }, 20000));
@@ -186,9 +183,8 @@ TEST_F (LearnFlowTest, LearningAMutedInputShowsNoInputAndKeepsThePrint)
     }, 20000)) << seen.joinIntoString (" | ").toStdString();
 
     EXPECT_EQ (seen.joinIntoString (" | "), "LEARN NOISE | LEARNING... | NO INPUT | LEARN NOISE");
-    EXPECT_TRUE (engine.learnRefused.load());
-    EXPECT_TRUE (engine.printAvailable.load());
-    const juce::SpinLock::ScopedLockType l (engine.printLock);
-    EXPECT_EQ (engine.publishedPrint, printBefore);
+    EXPECT_TRUE (engine.learnWasRefused());
+    EXPECT_TRUE (engine.hasPrint());
+    EXPECT_EQ (EngineProbe (engine).publishedPrint(), printBefore);
 }
 } // namespace

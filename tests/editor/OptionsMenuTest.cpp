@@ -94,16 +94,16 @@ TEST_F (OptionsMenuTest, ListsLatencyModesPrintAndWebSiteWithTheCurrentModeTicke
 
 TEST_F (OptionsMenuTest, ClearPrintIsEnabledOnlyWhileAPrintExists)
 {
-    EXPECT_FALSE (processor->engine.printAvailable.load());
+    EXPECT_FALSE (processor->engine.hasPrint());
     EXPECT_FALSE (entriesOf (buildOptionsMenu (*processor))[4].enabled);
     EXPECT_FALSE (entriesOf (buildOptionsMenu (*processor))[5].enabled);
 
-    processor->engine.printAvailable = true;
+    EngineProbe (processor->engine).setPrintAvailable (true);
     EXPECT_TRUE (entriesOf (buildOptionsMenu (*processor))[4].enabled);
     EXPECT_TRUE (entriesOf (buildOptionsMenu (*processor))[5].enabled);
 
     handleOptionsMenuResult (*processor, OptionsMenuIds::clearPrint);
-    EXPECT_TRUE (processor->engine.clearPrintRequested.load());
+    EXPECT_TRUE (processor->engine.clearPrintPending());
 }
 
 TEST_F (OptionsMenuTest, ChoosingStudioSetsTheParameterInOneGestureAndTheLatencyFollows)
@@ -141,7 +141,7 @@ TEST_F (OptionsMenuTest, DismissedOrUnknownResultsChangeNothing)
         handleOptionsMenuResult (*processor, result);
 
     EXPECT_TRUE (spy.events.isEmpty());
-    EXPECT_FALSE (processor->engine.clearPrintRequested.load());
+    EXPECT_FALSE (processor->engine.clearPrintPending());
     processor->removeListener (&spy);
 }
 
@@ -190,11 +190,12 @@ TEST_F (OptionsMenuTest, HandingThePrintToTheMicrophoneWritesTheFileItReads)
     for (const float scale : { 1.0f, 3.0f })
     {
         {
-            const juce::SpinLock::ScopedLockType lock (processor->engine.printLock);
-            processor->engine.publishedPrint.resize (noiseprint::numPoints);
+            noiseprint::Points print;
 
             for (int i = 0; i < noiseprint::numPoints; ++i)
-                processor->engine.publishedPrint[(size_t) i] = scale * 1.0e-8f * (float) (i + 1);
+                print[(size_t) i] = scale * 1.0e-8f * (float) (i + 1);
+
+            processor->engine.loadPrint (print);
         }
 
         processor->presets.currentName = scale > 1.0f ? "Street" : "Office";

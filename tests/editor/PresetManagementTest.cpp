@@ -287,6 +287,7 @@ TEST_F (PresetManagementTest, DeleteFromTheMenuAsksThenMovesTheFileToTheTrash)
 
     // The file gone by the time the question is answered: said so, nothing else happens.
     const auto again = writePresetFile ("Mine");
+    ASSERT_TRUE (processor->presets.loadUserPreset (again));
     handlePresetMenuResult (PresetMenuIds::remove, processor->presets, listUserPresets(), &box, [&] { ++changed; });
     again.deleteFile();
     closeDialog (dialogTitled ("Delete preset"), 1);
@@ -295,4 +296,81 @@ TEST_F (PresetManagementTest, DeleteFromTheMenuAsksThenMovesTheFileToTheTrash)
     EXPECT_EQ (message->getDescription(), "\"Mine\" was not deleted: its file does not exist.");
     closeDialog (message, 0);
     EXPECT_EQ (changed, 1);
+}
+
+TEST_F (PresetManagementTest, SaveRefusesWhatRenameRefusesWithTheSameSentence)
+{
+    auto& box = openEditor().getContent().presetBox;
+    const auto mine = writePresetFile ("Mine");
+
+    for (const juce::String typed : { "Fan / AC Hiss", "Take: 1", "Rap Tight", "noisy room" })
+    {
+        juce::String renameError;
+        ASSERT_FALSE (processor->presets.renameUserPreset (mine, typed, renameError)) << typed;
+
+        handleSavePresetResult (1, typed, processor->presets, &box, {});
+        auto* message = dialogTitled ("Preset not saved");
+        ASSERT_NE (message, nullptr) << typed;
+        EXPECT_EQ (message->getDescription(), renameError) << typed;
+        closeDialog (message, 0);
+    }
+
+    EXPECT_EQ (listUserPresets().size(), 1);
+    EXPECT_EQ (processor->presets.currentName, "Default");
+}
+
+TEST_F (PresetManagementTest, SaveProposesTheUsersOwnNameForAFactoryPreset)
+{
+    openEditor();
+    processor->presets.applyFactoryPreset (3);   // "Fan / AC Hiss"
+    const auto proposed = proposedPresetName (processor->presets);
+    EXPECT_EQ (proposed, cleanPresetName ("My " + processor->presets.currentName));
+    EXPECT_TRUE (presetNameProblem (proposed).isEmpty());
+    EXPECT_TRUE (processor->presets.factoryNameProblem (proposed).isEmpty());
+
+    processor->presets.currentName = "Default";
+    EXPECT_EQ (proposedPresetName (processor->presets), "My preset");
+}
+
+TEST_F (PresetManagementTest, TheMenuTicksOnlyTheOldFileOfAFactoryNameWhenItIsInForce)
+{
+    openEditor();
+    const auto old = writePresetFile ("Rap Tight");
+    ASSERT_TRUE (processor->presets.loadUserPreset (old));
+
+    const auto files = listUserPresets();
+    const auto entries = entriesOf (buildPresetMenu (processor->presets, files));
+    int ticked = 0;
+
+    for (const auto& e : entries)
+    {
+        if (e.ticked)
+        {
+            ++ticked;
+            EXPECT_EQ (e.id, PresetMenuIds::firstUser);
+        }
+
+        if (e.id == PresetMenuIds::rename || e.id == PresetMenuIds::remove)
+        {
+            EXPECT_TRUE (e.enabled) << e.text;
+        }
+    }
+
+    EXPECT_EQ (ticked, 1);
+}
+
+TEST_F (PresetManagementTest, TheBoxFollowsADeleteOfThePresetInForce)
+{
+    auto& content = openEditor().getContent();
+    const auto file = writePresetFile ("Short Lived");
+    ASSERT_TRUE (processor->presets.loadUserPreset (file));
+    content.updateDisplays();
+    ASSERT_EQ (content.presetBox.getDisplayedName(), "Short Lived");
+
+    showDeletePresetDialog (processor->presets, file, &content.presetBox, {});
+    closeDialog (dialogTitled ("Delete preset"), 1);
+    content.updateDisplays();
+    EXPECT_FALSE (file.existsAsFile());
+    EXPECT_EQ (content.presetBox.getDisplayedName(), "Default");
+    EXPECT_TRUE (content.presetBox.isMarkedModified());
 }

@@ -71,9 +71,9 @@ TEST_F (PresetMenuTest, UserFilesAppearUnderMyPresetsAndTickLikeFactoryOnes)
         EXPECT_EQ (entries[(size_t) i + 11].text, userNames[i]);
     }
 
-    // Both "Default" entries are ticked while the factory one is current, nothing else.
+    // Only the factory "Default" is ticked while it is current, not the file of that name.
     EXPECT_TRUE (entries[1].ticked);
-    EXPECT_TRUE (entries[13].ticked);
+    EXPECT_FALSE (entries[13].ticked);
     EXPECT_FALSE (entries[11].ticked);
     EXPECT_FALSE (entries[12].ticked);
 
@@ -173,18 +173,34 @@ TEST_F (PresetMenuTest, SaveDialogProposesANameAndSavesOnlyOnSave)
     EXPECT_EQ (changed, 0);
     EXPECT_TRUE (listUserPresets().isEmpty());
 
+    // A name with characters a file name cannot hold is refused as Rename refuses it, not changed.
     dialog = showSavePresetDialog (processor->presets, &box, [&changed] { ++changed; });
     dialog->getTextEditor ("name")->setText ("  Take: #1  ");
+    closeDialog (dialog, 1);   // SAVE
+    auto* refusal = dynamic_cast<juce::AlertWindow*> (topModal());
+    ASSERT_NE (refusal, nullptr);
+    EXPECT_EQ (refusal->getTitle(), "Preset not saved");
+    EXPECT_EQ (refusal->getDescription(), presetNameProblem ("Take: #1"));
+    closeDialog (refusal, 0);
+    EXPECT_EQ (changed, 0);
+    EXPECT_TRUE (listUserPresets().isEmpty());
+
+    dialog = showSavePresetDialog (processor->presets, &box, [&changed] { ++changed; });
+    dialog->getTextEditor ("name")->setText ("  Take 1  ");
     closeDialog (dialog, 1);   // SAVE
 
     EXPECT_EQ (changed, 1);
     EXPECT_EQ (processor->presets.currentName, "Take 1");
     EXPECT_TRUE (presetsFolder().getChildFile ("Take 1.voqp").existsAsFile());
 
-    // Any name other than exactly "Default" is proposed as it stands.
+    // Any name other than a factory preset's (ignoring case) is proposed as it stands.
     processor->presets.currentName = "default";
     dialog = showSavePresetDialog (processor->presets, &box, {});
-    EXPECT_EQ (dialog->getTextEditorContents ("name"), "default");
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), "My default");
+    closeDialog (dialog, 0);
+    processor->presets.currentName = "Take 1";
+    dialog = showSavePresetDialog (processor->presets, &box, {});
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), "Take 1");
     closeDialog (dialog, 0);
 }
 

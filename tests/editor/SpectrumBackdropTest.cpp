@@ -106,7 +106,7 @@ TEST_F (SpectrumBackdropTest, TheCheapPaintsDrawThePlainPixels)
         auto& view = openFed().spectrum;
         ASSERT_TRUE (view.isAnalysed() && view.hasNoise()) << c.name;   // every layer is drawn
 
-        processor->engine.learning = c.learning;
+        EngineProbe (processor->engine).setLearning (c.learning);
         processor->engine.learnProgress = 0.4f;
         editor->setSize (c.width, juce::roundToInt ((float) c.width * 700.0f / 1100.0f));
 
@@ -117,7 +117,7 @@ TEST_F (SpectrumBackdropTest, TheCheapPaintsDrawThePlainPixels)
 
         EXPECT_EQ (maxDifference (cheap, renderPlain()), 0) << c.name;
 
-        processor->engine.learning = false;
+        EngineProbe (processor->engine).setLearning (false);
         closeEditor();
     }
 }
@@ -160,7 +160,7 @@ TEST_F (SpectrumBackdropTest, TheCachedLayersAreDrawnAgainOnlyWhenWhatTheyShowCh
 
     const Step steps[] = {
         { "new audio", [this] { feedTicks (5); }, false },
-        { "learning overlay", [this] { processor->engine.learning = true; }, false },
+        { "learning overlay", [this] { EngineProbe (processor->engine).setLearning (true); }, false },
         { "theme", [this] { voq::setLightTheme (true); voq::repaintTree (*editor); }, true },
         { "same theme again", [this] { voq::repaintTree (*editor); }, false },
         { "accent", [] { voq::accents().accent = juce::Colour (0xffff9a3c); }, true },
@@ -182,7 +182,7 @@ TEST_F (SpectrumBackdropTest, TheCachedLayersAreDrawnAgainOnlyWhenWhatTheyShowCh
         EXPECT_EQ (maxDifference (picture, renderPlain()), 0) << s.name;
     }
 
-    processor->engine.learning = false;
+    EngineProbe (processor->engine).setLearning (false);
     voq::accents() = savedAccents;
 }
 TEST_F (SpectrumBackdropTest, TheCachedHatchIsDrawnAgainExactlyWhenTheNoiseCurveMoves)
@@ -228,7 +228,7 @@ TEST_F (SpectrumBackdropTest, TheCachedHatchIsDrawnAgainExactlyWhenTheNoiseCurve
 
     const Step steps[] = {
         { "nothing new", [] {}, false },
-        { "learning overlay", [this] { processor->engine.learning = true; }, false },
+        { "learning overlay", [this] { EngineProbe (processor->engine).setLearning (true); }, false },
         { "theme", [this] { voq::setLightTheme (true); voq::repaintTree (*editor); }, true },
         { "spectrum moved", [&view] { view.setTopLeftPosition (view.getPosition() + juce::Point<int> (3, 1)); }, true },
     };
@@ -271,6 +271,6 @@ TEST_F (SpectrumBackdropTest, TheCachedHatchIsDrawnAgainExactlyWhenTheNoiseCurve
     EXPECT_EQ (maxDifference (shifted.getClippedImage (area + juce::Point<int> (5, 7)),
                               plainShifted.getClippedImage (area + juce::Point<int> (5, 7))), 0);
 
-    processor->engine.learning = false;
+    EngineProbe (processor->engine).setLearning (false);
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "tests/support/IsolatedHome.h"
 
 #include "editor/VelnSpectrum.h"
+#include "engine/EngineProbe.h"
 #include "processor/VelnProcessor.h"
 #include "voq/Theme.h"
 
@@ -41,23 +42,7 @@ struct FedView
 
     void push (const std::vector<float>& in, const std::vector<float>& out)
     {
-        auto& e = processor.engine;
-        int s1, n1, s2, n2;
-        e.displayFifo.prepareToWrite ((int) in.size(), s1, n1, s2, n2);
-
-        for (int i = 0; i < n1; ++i)
-        {
-            e.displayInput[(size_t) (s1 + i)] = in[(size_t) i];
-            e.displayOutput[(size_t) (s1 + i)] = out[(size_t) i];
-        }
-
-        for (int i = 0; i < n2; ++i)
-        {
-            e.displayInput[(size_t) (s2 + i)] = in[(size_t) (n1 + i)];
-            e.displayOutput[(size_t) (s2 + i)] = out[(size_t) (n1 + i)];
-        }
-
-        e.displayFifo.finishedWrite (n1 + n2);
+        EngineProbe (processor.engine).pushDisplaySamples (in.data(), out.data(), (int) in.size());
     }
 
     /** Voice-like tones over noise, a noise spectrum with a low-frequency hump, some reduction. */
@@ -65,13 +50,12 @@ struct FedView
     {
         auto& e = processor.engine;
         constexpr int numNoise = 257;
+        std::vector<float> noiseSpectrum (numNoise);
 
         for (int k = 0; k < numNoise; ++k)
-            e.noiseSpectrum[(size_t) k] = 2.0e-4f * (float) (1 + (k * 5) % 11) * (k < 30 ? 40.0f : 1.0f);
+            noiseSpectrum[(size_t) k] = 2.0e-4f * (float) (1 + (k * 5) % 11) * (k < 30 ? 40.0f : 1.0f);
 
-        e.noiseSpectrumBins = numNoise;
-        e.noiseSpectrumBinHz = 93.75f;
-        e.noiseSpectrumReady = true;
+        EngineProbe (e).offerNoiseSpectrum (noiseSpectrum, 93.75f);
         e.noiseGainDb = -17.3f;
 
         std::mt19937 rng (11);
@@ -98,7 +82,7 @@ struct FedView
 
     void setLearning (bool on)
     {
-        processor.engine.learning = on;
+        EngineProbe (processor.engine).setLearning (on);
         processor.engine.learnProgress = 0.37f;
     }
 

@@ -3,6 +3,7 @@
 #include "tests/support/IsolatedHome.h"
 
 #include "editor/VelnSpectrum.h"
+#include "engine/EngineProbe.h"
 #include "processor/VelnProcessor.h"
 #include "voq/Theme.h"
 
@@ -138,24 +139,7 @@ protected:
     /** Writes sample pairs into the display FIFO as the audio thread would. */
     void push (const std::vector<float>& in, const std::vector<float>& out)
     {
-        auto& e = processor.engine;
-        int s1, n1, s2, n2;
-        e.displayFifo.prepareToWrite ((int) in.size(), s1, n1, s2, n2);
-        ASSERT_EQ (n1 + n2, (int) in.size());
-
-        for (int i = 0; i < n1; ++i)
-        {
-            e.displayInput[(size_t) (s1 + i)] = in[(size_t) i];
-            e.displayOutput[(size_t) (s1 + i)] = out[(size_t) i];
-        }
-
-        for (int i = 0; i < n2; ++i)
-        {
-            e.displayInput[(size_t) (s2 + i)] = in[(size_t) (n1 + i)];
-            e.displayOutput[(size_t) (s2 + i)] = out[(size_t) (n1 + i)];
-        }
-
-        e.displayFifo.finishedWrite (n1 + n2);
+        ASSERT_EQ (EngineProbe (processor.engine).pushDisplaySamples (in.data(), out.data(), (int) in.size()), (int) in.size());
         reference.append (in, out);
     }
 
@@ -217,19 +201,19 @@ TEST_F (SpectrumReferenceTest, ColumnsFollowTheBandMappingClampAndSmoothing)
     const auto numNoise = 257;
     const auto noiseHz = 93.75f;
 
-    ASSERT_GE ((int) e.noiseSpectrum.size(), numNoise);
+    const EngineProbe probe (e);
+    ASSERT_GE ((int) probe.noiseSpectrum().size(), numNoise);
+    std::vector<float> noiseSpectrum ((size_t) numNoise);
 
     for (int k = 0; k < numNoise; ++k)
-        e.noiseSpectrum[(size_t) k] = 1.0e-4f * (float) (1 + (k * 7) % 13) * (k < 40 ? 30.0f : 1.0f);
+        noiseSpectrum[(size_t) k] = 1.0e-4f * (float) (1 + (k * 7) % 13) * (k < 40 ? 30.0f : 1.0f);
 
-    e.noiseSpectrumBins = numNoise;
-    e.noiseSpectrumBinHz = noiseHz;
-    e.noiseSpectrumReady = true;
+    probe.offerNoiseSpectrum (noiseSpectrum, noiseHz);
 
     pushSignal (8192);
     view.refresh();
     ASSERT_TRUE (view.hasNoise());
-    ASSERT_FALSE (e.noiseSpectrumReady);
+    ASSERT_FALSE (probe.noiseSpectrumReady());
 
     const auto W = 698.0;
     const auto n = 1 + 698 / 2;
@@ -247,7 +231,7 @@ TEST_F (SpectrumReferenceTest, ColumnsFollowTheBandMappingClampAndSmoothing)
         const auto i = (int) std::floor (m);
         const auto f = m - i;
         const auto i2 = std::min (i + 1, numNoise - 1);
-        const auto v = (1.0 - f) * e.noiseSpectrum[(size_t) i] + f * e.noiseSpectrum[(size_t) i2];
+        const auto v = (1.0 - f) * noiseSpectrum[(size_t) i] + f * noiseSpectrum[(size_t) i2];
         noise[(size_t) j] = juce::jlimit (-92.0, -8.0, 10.0 * std::log10 (v * 0.75 / 256.0 + 1.0e-14));
     }
 
@@ -301,10 +285,10 @@ TEST_F (SpectrumReferenceTest, OverlayProgressFillsFromTheLeftOverTheTrack)
 {
     voq::setLightTheme (true);
     auto& e = processor.engine;
-    e.learning = true;
+    EngineProbe (e).setLearning (true);
     e.learnProgress = 0.5f;
     const auto image = paintView (view);
-    e.learning = false;
+    EngineProbe (e).setLearning (false);
     voq::setLightTheme (false);
 
     // bx = 199, by = 124: the track runs from x 223 to 475 at y 182..186, filled up to x 349.

@@ -65,13 +65,13 @@ TEST_F (TickRepaintTest, LiveAudioRepaintsTheSpectrumEveryTickAndTheButtonOnlyOn
 
     // The button repaints when what it shows changes (set by hand, so without the engine running).
     feeder->stop();
-    processor->engine.learning = true;
+    EngineProbe (processor->engine).setLearning (true);
     processor->engine.learnProgress = 0.5f;
     EXPECT_EQ (runTicks (c, 1).button, 1);
     EXPECT_EQ (runTicks (c, 3).button, 0);   // same progress
     processor->engine.learnProgress = 0.6f;
     EXPECT_EQ (runTicks (c, 1).button, 1);
-    processor->engine.learning = false;
+    EngineProbe (processor->engine).setLearning (false);
 }
 
 TEST_F (TickRepaintTest, LiveSilenceSettlesAndThenRepaintsNothingThoughTheEngineKeepsHandingOverItsEstimate)
@@ -120,12 +120,12 @@ TEST_F (TickRepaintTest, ALearnWithoutAudioIsWithdrawnAndNeverStartsLater)
     runTicks (c, 2);
 
     clickCentre (c.learnButton);
-    EXPECT_TRUE (processor->engine.learnRequested.load());
+    EXPECT_TRUE (processor->engine.learnRequestPending());
 
     runTicks (c, 2);
-    EXPECT_TRUE (processor->engine.learnRequested.load());   // a device may just be starting
+    EXPECT_TRUE (processor->engine.learnRequestPending());   // a device may just be starting
     EXPECT_EQ (runTicks (c, 1).button, 1);
-    EXPECT_FALSE (processor->engine.learnRequested.load());
+    EXPECT_FALSE (processor->engine.learnRequestPending());
     EXPECT_EQ (c.learnButton.stateText(), "NO AUDIO");
 
     int noAudioTicks = 1;
@@ -142,12 +142,12 @@ TEST_F (TickRepaintTest, ALearnWithoutAudioIsWithdrawnAndNeverStartsLater)
     // A device that starts afterwards does not start a learn by itself.
     startAudio (2.0, false);
     ASSERT_TRUE (runUntil ([this] { return feeder->secondsFed() > 1.0; }));
-    EXPECT_FALSE (processor->engine.learning.load());
-    EXPECT_FALSE (processor->engine.printAvailable.load());
+    EXPECT_FALSE (processor->engine.isLearning());
+    EXPECT_FALSE (processor->engine.hasPrint());
 
     // With audio running the same click learns.
     runTicks (c, 2);
     clickCentre (c.learnButton);
-    ASSERT_TRUE (runUntil ([this] { return processor->engine.learning.load(); }, 3000));
+    ASSERT_TRUE (runUntil ([this] { return processor->engine.isLearning(); }, 3000));
 }
 } // namespace

@@ -53,24 +53,23 @@ namespace
         {
             // Message-thread side of the protocol, outside the counted region.
             if (b % 1500 == 100)
-                engine.learnRequested = true;
+                engine.requestLearn();
 
             if (b % 1500 == 1200)
             {
-                const juce::SpinLock::ScopedLockType l (engine.printLock);
-                engine.publishedPrint = storedPrint;
-                engine.loadPrintRequested = true;
+                noiseprint::Points points;
+                std::copy (storedPrint.begin(), storedPrint.end(), points.begin());
+                engine.loadPrint (points);
             }
 
             if (b == 2800)
             {
-                // Storage given away by the state code: the next publish must not allocate either.
-                const juce::SpinLock::ScopedLockType l (engine.printLock);
-                engine.publishedPrint = std::vector<float>();
+                // The published print's storage taken away: the next publish must not allocate either.
+                EngineProbe (engine).setPublishedPrint (std::vector<float>());
             }
 
             if (b % 1500 == 1400)
-                engine.clearPrintRequested = true;
+                engine.clearPrint();
 
             engine.params.autoMode = (b / 700) % 2 == 0;
             engine.params.listen = (b / 900) % 3 == 2;
@@ -84,7 +83,7 @@ namespace
             for (int c = 0; c < 2; ++c)
                 buffer.copyFrom (c, 0, source.data(), len);
 
-            const bool loadPending = engine.loadPrintRequested.load();
+            const bool loadPending = engine.loadPrintPending();
 
             {
                 const Counting counting;
@@ -98,13 +97,13 @@ namespace
                 engine.process (buffer, 2);
             }
 
-            if (loadPending && ! engine.loadPrintRequested.load())
+            if (loadPending && ! engine.loadPrintPending())
                 ++loads;
 
-            if (wasLearning && ! engine.learning.load() && engine.printAvailable.load())
+            if (wasLearning && ! engine.isLearning() && engine.hasPrint())
                 ++learnsCompleted;
 
-            wasLearning = engine.learning.load();
+            wasLearning = engine.isLearning();
         }
 
         EXPECT_EQ (allocations.load(), 0);

@@ -60,18 +60,18 @@ namespace
         for (int c = 0; c < 127; ++c)
             block (whiteNoise (256, 0.1f, c));
 
-        EXPECT_EQ (engine.displayFifo.getNumReady(), 127 * 256);
+        EXPECT_EQ (EngineProbe (engine).displaySamplesReady(), 127 * 256);
 
         block (whiteNoise (256, 0.1f, 500));   // dropped whole
-        EXPECT_EQ (engine.displayFifo.getNumReady(), 127 * 256);
+        EXPECT_EQ (EngineProbe (engine).displaySamplesReady(), 127 * 256);
         EXPECT_EQ (drain(), 127 * 256);
 
         // Flow resumes with the next whole chunk; a partial chunk waits for its remainder.
         const auto next = whiteNoise (512, 0.1f, 501);
         block ({ next.begin(), next.begin() + 300 });
-        EXPECT_EQ (engine.displayFifo.getNumReady(), 256);
+        EXPECT_EQ (EngineProbe (engine).displaySamplesReady(), 256);
         block ({ next.begin() + 300, next.end() });
-        EXPECT_EQ (engine.displayFifo.getNumReady(), 512);
+        EXPECT_EQ (EngineProbe (engine).displaySamplesReady(), 512);
 
         std::vector<float> in (512), out (512);
         ASSERT_EQ (engine.readDisplaySamples (in.data(), out.data(), 200), 200);
@@ -91,7 +91,7 @@ namespace
         float in = 0.0f, out = 0.0f;
         ASSERT_EQ (engine.readDisplaySamples (&in, &out, 1), 1);
         block (whiteNoise (256, 0.1f, 600));
-        EXPECT_EQ (engine.displayFifo.getNumReady(), 127 * 256 - 1 + 256);
+        EXPECT_EQ (EngineProbe (engine).displaySamplesReady(), 127 * 256 - 1 + 256);
     }
 
     TEST_F (FeedsFixture, FifoCarriesChannelZeroOutputAlongsideItsInput)
@@ -179,12 +179,9 @@ namespace
         engine.prepare (48000.0, 2, c.mode);
         engine.params.autoMode = false;
 
-        {
-            const juce::SpinLock::ScopedLockType l (engine.printLock);
-            engine.publishedPrint = std::vector<float> (128, 1.0e-6f);
-        }
-
-        engine.loadPrintRequested = true;
+        noiseprint::Points print;
+        print.fill (1.0e-6f);
+        engine.loadPrint (print);
         juce::AudioBuffer<float> buffer (2, c.hop);
         std::vector<float> dest;
         dest.reserve (2049);
@@ -221,9 +218,9 @@ namespace
     TEST_F (FeedsFixture, BusySpectrumLockSkipsTheUpdate)
     {
         silence (128);
-        engine.spectrumLock = 1;   // the editor is copying
+        EngineProbe (engine).setSpectrumLocked (true);   // the editor is copying
         silence (128);
-        engine.spectrumLock = 0;
+        EngineProbe (engine).setSpectrumLocked (false);
 
         std::vector<float> dest;
         int bins = 0;
@@ -232,9 +229,9 @@ namespace
         EXPECT_TRUE (dest.empty());
 
         silence (256);
-        engine.spectrumLock = 1;
+        EngineProbe (engine).setSpectrumLocked (true);
         EXPECT_FALSE (engine.takeNoiseSpectrum (dest, bins, binHz));   // one try only
-        engine.spectrumLock = 0;
+        EngineProbe (engine).setSpectrumLocked (false);
         EXPECT_TRUE (engine.takeNoiseSpectrum (dest, bins, binHz));
         EXPECT_EQ (dest.size(), 257u);
     }
@@ -244,12 +241,13 @@ namespace
         for (int f = 0; f < 20; ++f)
             block (whiteNoise (128, 0.1f, f));
 
-        EXPECT_GT (engine.noiseSpectrum[20], 0.0f);
+        const EngineProbe probe (engine);
+        EXPECT_GT (probe.noiseSpectrum()[20], 0.0f);
         engine.prepare (96000.0, 2, QualityMode::Live);
-        EXPECT_EQ (engine.noiseSpectrum.size(), 2049u);
-        EXPECT_EQ (engine.spectrumLock.load(), 0);
+        EXPECT_EQ (probe.noiseSpectrum().size(), 2049u);
+        EXPECT_FALSE (probe.spectrumLocked());
 
-        for (float v : engine.noiseSpectrum)
+        for (float v : probe.noiseSpectrum())
             ASSERT_EQ (v, 0.0f);
 
         EXPECT_EQ (engine.sampleRate(), 96000.0);

@@ -34,20 +34,26 @@ namespace
             }
         }
 
+        // Hands a print over as a state restore does; one of another size, as only a faulty
+        // caller could.
         void publish (const std::vector<float>& values)
         {
+            noiseprint::Points points;
+
+            if (values.size() == points.size())
             {
-                const juce::SpinLock::ScopedLockType l (engine.printLock);
-                engine.publishedPrint = values;
+                std::copy (values.begin(), values.end(), points.begin());
+                engine.loadPrint (points);
+                return;
             }
 
-            engine.loadPrintRequested = true;
+            probe.setPublishedPrint (values);
+            probe.requestPrintLoad();
         }
 
         std::vector<float> published()
         {
-            const juce::SpinLock::ScopedLockType l (engine.printLock);
-            return engine.publishedPrint;
+            return probe.publishedPrint();
         }
 
         SuppressionEngine engine;
@@ -69,24 +75,24 @@ namespace
     {
         const auto c = GetParam();
         Learner l (c.rate, c.mode);
-        l.engine.learnRequested = true;
+        l.engine.requestLearn();
 
         for (int f = 1; f < c.target; ++f)
         {
             l.frames (1, 0.01f);
-            ASSERT_TRUE (l.engine.learning.load());
+            ASSERT_TRUE (l.engine.isLearning());
             ASSERT_FALSE (l.probe.printValid());
             ASSERT_NEAR (l.engine.learnProgress.load(), (float) f / (float) c.target, 1.0e-6f) << f;
         }
 
-        EXPECT_FALSE (l.engine.printAvailable.load());
+        EXPECT_FALSE (l.engine.hasPrint());
         EXPECT_TRUE (l.published().empty());
-        EXPECT_FALSE (l.engine.learnRequested.load());
+        EXPECT_FALSE (l.engine.learnRequestPending());
 
         l.frames (1, 0.01f);
         EXPECT_TRUE (l.probe.printValid());
-        EXPECT_TRUE (l.engine.printAvailable.load());
-        EXPECT_FALSE (l.engine.learning.load());
+        EXPECT_TRUE (l.engine.hasPrint());
+        EXPECT_FALSE (l.engine.isLearning());
         EXPECT_EQ (l.engine.learnProgress.load(), 1.0f);
         EXPECT_EQ (l.published().size(), 128u);
     }
@@ -100,7 +106,7 @@ namespace
     {
         Learner l;
         l.engine.params.humCut = false;
-        l.engine.learnRequested = true;
+        l.engine.requestLearn();
         l.frames (750, 0.1f);
         ASSERT_TRUE (l.probe.printValid());
 
@@ -133,25 +139,25 @@ namespace
 
         if (c.printBefore)
         {
-            l.engine.learnRequested = true;
+            l.engine.requestLearn();
             l.frames (750, 0.01f);
-            ASSERT_TRUE (l.engine.printAvailable.load());
+            ASSERT_TRUE (l.engine.hasPrint());
         }
 
         const auto printBefore = l.probe.noisePrint();
         const auto publishedBefore = l.published();
 
-        l.engine.learnRequested = true;
+        l.engine.requestLearn();
         l.frames (750, c.amplitude);
 
-        EXPECT_FALSE (l.engine.learning.load());
-        EXPECT_EQ (l.engine.learnRefused.load(), c.refused);
+        EXPECT_FALSE (l.engine.isLearning());
+        EXPECT_EQ (l.engine.learnWasRefused(), c.refused);
 
         if (c.refused)
         {
             EXPECT_EQ (l.engine.learnProgress.load(), 0.0f);
             EXPECT_EQ (l.probe.printValid(), c.printBefore);
-            EXPECT_EQ (l.engine.printAvailable.load(), c.printBefore);
+            EXPECT_EQ (l.engine.hasPrint(), c.printBefore);
             EXPECT_EQ (l.probe.noisePrint(), printBefore);
             EXPECT_EQ (l.published(), publishedBefore);
         }
@@ -163,9 +169,9 @@ namespace
         }
 
         // The next learn starts with the flag cleared.
-        l.engine.learnRequested = true;
+        l.engine.requestLearn();
         l.frames (1, 0.01f);
-        EXPECT_FALSE (l.engine.learnRefused.load());
+        EXPECT_FALSE (l.engine.learnWasRefused());
     }
 
     // Uniform noise of amplitude a has the level 10 log10 (a^2 / 3) dBFS: 1.7e-6 is -120 dBFS.
@@ -186,7 +192,7 @@ namespace
         values[2] = std::numeric_limits<float>::quiet_NaN();
         l.publish (values);
         l.frames (1);
-        ASSERT_TRUE (l.engine.printAvailable.load());
+        ASSERT_TRUE (l.engine.hasPrint());
         EXPECT_EQ (l.probe.printPoints()[0], 1.0e-12f);
         EXPECT_EQ (l.probe.printPoints()[1], 1.0e-12f);
         EXPECT_EQ (l.probe.printPoints()[2], 1.0e-12f);
@@ -200,8 +206,8 @@ namespace
         const auto inUse = l.probe.noisePrint();
         l.publish (std::vector<float> (128, 0.0f));
         l.frames (1);
-        EXPECT_FALSE (l.engine.loadPrintRequested.load());
-        EXPECT_TRUE (l.engine.printAvailable.load());
+        EXPECT_FALSE (l.engine.loadPrintPending());
+        EXPECT_TRUE (l.engine.hasPrint());
         EXPECT_EQ (l.probe.noisePrint(), inUse);
         EXPECT_EQ (l.published()[5], 1.0e-6f);
 
@@ -209,8 +215,8 @@ namespace
         Learner fresh;
         fresh.publish (std::vector<float> (128, 1.0e-12f));
         fresh.frames (1, 0.01f);
-        EXPECT_FALSE (fresh.engine.loadPrintRequested.load());
-        EXPECT_FALSE (fresh.engine.printAvailable.load());
+        EXPECT_FALSE (fresh.engine.loadPrintPending());
+        EXPECT_FALSE (fresh.engine.hasPrint());
         EXPECT_FALSE (fresh.probe.printValid());
         EXPECT_TRUE (fresh.published().empty());
         EXPECT_EQ (fresh.probe.tracker().framesSinceReset, 1);
@@ -220,16 +226,16 @@ namespace
     {
         Learner l;
         l.engine.params.humCut = false;
-        l.engine.learnRequested = true;
+        l.engine.requestLearn();
         l.frames (300, 0.1f);
-        l.engine.learnRequested = true;
+        l.engine.requestLearn();
         l.frames (1, 0.1f);
         EXPECT_EQ (l.probe.learnCount(), 1);
         EXPECT_NEAR (l.engine.learnProgress.load(), 1.0f / 750.0f, 1.0e-7f);
         l.frames (748, 0.1f);
-        EXPECT_TRUE (l.engine.learning.load());
+        EXPECT_TRUE (l.engine.isLearning());
         l.frames (1, 0.1f);
-        EXPECT_FALSE (l.engine.learning.load());
+        EXPECT_FALSE (l.engine.isLearning());
 
         // The sums started afresh too: the print is the plain average of the last 750 frames.
         const auto& print = l.probe.noisePrint();
@@ -242,7 +248,7 @@ namespace
         Learner l;
         l.publish (std::vector<float> (128, 2.0e-5f));
         l.frames (1);
-        l.engine.learnRequested = true;
+        l.engine.requestLearn();
         l.frames (400, 0.001f);
         EXPECT_TRUE (l.probe.printValid());
         EXPECT_NEAR (l.probe.noisePrint()[50], 2.0e-5f, 1.0e-10f);
@@ -267,8 +273,8 @@ namespace
         l.frames (1);
 
         EXPECT_TRUE (l.probe.printValid());
-        EXPECT_TRUE (l.engine.printAvailable.load());
-        EXPECT_FALSE (l.engine.loadPrintRequested.load());
+        EXPECT_TRUE (l.engine.hasPrint());
+        EXPECT_FALSE (l.engine.loadPrintPending());
 
         for (int k = 0; k < l.probe.numBins(); ++k)
             ASSERT_NEAR (l.probe.noisePrint()[(size_t) k], 3.5e-7f, 3.5e-13f) << k;
@@ -336,15 +342,15 @@ namespace
             l.publish (std::vector<float> (size, 1.0e-5f));
             l.frames (3);
             EXPECT_FALSE (l.probe.printValid()) << size;
-            EXPECT_FALSE (l.engine.printAvailable.load());
-            EXPECT_TRUE (l.engine.loadPrintRequested.load());   // still pending: no print in use
+            EXPECT_FALSE (l.engine.hasPrint());
+            EXPECT_TRUE (l.engine.loadPrintPending());   // still pending: no print in use
 
             // With a print in use, the request is dropped and the print kept.
             l.publish (std::vector<float> (128, 4.0e-6f));
             l.frames (1);
             l.publish (std::vector<float> (size, 1.0e-5f));
             l.frames (1);
-            EXPECT_FALSE (l.engine.loadPrintRequested.load());
+            EXPECT_FALSE (l.engine.loadPrintPending());
             EXPECT_NEAR (l.probe.noisePrint()[20], 4.0e-6f, 1.0e-11f);
         }
     }
@@ -354,54 +360,80 @@ namespace
         Learner l;
         l.publish (std::vector<float> (128, 1.0e-6f));
 
-        l.engine.printLock.enter();
+        l.probe.printLock().enter();
         l.frames (1);
         EXPECT_FALSE (l.probe.printValid());
-        EXPECT_TRUE (l.engine.loadPrintRequested.load());
-        l.engine.printLock.exit();
+        EXPECT_TRUE (l.engine.loadPrintPending());
+        l.probe.printLock().exit();
 
         l.frames (1);
         EXPECT_TRUE (l.probe.printValid());
-        EXPECT_FALSE (l.engine.loadPrintRequested.load());
+        EXPECT_FALSE (l.engine.loadPrintPending());
     }
 
-    TEST (Learning, ClearWithTheLockBusyKeepsThePublishedPrint)
+    TEST (Learning, ClearWithTheLockBusyWaitsForTheLock)
     {
         Learner l;
         l.publish (std::vector<float> (128, 1.0e-6f));
         l.frames (1);
         ASSERT_TRUE (l.probe.printValid());
 
-        // The state writer holds the lock: the clear takes effect in the engine without waiting.
-        l.engine.clearPrintRequested = true;
-        l.engine.printLock.enter();
-        l.frames (1);
-        l.engine.printLock.exit();
+        // The print is unpublished at once, so a state saved now has none.
+        l.engine.clearPrint();
+        EXPECT_TRUE (l.published().empty());
 
+        // While the state writer holds the lock the request waits; it is not used up unheard.
+        l.probe.printLock().enter();
+        l.frames (1);
+        l.probe.printLock().exit();
+        EXPECT_TRUE (l.engine.clearPrintPending());
+
+        l.frames (1);
+        EXPECT_FALSE (l.engine.clearPrintPending());
         EXPECT_FALSE (l.probe.printValid());
-        EXPECT_FALSE (l.engine.printAvailable.load());
-        EXPECT_FALSE (l.engine.clearPrintRequested.load());
-        EXPECT_EQ (l.published(), std::vector<float> (128, 1.0e-6f));
+        EXPECT_FALSE (l.engine.hasPrint());
+        EXPECT_TRUE (l.published().empty());
+    }
+
+    TEST (Learning, PrintHandedOverAfterAClearIsTaken)
+    {
+        Learner l;
+        l.publish (std::vector<float> (128, 1.0e-6f));
+        l.frames (1);
+        ASSERT_TRUE (l.probe.printValid());
+
+        // Cleared, then a state with another print restored before the next block: the later
+        // hand-over stands and the clear is withdrawn.
+        l.engine.clearPrint();
+        l.publish (std::vector<float> (128, 3.0e-6f));
+        EXPECT_FALSE (l.engine.clearPrintPending());
+        l.frames (1);
+
+        EXPECT_TRUE (l.probe.printValid());
+        EXPECT_TRUE (l.engine.hasPrint());
+        EXPECT_FALSE (l.engine.loadPrintPending());
+        EXPECT_EQ (l.published(), std::vector<float> (128, 3.0e-6f));
+        EXPECT_EQ (l.probe.printPoints()[5], 3.0e-6f);
     }
 
     TEST (Learning, ClearLeavesNothingToSave)
     {
         Learner l;
         l.engine.params.autoMode = false;
-        l.engine.learnRequested = true;
+        l.engine.requestLearn();
         l.frames (750, 0.01f);
-        ASSERT_TRUE (l.engine.printAvailable.load());
+        ASSERT_TRUE (l.engine.hasPrint());
 
         // With a valid print and AUTO off the tracker's estimate stands still, even in silence.
         const float held = l.probe.autoNoise()[30];
         l.frames (10);
         EXPECT_EQ (l.probe.autoNoise()[30], held);
 
-        l.engine.clearPrintRequested = true;
+        l.engine.clearPrint();
         l.frames (1);
         EXPECT_FALSE (l.probe.printValid());
-        EXPECT_FALSE (l.engine.printAvailable.load());
-        EXPECT_FALSE (l.engine.clearPrintRequested.load());
+        EXPECT_FALSE (l.engine.hasPrint());
+        EXPECT_FALSE (l.engine.clearPrintPending());
         EXPECT_TRUE (l.published().empty());
 
         // Without a print the tracker is the estimate again and follows the silence down.
@@ -437,7 +469,7 @@ namespace
         Learner l;
         l.engine.params.autoMode = false;
         l.engine.params.thresholdDb = -80.0f;   // spectral suppression only
-        l.engine.learnRequested = true;
+        l.engine.requestLearn();
         l.frames (750, 0.01f);
         ASSERT_TRUE (l.probe.printValid());
         const auto points = l.probe.printPoints();
@@ -481,19 +513,19 @@ namespace
     TEST (PrintGrid, LearnInProgressRestartsOnAGridChange)
     {
         Learner l;
-        l.engine.learnRequested = true;
+        l.engine.requestLearn();
         l.frames (500, 0.01f);
         ASSERT_EQ (l.probe.learnCount(), 500);
 
         l.engine.setQualityMode (QualityMode::Studio, false);
-        EXPECT_TRUE (l.engine.learning.load());
+        EXPECT_TRUE (l.engine.isLearning());
         EXPECT_EQ (l.probe.learnCount(), 0);
         EXPECT_EQ (l.engine.learnProgress.load(), 0.0f);
 
         l.frames (374, 0.01f);
-        EXPECT_TRUE (l.engine.learning.load());
+        EXPECT_TRUE (l.engine.isLearning());
         l.frames (1, 0.01f);
-        EXPECT_FALSE (l.engine.learning.load());
+        EXPECT_FALSE (l.engine.isLearning());
         EXPECT_TRUE (l.probe.printValid());
 
         // Learned on the new grid alone: half the variance in every inner bin, nothing carried over.
@@ -507,12 +539,9 @@ namespace
         SuppressionEngine engine;
         engine.prepare (48000.0, 2, QualityMode::Live);
 
-        {
-            const juce::SpinLock::ScopedLockType sl (engine.printLock);
-            engine.publishedPrint = std::vector<float> (128, 1.0e-7f);
-        }
-
-        engine.loadPrintRequested = true;
+        noiseprint::Points print;
+        print.fill (1.0e-7f);
+        engine.loadPrint (print);
         engine.prepare (44100.0, 2, QualityMode::Studio);   // the device starts after the restore
 
         juce::AudioBuffer<float> buffer (2, 64);
@@ -521,7 +550,7 @@ namespace
 
         EngineProbe probe (engine);
         EXPECT_TRUE (probe.printValid());
-        EXPECT_TRUE (engine.printAvailable.load());
+        EXPECT_TRUE (engine.hasPrint());
         EXPECT_NEAR (probe.noisePrint()[200], 1.0e-7f, 1.0e-13f);
     }
 }

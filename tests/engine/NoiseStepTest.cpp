@@ -72,13 +72,13 @@ namespace
         input.resize (input.size() + (size_t) engine.frameSize(), 0.0f);
 
         if (step.learnBefore)
-            engine.learnRequested = true;
+            engine.requestLearn();
 
         const auto output = runMono (engine, input, blockSize);
 
         if (step.learnBefore)
         {
-            ASSERT_TRUE (engine.printAvailable.load());
+            ASSERT_TRUE (engine.hasPrint());
         }
 
         for (const int seconds : { 5, 10, 20 })

@@ -47,48 +47,34 @@ namespace
             }
         });
 
-        std::vector<float> in (4096), out (4096), spectrum, saved;
+        std::vector<float> in (4096), out (4096), spectrum;
         spectrum.reserve (2049);
         int savesWithPrint = 0, spectraTaken = 0, samplesRead = 0, badValues = 0, badSizes = 0;
-        const std::vector<float> restored (128, 2.0e-6f);
+        noiseprint::Points restored;
+        restored.fill (2.0e-6f);
+        noiseprint::Points saved {};
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (2);
 
         for (int i = 0; std::chrono::steady_clock::now() < end || blocksProcessed.load() < 2000; ++i)
         {
-            if (i % 50 == 0 && ! engine.learning.load())
-                engine.learnRequested = true;
+            if (i % 50 == 0 && ! engine.isLearning())
+                engine.requestLearn();
 
             if (i % 173 == 0)
-                engine.clearPrintRequested = true;
+                engine.clearPrint();
 
-            if (i % 7 == 0)
-            {
-                // State save.
-                const juce::SpinLock::ScopedLockType l (engine.printLock);
-                saved = engine.publishedPrint;
-            }
-
-            if (! saved.empty())
+            // State save.
+            if (i % 7 == 0 && engine.copyPrint (saved))
             {
                 ++savesWithPrint;
-                badSizes += saved.size() != 128 ? 1 : 0;
 
                 for (float v : saved)
                     badValues += (std::isfinite (v) && v >= 0.0f) ? 0 : 1;
-
-                saved.clear();
             }
 
+            // State restore.
             if (i % 61 == 0)
-            {
-                // State restore.
-                {
-                    const juce::SpinLock::ScopedLockType l (engine.printLock);
-                    engine.publishedPrint = restored;
-                }
-
-                engine.loadPrintRequested = true;
-            }
+                engine.loadPrint (restored);
 
             const int got = engine.readDisplaySamples (in.data(), out.data(), 4096);
             samplesRead += got;
@@ -114,7 +100,7 @@ namespace
             for (float meter : { engine.inputPeak.load(), engine.outputPeak.load(), engine.noiseRemovedDb.load(), -engine.noiseGainDb.load() })
                 badValues += (std::isfinite (meter) && meter >= 0.0f) ? 0 : 1;
 
-            (void) engine.printAvailable.load();
+            (void) engine.hasPrint();
             (void) engine.frameSize();
             (void) engine.sampleRate();
             std::this_thread::sleep_for (std::chrono::microseconds (200));

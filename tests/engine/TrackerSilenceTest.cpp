@@ -86,9 +86,9 @@ namespace
         SuppressionEngine engine;
         engine.prepare (sampleRate, 1, QualityMode::Live);
 
-        engine.learnRequested = true;
+        engine.requestLearn();
         runMono (engine, noise (2.5, 14), 512);
-        ASSERT_TRUE (engine.printAvailable.load());
+        ASSERT_TRUE (engine.hasPrint());
 
         runMono (engine, silence (2.0), 512);
         const EngineProbe probe (engine);

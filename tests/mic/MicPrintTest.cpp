@@ -102,7 +102,7 @@ TEST (MicPrint, AGoodFileIsUsedFromInstantiationAndNamed)
     host.control (ParamIds::autoMode) = 0.0f;
     runNoise (host, 0.01f);
 
-    EXPECT_TRUE (host.instance().engine.printAvailable.load());
+    EXPECT_TRUE (host.instance().engine.hasPrint());
     EXPECT_TRUE (printIsFrom (host, 2.0e-6f));
     EXPECT_EQ (host.instance().presetName(), "Office");
 }
@@ -131,7 +131,7 @@ TEST (MicPrint, MissingOrDamagedFilesFallBackToAuto)
         host.control (ParamIds::autoMode) = 0.0f;   // asks for the print; there is none
 
         const double outputDb = runNoise (host, 0.01f, 4);
-        EXPECT_FALSE (host.instance().engine.printAvailable.load()) << c.what;
+        EXPECT_FALSE (host.instance().engine.hasPrint()) << c.what;
         EXPECT_TRUE (host.instance().presetName().empty()) << c.what;
 
         // AUTO found the noise: after 3 s, white noise at -40 dB comes out at least 12 dB lower.
@@ -146,7 +146,7 @@ TEST (MicPrint, ActivationReadsTheFileAgain)
     ASSERT_NE (host.handle, nullptr);
     host.descriptor->activate (host.handle);
     runNoise (host, 0.01f);
-    EXPECT_FALSE (host.instance().engine.printAvailable.load());
+    EXPECT_FALSE (host.instance().engine.hasPrint());
 
     home.write (printhandoff::encode (flatPrint (3.0e-6f), "Later"));
     host.descriptor->activate (host.handle);
@@ -157,8 +157,91 @@ TEST (MicPrint, ActivationReadsTheFileAgain)
     home.remove();
     host.descriptor->activate (host.handle);
     runNoise (host, 0.01f);
-    EXPECT_FALSE (host.instance().engine.printAvailable.load());
+    EXPECT_FALSE (host.instance().engine.hasPrint());
     EXPECT_FALSE (host.instance().currentPrint (*std::make_unique<noiseprint::Points>()));
+}
+
+TEST (MicPrint, AWorkerTakesANewFileWhileRunningAndReportsTheStatus)
+{
+    DataHome home;
+    const std::string status = home.folder + "/status";
+    setenv ("VOQ_VELN_MIC_STATUS", status.c_str(), 1);
+    MicHost host (0, 4096, 48000.0, true);
+    unsetenv ("VOQ_VELN_MIC_STATUS");
+    ASSERT_NE (host.handle, nullptr);
+    host.descriptor->activate (host.handle);
+    host.control (ParamIds::autoMode) = 0.0f;
+
+    // One check every quarter second of audio, never a second while one is pending.
+    runNoise (host, 0.01f);
+    EXPECT_EQ (host.runWorker(), 1);
+    runNoise (host, 0.01f);
+    EXPECT_EQ (host.runWorker(), 1);
+    EXPECT_FALSE (host.instance().engine.printAvailable.load());
+
+    const auto statusText = [&status]
+    {
+        std::ifstream file (status);
+        return std::string (std::istreambuf_iterator<char> (file), {});
+    };
+    EXPECT_EQ (statusText(), "latency=512\nrate=48000\nprint=none\nprintFrom=none\n");
+
+    // A new file, a replaced one, a removed one: each reaches the running instance with no
+    // activation in between.
+    home.write (printhandoff::encode (flatPrint (2.0e-6f), "First"));
+    runNoise (host, 0.01f);
+    host.runWorker();
+    runNoise (host, 0.01f);
+    EXPECT_TRUE (printIsFrom (host, 2.0e-6f));
+    EXPECT_EQ (host.instance().presetName(), "First");
+    EXPECT_EQ (statusText(), "latency=512\nrate=48000\nprint=\"First\"\nprintFrom=file\n");
+
+    home.write (printhandoff::encode (flatPrint (5.0e-6f), "Second"));
+    runNoise (host, 0.01f);
+    host.runWorker();
+    runNoise (host, 0.01f);
+    EXPECT_TRUE (printIsFrom (host, 5.0e-6f));
+
+    // A damaged file is no print, as at instantiation.
+    home.write ("VOQ-VELN noise print 1\nname=Damaged\n1\n");
+    runNoise (host, 0.01f);
+    host.runWorker();
+    runNoise (host, 0.01f);
+    EXPECT_FALSE (host.instance().engine.printAvailable.load());
+
+    home.write (printhandoff::encode (flatPrint (5.0e-6f), "Second"));
+    runNoise (host, 0.01f);
+    host.runWorker();
+    runNoise (host, 0.01f);
+    EXPECT_TRUE (printIsFrom (host, 5.0e-6f));
+
+    home.remove();
+    runNoise (host, 0.01f);
+    host.runWorker();
+    runNoise (host, 0.01f);
+    EXPECT_FALSE (host.instance().engine.printAvailable.load());
+
+    // A print from the host's state outranks the file, also while running.
+    host.restorePrint (7.0e-7f, "Session");
+    home.write (printhandoff::encode (flatPrint (2.0e-6f), "File"));
+    runNoise (host, 0.01f);
+    host.runWorker();
+    runNoise (host, 0.01f);
+    EXPECT_TRUE (printIsFrom (host, 7.0e-7f));
+    EXPECT_EQ (host.instance().presetName(), "Session");
+    unlink (status.c_str());
+}
+
+TEST (MicPrint, WithoutAWorkerNothingIsScheduledAndTheFileIsReadAtActivation)
+{
+    DataHome home;
+    MicHost host (0);
+    ASSERT_NE (host.handle, nullptr);
+    host.descriptor->activate (host.handle);
+    home.write (printhandoff::encode (flatPrint (2.0e-6f), "Later"));
+    runNoise (host, 0.01f);
+    EXPECT_EQ (host.scheduledJobs.load(), 0);
+    EXPECT_FALSE (host.instance().engine.printAvailable.load());
 }
 
 TEST (MicPrint, StateCarriesThePrintAndNameAndOutranksTheFile)
@@ -183,7 +266,7 @@ TEST (MicPrint, StateCarriesThePrintAndNameAndOutranksTheFile)
 
     EXPECT_TRUE (printIsFrom (second, 2.0e-6f));
     EXPECT_EQ (second.instance().presetName(), "From file");
-    EXPECT_TRUE (second.instance().engine.printAvailable.load());
+    EXPECT_TRUE (second.instance().engine.hasPrint());
 }
 
 TEST (MicPrint, DamagedStatePrintsAreNoPrint)
@@ -212,7 +295,7 @@ TEST (MicPrint, DamagedStatePrintsAreNoPrint)
         EXPECT_EQ (host.restore (state), LV2_STATE_SUCCESS) << c.what;
         host.descriptor->activate (host.handle);
         runNoise (host, 0.01f);
-        EXPECT_FALSE (host.instance().engine.printAvailable.load()) << c.what;
+        EXPECT_FALSE (host.instance().engine.hasPrint()) << c.what;
         EXPECT_EQ (host.instance().presetName(), "Broken") << c.what;
     }
 }

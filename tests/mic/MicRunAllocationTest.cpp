@@ -66,9 +66,10 @@ void fillNoise (MicHost& host, std::mt19937& random, int numSamples)
 
 TEST (MicRun, AllocatesNothingAndLocksNoMutex)
 {
-    for (int variant = 0; variant < micports::numVariants; ++variant)
+    // With a worker, run also schedules the hand-off checks.
+    for (int variant = 0; variant < 2 * micports::numVariants; ++variant)
     {
-        MicHost host (variant);
+        MicHost host (variant % micports::numVariants, 4096, 48000.0, variant >= micports::numVariants);
         ASSERT_NE (host.handle, nullptr);
         host.descriptor->activate (host.handle);
 
@@ -113,7 +114,7 @@ TEST (MicRun, AllocatesNothingAndLocksNoMutex)
         EXPECT_EQ (alloccount::allocations.load(), 0) << host.variant.name;
         EXPECT_EQ (alloccount::deallocations.load(), 0) << host.variant.name;
         EXPECT_EQ (mutexLocks.load(), 0) << host.variant.name;
-        EXPECT_TRUE (host.instance().engine.printAvailable.load()) << host.variant.name;
+        EXPECT_TRUE (host.instance().engine.hasPrint()) << host.variant.name;
 
         // It kept working: the last block's output is finite and the latency is the frame.
         for (auto& channel : host.outputs)

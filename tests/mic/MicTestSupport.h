@@ -9,7 +9,9 @@
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 
+#include <atomic>
 #include <cstring>
 
 #include <map>
@@ -19,10 +21,11 @@
 extern "C" const LV2_Descriptor* lv2_descriptor (uint32_t index);
 
 // A minimal LV2 host around the linked plug-in code: a URID map, every port connected to
-// buffers of its own, controls at their defaults.
+// buffers of its own, controls at their defaults; with a worker, jobs the plug-in schedules are
+// counted (without allocating) and run by runWorker.
 struct MicHost
 {
-    explicit MicHost (int variantIndex, int maxBlock = 4096, double rate = 48000.0)
+    explicit MicHost (int variantIndex, int maxBlock = 4096, double rate = 48000.0, bool withWorker = false)
         : descriptor (lv2_descriptor ((uint32_t) variantIndex)),
           variant (micports::variants[variantIndex]),
           inputs ((size_t) variant.channels, std::vector<float> ((size_t) maxBlock)),
@@ -36,6 +39,18 @@ struct MicHost
         };
         mapFeature = { LV2_URID__map, &map };
         features[0] = &mapFeature;
+
+        if (withWorker)
+        {
+            schedule.handle = this;
+            schedule.schedule_work = [] (LV2_Worker_Schedule_Handle h, uint32_t, const void*)
+            {
+                ++static_cast<MicHost*> (h)->scheduledJobs;
+                return LV2_WORKER_SUCCESS;
+            };
+            workerFeature = { LV2_WORKER__schedule, &schedule };
+            features[1] = &workerFeature;
+        }
 
         for (int i = 0; i < ParamIds::count; ++i)
             controls[i] = paramtable::definitions[i].defaultValue;
@@ -106,6 +121,20 @@ struct MicHost
 
     LV2_URID urid (const char* uri) { return map.map (this, uri); }
 
+    // Runs the jobs scheduled since the last call, as the host's worker thread would; returns
+    // how many there were.
+    int runWorker()
+    {
+        const auto* worker = static_cast<const LV2_Worker_Interface*> (descriptor->extension_data (LV2_WORKER__interface));
+        const int jobs = scheduledJobs.exchange (0);
+
+        for (int j = 0; j < jobs && worker != nullptr; ++j)
+            worker->work (handle, [] (LV2_Worker_Respond_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; },
+                          nullptr, 1, "c");
+
+        return jobs;
+    }
+
     // A state with a flat print of the given power and a preset name.
     Saved stateWith (float power, const std::string& name)
     {
@@ -134,7 +163,10 @@ struct MicHost
     std::map<std::string, LV2_URID> ids;
     LV2_URID_Map map {};
     LV2_Feature mapFeature {};
-    const LV2_Feature* features[2] {};
+    LV2_Worker_Schedule schedule {};
+    LV2_Feature workerFeature {};
+    std::atomic<int> scheduledJobs { 0 };
+    const LV2_Feature* features[3] {};
     float controls[ParamIds::count] {};
     float latency = -1.0f;
     std::vector<std::vector<float>> inputs, outputs;

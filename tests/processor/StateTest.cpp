@@ -176,15 +176,15 @@ TEST (State, RoundTripRestoresEveryParameterTheNameAndThePrint)
     EXPECT_EQ (q.presets.currentName, "My Voice");
 
     EXPECT_EQ (publishedPrint (q), rampPrint());
-    EXPECT_TRUE (q.engine.loadPrintRequested.load());
+    EXPECT_TRUE (q.engine.loadPrintPending());
 
     juce::AudioBuffer<float> buffer (2, 256);
     buffer.clear();
     juce::MidiBuffer midi;
     q.processBlock (buffer, midi);
-    EXPECT_TRUE (q.engine.printAvailable.load());
+    EXPECT_TRUE (q.engine.hasPrint());
     EXPECT_TRUE (EngineProbe (q.engine).printValid());
-    EXPECT_FALSE (q.engine.loadPrintRequested.load());
+    EXPECT_FALSE (q.engine.loadPrintPending());
 
     // Saving again gives the same document.
     const auto first = xmlOf (saved);
@@ -216,13 +216,13 @@ TEST (State, EmptyPrintKeepsTheEnginesPrint)
 
     VelnProcessor p;
     givePrint (p, rampPrint());
-    ASSERT_TRUE (p.engine.printAvailable.load());
+    ASSERT_TRUE (p.engine.hasPrint());
 
     restore (p, noPrintState);
     EXPECT_NEAR (raw (p, "reduction"), 31.0f, 1.0e-4f);
     EXPECT_EQ (publishedPrint (p), rampPrint());
-    EXPECT_FALSE (p.engine.loadPrintRequested.load());
-    EXPECT_TRUE (p.engine.printAvailable.load());
+    EXPECT_FALSE (p.engine.loadPrintPending());
+    EXPECT_TRUE (p.engine.hasPrint());
 
     // Without the attribute at all, the same.
     restore (p, blockFromText (withRoot ("preset=\"x\">" + juce::String (sampleParams))));
@@ -276,7 +276,7 @@ TEST (State, PrintsOfTheWrongSizeOrWithBadValuesAreRefusedWithTheReason)
         EXPECT_TRUE (warnings.print.contains (c.why)) << c.text.substring (0, 40) << ": " << warnings.print;
         EXPECT_TRUE (warnings.values.isEmpty());
         EXPECT_EQ (publishedPrint (p), own) << c.text.substring (0, 40);
-        EXPECT_FALSE (p.engine.loadPrintRequested.load());
+        EXPECT_FALSE (p.engine.loadPrintPending());
         // The rest of the state still applies.
         EXPECT_EQ (p.presets.currentName, "P");
         EXPECT_NEAR (raw (p, "reduction"), 30.0f, 1.0e-4f);
@@ -298,7 +298,7 @@ TEST (State, PrintsOfTheWrongSizeOrWithBadValuesAreRefusedWithTheReason)
     EXPECT_TRUE (p.restoreState (block.getData(), block.getSize(), error, &warnings));
     EXPECT_TRUE (warnings.isEmpty()) << warnings.sentences().joinIntoString ("; ");
     EXPECT_EQ (publishedPrint (p), rampPrint());
-    EXPECT_TRUE (p.engine.loadPrintRequested.load());
+    EXPECT_TRUE (p.engine.loadPrintPending());
 }
 
 TEST (State, LowerCaseRootIsAcceptedAndSavedBackUnderTheOwnRoot)
@@ -326,7 +326,7 @@ TEST (State, ForeignRootsChangeNothing)
         restore (p, blockFromText (withRoot ("preset=\"Other\" noiseprint=\"" + referencePrintText (std::vector<float> (128, 5.0f))
                                              + "\">" + juce::String (sampleParams), tag)));
         EXPECT_EQ (stateText (p), before) << tag;
-        EXPECT_FALSE (p.engine.loadPrintRequested.load());
+        EXPECT_FALSE (p.engine.loadPrintPending());
     }
 }
 
@@ -377,7 +377,7 @@ TEST (State, MalformedBlocksChangeNothing)
         const auto before = stateText (p);
         restore (p, block);
         EXPECT_EQ (stateText (p), before) << block.getSize();
-        EXPECT_FALSE (p.engine.loadPrintRequested.load());
+        EXPECT_FALSE (p.engine.loadPrintPending());
         EXPECT_EQ (publishedPrint (p).size(), 0u);
     }
 

@@ -74,10 +74,9 @@ namespace
         juce::MemoryBlock stateWithPrint;
         {
             VelnProcessor source;
-            {
-                const juce::SpinLock::ScopedLockType lock (source.engine.printLock);
-                source.engine.publishedPrint.assign (128, 4.0e-6f);
-            }
+            noiseprint::Points print;
+            print.fill (4.0e-6f);
+            source.engine.loadPrint (print);
             source.getStateInformation (stateWithPrint);
         }
 
@@ -105,7 +104,7 @@ namespace
         };
 
         // Warm-up: every block size, both modes, one completed learn.
-        p.engine.learnRequested = true;
+        p.engine.requestLearn();
 
         for (int b = 0; b < 400; ++b)
         {
@@ -116,7 +115,7 @@ namespace
             p.timerCallback();
         }
 
-        ASSERT_TRUE (p.engine.printAvailable.load());
+        ASSERT_TRUE (p.engine.hasPrint());
 
         allocations = 0;
         deallocations = 0;
@@ -146,18 +145,18 @@ namespace
             }
 
             if (b % 1500 == 100)
-                p.engine.learnRequested = true;
+                p.engine.requestLearn();
 
             if (b % 1500 == 1400)
             {
-                p.engine.clearPrintRequested = true;
+                p.engine.clearPrint();
                 ++clears;
             }
 
             if (b % 1500 == 1450)
                 p.setStateInformation (stateWithPrint.getData(), (int) stateWithPrint.getSize());
 
-            const auto loadPending = p.engine.loadPrintRequested.load();
+            const auto loadPending = p.engine.loadPrintPending();
             const auto modeBefore = p.engine.qualityMode();
 
             runBlock (b, true);
@@ -173,13 +172,13 @@ namespace
 
             ASSERT_EQ (p.getLatencySamples(), p.engine.frameSize()) << b;
 
-            if (loadPending && ! p.engine.loadPrintRequested.load())
+            if (loadPending && ! p.engine.loadPrintPending())
                 ++loads;
 
-            if (wasLearning && ! p.engine.learning.load() && p.engine.printAvailable.load())
+            if (wasLearning && ! p.engine.isLearning() && p.engine.hasPrint())
                 ++learnsCompleted;
 
-            wasLearning = p.engine.learning.load();
+            wasLearning = p.engine.isLearning();
         }
 
         EXPECT_EQ (allocations.load(), 0);

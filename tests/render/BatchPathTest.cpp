@@ -4,9 +4,12 @@
 #include "RenderTestSupport.h"
 
 #include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -14,14 +17,19 @@ using namespace rendertest;
 
 namespace
 {
-juce::StringArray filesBelow (const juce::File& folder)
+// Relative paths as bytes (juce::File cannot hold a name that is not UTF-8), sorted.
+std::vector<std::string> filesBelow (const juce::File& folder)
 {
-    juce::StringArray names;
+    std::vector<std::string> names;
+    std::error_code code;
+    const std::filesystem::path top (folder.getFullPathName().toStdString());
 
-    for (auto& f : folder.findChildFiles (juce::File::findFiles, true))
-        names.add (f.getRelativePathFrom (folder));
+    for (auto it = std::filesystem::recursive_directory_iterator (top, code);
+         ! code && it != std::filesystem::recursive_directory_iterator(); it.increment (code))
+        if (it->is_regular_file (code) || (! it->is_directory (code) && ! it->is_symlink (code)))
+            names.push_back (std::filesystem::relative (it->path(), top, code).string());
 
-    names.sort (false);
+    std::sort (names.begin(), names.end());
     return names;
 }
 
@@ -123,6 +131,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, BatchRefusals, ::testing::Values (
                   "recording.wav is an existing audio file; it would be replaced; nothing was rendered" },
     RefusalCase { "ReportIsTheStateFile", { "--out-dir", "@out", "--state", "@studio.state", "--report", "@studio.state", "@in" },
                   "studio.state", "is the --state file, which this batch reads" },
+    RefusalCase { "ReportWithAnAudioName", { "--out-dir", "@out", "--report", "@new.flac", "@in" }, "in/a.wav",
+                  "new.flac has the name of an audio file; name it .jsonl or .csv" },
     RefusalCase { "TwoInputsOneOutput", { "--out-dir", "@out", "@in/a.wav", "@other/a.wav" }, "in/a.wav",
                   "two inputs would write the same output" },
     RefusalCase { "OutputWouldReplaceItsInput", { "--out-dir", "@in", "@in" }, "in/a.wav",
@@ -139,7 +149,7 @@ struct WalkCase
     int runs;                              // the same command, run this often
     int exitCode;                          // of the last run
     const char* listed;                    // the folder whose files are checked
-    std::vector<juce::String> files;       // below it, after the last run
+    std::vector<std::string> files;        // below it, after the last run (bytes)
     std::map<juce::String, juce::String> statuses;   // report records of the last run, by input name
     const char* message;                   // in the last run's log
 };
@@ -170,12 +180,7 @@ TEST_P (FolderWalks, EndAndTakeEveryInputOnce)
         status = runRenderer (args, log);
 
     EXPECT_EQ (status, c.exitCode) << log;
-    juce::StringArray expected;
-
-    for (auto& f : c.files)
-        expected.add (f);
-
-    EXPECT_EQ (filesBelow (scratch.file (c.listed)), expected) << log;
+    EXPECT_EQ (filesBelow (scratch.file (c.listed)), c.files) << log;
 
     const auto records = recordsByName (report);
     EXPECT_EQ (records.size(), c.statuses.size()) << report.loadFileAsString();
@@ -212,8 +217,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, FolderWalks, ::testing::Values (
                    ASSERT_TRUE (in.getChildFile ("a.wav").copyFileTo (in.getChildFile ("copy.wav")));
                    ASSERT_EQ (::rename (in.getChildFile ("copy.wav").getFullPathName().toRawUTF8(), name.c_str()), 0);
                },
-               { "--out-dir", "@out", "@in" }, 1, 1, "out", { "a.wav" },
-               { { "a.wav", "done" }, { "caf\\xE9.wav", "failed" } }, "caf\\xE9.wav has a name that is not UTF-8" },
+               { "--out-dir", "@out", "@in" }, 1, 0, "out", { "a.wav", "caf\xe9.wav" },
+               { { "a.wav", "done" }, { "caf\\xE9.wav", "done" } }, "2 files: 2 done" },
     WalkCase { "LinkLoopAndDanglingLink", [] (const juce::File& in, const juce::File&)
                {
                    link ("self.wav", in.getChildFile ("self.wav"));
@@ -254,4 +259,53 @@ TEST_F (BatchPaths, EmptyInputsAndEmptyShards)
         EXPECT_EQ (runRenderer (withPaths (c.args), log), c.exitCode) << log;
         EXPECT_TRUE (log.contains (c.message)) << c.message << " not in: " << log;
     }
+}
+
+// A name that is not UTF-8, of a file or of a folder, is rendered like any other: the same bytes
+// as under a plain name, and up to date on the next run.
+TEST_F (BatchPaths, NamesThatAreNotUtf8AreRendered)
+{
+    const auto top = in.getFullPathName().toStdString();
+    ASSERT_EQ (::mkdir ((top + "/d\xff").c_str(), 0755), 0);
+
+    for (auto name : { "/caf\xe9.wav", "/d\xff/take.wav" })
+        ASSERT_TRUE (std::filesystem::copy_file (top + "/a.wav", top + name));
+
+    juce::String log;
+    ASSERT_EQ (runRenderer (withPaths ({ "--out-dir", "@out", "--recursive", "@in" }), log), 0) << log;
+    EXPECT_EQ (filesBelow (out), (std::vector<std::string> { "a.wav", "caf\xe9.wav", "d\xff/take.wav", "sub/b.wav" })) << log;
+
+    const auto bytes = [] (const std::string& file)
+    {
+        std::ifstream stream (file, std::ios::binary);
+        return std::string (std::istreambuf_iterator<char> (stream), {});
+    };
+
+    const auto outTop = out.getFullPathName().toStdString();
+    EXPECT_FALSE (bytes (outTop + "/a.wav").empty());
+    EXPECT_EQ (bytes (outTop + "/caf\xe9.wav"), bytes (outTop + "/a.wav"));
+    EXPECT_EQ (bytes (outTop + "/d\xff/take.wav"), bytes (outTop + "/a.wav"));
+
+    ASSERT_EQ (runRenderer (withPaths ({ "--out-dir", "@out", "--recursive", "@in" }), log), 0) << log;
+    EXPECT_TRUE (log.contains ("4 files: 0 done, 4 skipped (up to date)")) << log;
+}
+
+// Named on the command line, such a name cannot be carried through as text: it is refused by
+// name (status 1), never turned into another name.
+TEST_F (BatchPaths, ArgumentThatIsNotUtf8IsRefusedByName)
+{
+    const auto command = "cd '" + scratch.folder.getFullPathName() + "' && '" + juce::String (VELN_RENDER_EXE)
+                       + "' \"$(printf 'caf\\351.wav')\" out.wav 2>&1; echo \"status $?\"";
+    std::FILE* pipe = ::popen (command.toRawUTF8(), "r");
+    ASSERT_NE (pipe, nullptr);
+    std::string output;
+    char buffer[512];
+
+    while (const auto got = std::fread (buffer, 1, sizeof (buffer), pipe))
+        output.append (buffer, got);
+
+    ::pclose (pipe);
+    EXPECT_NE (output.find ("argument \"caf\\xE9.wav\" is not UTF-8 text"), std::string::npos) << output;
+    EXPECT_NE (output.find ("status 1"), std::string::npos) << output;
+    EXPECT_FALSE (scratch.file ("out.wav").exists());
 }

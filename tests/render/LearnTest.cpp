@@ -90,11 +90,7 @@ TEST_F (RenderLearn, SaveStateCarriesTheLearnedPrintBackIntoAProcessor)
     EXPECT_EQ (*restored.parameters.getRawParameterValue ("reduction"), 33.0f);
     EXPECT_EQ (*restored.parameters.getRawParameterValue ("auto"), 0.0f);
 
-    std::vector<float> print;
-    {
-        const juce::SpinLock::ScopedLockType lock (restored.engine.printLock);
-        print = restored.engine.publishedPrint;
-    }
+    const auto print = EngineProbe (restored.engine).publishedPrint();
     ASSERT_EQ (print.size(), 128u);
 
     // White noise of variance sigma^2 has sigma^2 / 2 in every bin.
@@ -107,17 +103,17 @@ TEST_F (RenderLearn, SaveStateCarriesTheLearnedPrintBackIntoAProcessor)
     setParameter (reference, "humCut", 0.0f);
     learnInProcess (reference, voice, rate);
     {
-        const juce::SpinLock::ScopedLockType lock (reference.engine.printLock);
-        ASSERT_EQ (reference.engine.publishedPrint.size(), 128u);
+        const auto learned = EngineProbe (reference.engine).publishedPrint();
+        ASSERT_EQ (learned.size(), 128u);
 
         for (size_t i = 0; i < print.size(); ++i)
-            EXPECT_FLOAT_EQ (print[i], reference.engine.publishedPrint[i]) << "point " << i;
+            EXPECT_FLOAT_EQ (print[i], learned[i]) << "point " << i;
     }
 
     // The restored processor's first block adopts it, and processing with it gives the output
     // the learning run produced.
     EXPECT_EQ (maxDifference (processAligned (restored, voice, rate), rendered), 0.0f);
-    EXPECT_TRUE (restored.engine.printAvailable.load());
+    EXPECT_TRUE (restored.engine.hasPrint());
 }
 
 TEST_F (RenderLearn, LearnFromAnotherFileAtAnotherRate)
@@ -231,9 +227,8 @@ TEST_F (RenderLearn, SilentOpeningIsRefusedAndLearnAtLearnsFromLater)
     juce::MemoryBlock block;
     ASSERT_TRUE (state.loadFileAsData (block));
     restored.setStateInformation (block.getData(), (int) block.getSize());
-    const juce::SpinLock::ScopedLockType lock (restored.engine.printLock);
-    ASSERT_EQ (restored.engine.publishedPrint.size(), 128u);
-    auto sorted = restored.engine.publishedPrint;
+    auto sorted = EngineProbe (restored.engine).publishedPrint();
+    ASSERT_EQ (sorted.size(), 128u);
     std::nth_element (sorted.begin(), sorted.begin() + 64, sorted.end());
     EXPECT_NEAR (sorted[64], sigma * sigma * 0.5f, sigma * sigma * 0.5f * 0.25f);
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "engine/EngineProbe.h"
 #include "processor/VelnProcessor.h"
 
 #include <gtest/gtest.h>
@@ -201,14 +202,14 @@ inline void learnInProcess (VelnProcessor& processor, const juce::AudioBuffer<fl
     EXPECT_TRUE (processor.setBusesLayout (layout));
 
     processor.prepareToPlay (sampleRate, input.getNumSamples());
-    processor.engine.learnRequested = true;
+    processor.engine.requestLearn();
 
     juce::AudioBuffer<float> work;
     work.makeCopyOf (input);
     juce::MidiBuffer midi;
     processor.processBlock (work, midi);
-    EXPECT_FALSE (processor.engine.learning.load());
-    EXPECT_TRUE (processor.engine.printAvailable.load());
+    EXPECT_FALSE (processor.engine.isLearning());
+    EXPECT_TRUE (processor.engine.hasPrint());
 }
 
 inline void setParameter (VelnProcessor& processor, const juce::String& id, float value)

@@ -3,6 +3,7 @@
 // The processor and preset suites' helpers: parameter access as a host has it, state blocks
 // written and restored, in a sandboxed home folder.
 #include "tests/support/IsolatedHome.h"
+#include "engine/EngineProbe.h"
 #include "processor/VelnProcessor.h"
 
 #include <gtest/gtest.h>
@@ -57,19 +58,16 @@ inline juce::MemoryBlock blockFromText (const juce::String& xmlText)
 
 inline std::vector<float> publishedPrint (VelnProcessor& p)
 {
-    const juce::SpinLock::ScopedLockType lock (p.engine.printLock);
-    return p.engine.publishedPrint;
+    return EngineProbe (p.engine).publishedPrint();
 }
 
 /** Hands the engine a print the way a restore does, then runs one block so it adopts it. */
 inline void givePrint (VelnProcessor& p, const std::vector<float>& print)
 {
-    {
-        const juce::SpinLock::ScopedLockType lock (p.engine.printLock);
-        p.engine.publishedPrint = print;
-    }
-
-    p.engine.loadPrintRequested = true;
+    noiseprint::Points points {};
+    EXPECT_EQ (print.size(), points.size());
+    std::copy_n (print.begin(), std::min (print.size(), points.size()), points.begin());
+    p.engine.loadPrint (points);
     juce::AudioBuffer<float> buffer (2, 256);
     buffer.clear();
     juce::MidiBuffer midi;
@@ -78,7 +76,7 @@ inline void givePrint (VelnProcessor& p, const std::vector<float>& print)
 
 inline std::vector<float> rampPrint()
 {
-    std::vector<float> print (128);
+    std::vector<float> print ((size_t) noiseprint::numPoints);
 
     for (size_t i = 0; i < print.size(); ++i)
         print[i] = 1.0e-6f * (float) (i + 1);

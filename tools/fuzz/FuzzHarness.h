@@ -4,6 +4,7 @@
 // many states and presets over its life) and the checks that it is still usable afterwards.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "engine/EngineProbe.h"
 #include "processor/VelnProcessor.h"
 
 #include <cmath>
@@ -64,9 +65,8 @@ struct Harness
         }
 
         {
-            const juce::SpinLock::ScopedLockType lock (processor.engine.printLock);
-            const auto& print = processor.engine.publishedPrint;
-            require (print.empty() || print.size() == 128);
+            const auto print = EngineProbe (processor.engine).publishedPrint();
+            require (print.empty() || print.size() == (size_t) noiseprint::numPoints);
 
             for (auto v : print)
                 require (std::isfinite (v) && v >= 0.0f);
@@ -114,8 +114,7 @@ struct Harness
             s.values.push_back (processor.parameters.getRawParameterValue (dynamic_cast<juce::RangedAudioParameter*> (p)->getParameterID())->load());
 
         s.name = processor.presets.currentName;
-        const juce::SpinLock::ScopedLockType lock (processor.engine.printLock);
-        s.print = processor.engine.publishedPrint;
+        s.print = EngineProbe (processor.engine).publishedPrint();
         return s;
     }
 

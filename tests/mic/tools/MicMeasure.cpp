@@ -5,6 +5,10 @@
 //   veln-mic-measure latency <plug-in .so>             prints the latency the plug-in reports
 //   veln-mic-measure <mode> <recording> <latency> <speech start s> <speech end s> <length s>
 //     modes: suppress, bypass, listen
+//   veln-mic-measure step <recording> <latency> <after s>
+//     prints when (in seconds from the recording's first sample) the output, which removed the
+//     noise, first comes out at the input's level for good after <after> seconds: the moment a
+//     live "reduction 0" reached the sound
 #include "mic/MicPorts.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -194,6 +198,62 @@ int main (int argc, char** argv)
         const int latency = reportedLatency (argv[2]);
         std::printf ("%d\n", latency);
         return latency >= 0 ? 0 : 1;
+    }
+
+    if (argc == 5 && std::string (argv[1]) == "step")
+    {
+        Recording r;
+
+        if (! load (argv[2], r))
+            return 1;
+
+        const auto latency = (size_t) std::max (0, std::atoi (argv[3]));
+        const auto from = (size_t) (std::atof (argv[4]) * rate);
+        const size_t frame = (size_t) (0.01 * rate);
+        std::vector<double> ratioDb;   // output (delayed by the latency) over input, per 10 ms
+
+        for (size_t s = from; s + frame + latency <= r.in.size(); s += frame)
+        {
+            double ei = 0.0, eo = 0.0;
+
+            for (size_t i = s; i < s + frame; ++i)
+            {
+                ei += (double) r.in[i] * r.in[i];
+                eo += (double) r.out[i + latency] * r.out[i + latency];
+            }
+
+            ratioDb.push_back (10.0 * std::log10 ((eo + 1.0e-20) / (ei + 1.0e-20)));
+        }
+
+        // Reduced before: most frames 10 dB down or more. Then the first frame from which ten in
+        // a row are within 4 dB of the input.
+        size_t reduced = 0, step = ratioDb.size();
+
+        for (size_t f = 0; f + 10 <= ratioDb.size(); ++f)
+        {
+            bool level = true;
+
+            for (size_t g = f; g < f + 10; ++g)
+                level = level && ratioDb[g] > -4.0;
+
+            if (level)
+            {
+                step = f;
+                break;
+            }
+
+            reduced += ratioDb[f] < -10.0 ? 1 : 0;
+        }
+
+        if (step == ratioDb.size() || step < 20 || reduced * 10 < step * 8)
+        {
+            std::printf ("no step from reduced to the input's level after %.2f s (%zu of %zu frames reduced before)\n",
+                         std::atof (argv[4]), reduced, step);
+            return 1;
+        }
+
+        std::printf ("%.3f\n", (double) (from + step * frame) / rate);
+        return 0;
     }
 
     if (argc != 7)
