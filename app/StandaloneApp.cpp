@@ -7,6 +7,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "a11y/AtspiBridge.h"
 #include "app/AppSettings.h"
 #include "editor/AudioInputStatus.h"
 #include "app/QuitSignals.h"
@@ -234,6 +235,7 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             createPluginHolder());
         mainWindow->setVisible (true);
+        screenReaders = std::make_unique<a11y::AtspiBridge> (getApplicationName());
 
         if (repairMessage.isNotEmpty())
             juce::AlertWindow::showAsync (juce::MessageBoxOptions()
@@ -252,6 +254,7 @@ public:
         if (mainWindow != nullptr && mainWindow->pluginHolder != nullptr)
             mainWindow->pluginHolder->savePluginState();
 
+        screenReaders = nullptr;
         mainWindow = nullptr;
         AudioInputStatus::setCurrent (nullptr);
         appProperties.saveIfNeeded();
@@ -294,6 +297,7 @@ private:
     std::unique_ptr<juce::PropertySet> unsavedSettings;   // when a damaged file could not be moved
     WrapperInputStatus inputStatus;
     std::unique_ptr<VelnWindow> mainWindow;
+    std::unique_ptr<a11y::AtspiBridge> screenReaders;
 };
 }
 

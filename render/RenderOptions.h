@@ -22,6 +22,7 @@ enum ExitCode
 enum class OutputBits
 {
     asInput,
+    int8,
     int16,
     int24,
     float32
