@@ -30,44 +30,29 @@ private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
 };
 
-/*  An Xvfb of this process's own, which picks a free display number itself (-displayfd), so
-    parallel tests never race for one, and which no other test's window shares. It ends with
-    the process, even a crashed one (PR_SET_PDEATHSIG). */
+/*  An Xvfb of this process's own, which no other test's window shares. Its number is a random
+    one above 1000 (never :0, which Xlib takes when DISPLAY is unset), tried again when another
+    server holds it; Xvfb writes it to -displayfd once it accepts connections. It ends with the
+    process, even a crashed one (PR_SET_PDEATHSIG). */
 class OwnDisplay
 {
 public:
     OwnDisplay()
     {
-        int fds[2];
+        std::srand ((unsigned) getpid());
 
-        if (pipe (fds) != 0)
-            fail ("no pipe for Xvfb");
-
-        server = fork();
-
-        if (server == 0)
+        for (int attempt = 0; attempt < 10; ++attempt)
         {
-            prctl (PR_SET_PDEATHSIG, SIGTERM);
-            close (fds[0]);
-            const auto fd = std::to_string (fds[1]);
-            execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                    (char*) nullptr);
-            _exit (127);
+            const auto number = start (1000 + std::rand() % 30000);
+
+            if (! number.empty())
+            {
+                setenv ("DISPLAY", (":" + number).c_str(), 1);
+                return;
+            }
         }
 
-        close (fds[1]);
-        std::string number;
-        char c = 0;
-
-        while (read (fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-
-        close (fds[0]);
-
-        if (server < 0 || number.empty())
-            fail ("Xvfb gave no display number (is xvfb installed?)");
-
-        setenv ("DISPLAY", (":" + number).c_str(), 1);
+        fail ("no Xvfb started (is xvfb installed?)");
     }
 
     ~OwnDisplay()
@@ -80,6 +65,44 @@ public:
     }
 
 private:
+    // The display's number once the server runs, or nothing when it did not start.
+    std::string start (int display)
+    {
+        int fds[2];
+
+        if (pipe (fds) != 0)
+            fail ("no pipe for Xvfb");
+
+        server = fork();
+
+        if (server == 0)
+        {
+            prctl (PR_SET_PDEATHSIG, SIGTERM);
+            close (fds[0]);
+            const auto name = ":" + std::to_string (display), fd = std::to_string (fds[1]);
+            execlp ("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
+                    "-nolisten", "tcp", (char*) nullptr);
+            _exit (127);
+        }
+
+        close (fds[1]);
+        std::string number;
+        char c = 0;
+
+        while (read (fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+
+        close (fds[0]);
+
+        if (server > 0 && number.empty())
+        {
+            waitpid (server, nullptr, 0);
+            server = -1;
+        }
+
+        return number;
+    }
+
     [[noreturn]] static void fail (const char* what)
     {
         std::fprintf (stderr, "FAIL: %s\n", what);
