@@ -13,6 +13,9 @@ PACKAGES=(
     libfreetype-dev libfontconfig1-dev libgl1-mesa-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
+    # The screen-reader bridge (ATK and the at-spi2 ATK bridge) and its test (a private AT-SPI
+    # bus and pyatspi, the library screen readers read the desktop with).
+    libatk1.0-dev libatk-bridge2.0-dev at-spi2-core python3-pyatspi
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libexpat1-dev
     # libsndfile: the renderer's tests compare its reading of damaged and written files with ours.
     libsndfile1-dev
