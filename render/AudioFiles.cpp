@@ -1,7 +1,9 @@
 #include "render/AudioFiles.h"
 
 #include "render/AiffLayout.h"
+#include "render/AiffWriter.h"
 #include "render/FlacCheck.h"
+#include "render/FlacWriter.h"
 #include "render/PcmReader.h"
 #include "render/WavLayout.h"
 
@@ -14,12 +16,8 @@ namespace veln::render
 {
 namespace
 {
-// The channel count as the header has it: JUCE reads FLAC's field as unsigned, WAV's 16-bit
-// field as a signed short elsewhere, so 65535 may come out as 0xffffffff.
-juce::int64 headerChannels (juce::int64 channels)
-{
-    return channels > 0xffff ? (channels & 0xffff) : channels;
-}
+juce::String AiffAudioFormatName()   { return juce::AiffAudioFormat().getFormatName(); }
+juce::String FlacAudioFormatName()   { return juce::FlacAudioFormat().getFormatName(); }
 
 juce::String secondsAndFrames (juce::int64 frames, double rate)
 {
@@ -91,6 +89,12 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading (const juce:
         return {};
     }
 
+    if (stream->getTotalLength() == 0)
+    {
+        error = name + " is empty (0 bytes), not an audio file";
+        return {};
+    }
+
     PcmLayout layout;
     juce::String fault;
     auto walked = walkWav (*stream, layout, fault);
@@ -98,6 +102,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::openForReading (const juce:
     if (walked == WalkResult::notThisFormat)
         walked = walkAiff (*stream, layout, fault);
 
+    // A fault is the rest of the sentence after the file's name (one starts with a colon).
     if (walked == WalkResult::damaged || walked == WalkResult::unsupported)
     {
         error = name + (fault.startsWith (":") ? "" : " ") + fault;
@@ -166,8 +171,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::checkFlacReader (const juce
 
     if (reader->numChannels < 1 || reader->numChannels > 2)
     {
-        error = name + " has " + juce::String (headerChannels (reader->numChannels))
-              + " channels; only mono and stereo are supported";
+        error = name + " has " + juce::String (reader->numChannels) + " channels; only mono and stereo are supported";
         return {};
     }
 
@@ -243,31 +247,33 @@ juce::AudioFormat* AudioFiles::formatForOutput (const juce::File& file)
     return nullptr;
 }
 
+juce::Array<int> AudioFiles::possibleBitDepths (juce::AudioFormat& format)
+{
+    if (format.getFormatName() == AiffAudioFormatName())   return AiffWriter::possibleBitDepths();
+    if (format.getFormatName() == FlacAudioFormatName())   return FlacWriter::possibleBitDepths();
+    return format.getPossibleBitDepths();   // WAV: 8, 16, 24 and 32 (float)
+}
+
 int AudioFiles::outputBitDepth (juce::AudioFormat& format, OutputBits requested, int inputBits, bool inputIsFloat)
 {
-    const auto depths = format.getPossibleBitDepths();
+    const auto depths = possibleBitDepths (format);
 
     switch (requested)
     {
+        case OutputBits::int8:    return 8;
         case OutputBits::int16:   return 16;
         case OutputBits::int24:   return 24;
         case OutputBits::float32: return 32;
         case OutputBits::asInput: break;
     }
 
-    // JUCE writes 32-bit WAV as floating point, so a float input keeps its format there.
+    // 32-bit WAV is written as floating point, so a float input keeps its format there.
     const auto wanted = inputIsFloat ? 32 : inputBits;
 
     if (depths.contains (wanted))
         return wanted;
 
-    // The nearest depth the format holds: float and 32-bit integer go to 24, 8-bit to 16.
-    if (wanted > 24 && depths.contains (24))
-        return 24;
-
-    if (wanted < 16 && depths.contains (16))
-        return 16;
-
+    // The nearest depth the format holds: float and 32-bit integer go to 24 in AIFF and FLAC.
     return depths.contains (24) ? 24 : 16;
 }
 
@@ -281,11 +287,28 @@ std::unique_ptr<juce::AudioFormatWriter> AudioFiles::createWriter (juce::AudioFo
 
     // On success the writer owns the stream; on failure it is still ours to delete.
     auto* rawStream = stream.get();
-    // FLAC at its usual compression level 5; the other formats have no quality options.
-    const int qualityIndex = format.getQualityOptions().size() > 5 ? 5 : 0;
-    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (rawStream, sampleRate,
-                                                                            (unsigned int) numChannels,
-                                                                            bitDepth, {}, qualityIndex));
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+
+    if (format.getFormatName() == AiffAudioFormatName())
+    {
+        auto aiffWriter = std::make_unique<AiffWriter> (rawStream, sampleRate, (unsigned int) numChannels, (unsigned int) bitDepth);
+
+        if (aiffWriter->ok())
+            writer = std::move (aiffWriter);
+    }
+    else if (format.getFormatName() == FlacAudioFormatName())
+    {
+        // At FLAC's usual compression level 5.
+        auto flacWriter = std::make_unique<FlacWriter> (rawStream, sampleRate, (unsigned int) numChannels, (unsigned int) bitDepth, 5);
+
+        if (flacWriter->ok())
+            writer = std::move (flacWriter);
+    }
+    else
+    {
+        writer.reset (format.createWriterFor (rawStream, sampleRate, (unsigned int) numChannels, bitDepth, {}, 0));
+    }
+
     if (writer != nullptr)
         stream.release();
 

@@ -34,12 +34,19 @@ public:
     /** The output format for a file name, by its extension; nullptr when none matches. */
     juce::AudioFormat* formatForOutput (const juce::File& file);
 
+    /** The bit depths an output format is written with: WAV 8, 16, 24 and 32 (float); AIFF and
+        FLAC 8, 16 and 24. */
+    static juce::Array<int> possibleBitDepths (juce::AudioFormat& format);
+
     /** The bit depth to write: the requested one, else that of the input where the format can
-        hold it, else the nearest the format offers. 32 means floating point (WAV only). */
+        hold it, else 24 (a float or 32-bit integer input written to AIFF or FLAC). 32 means
+        floating point (WAV only). */
     static int outputBitDepth (juce::AudioFormat& format, OutputBits requested,
                                int inputBits, bool inputIsFloat);
 
-    /** A writer on a stream that it then owns; nullptr (and the stream deleted) on failure. */
+    /** A writer on a stream that it then owns; nullptr (and the stream deleted) on failure.
+        AIFF and FLAC are written by this renderer's own writers (AiffWriter.h, FlacWriter.h,
+        which say why), WAV by JUCE's. */
     static std::unique_ptr<juce::AudioFormatWriter> createWriter (juce::AudioFormat& format,
                                                                   std::unique_ptr<juce::OutputStream> stream,
                                                                   double sampleRate, int numChannels,

@@ -61,6 +61,14 @@ public:
         return chunkAt (position, chunk) && isChunkId (chunk.id);
     }
 
+    /** True when a whole chunk starts at position: a well-formed identifier and contents that end
+        inside the file. */
+    bool wholeChunkAt (juce::int64 position)
+    {
+        Chunk chunk;
+        return chunkAt (position, chunk) && isChunkId (chunk.id) && chunk.end() <= fileSize;
+    }
+
     /** The fault for position, where a chunk should begin after `previous` (start 0: none) but
         the bytes there are no chunk identifier. Names the likely cause: a pad byte missing after
         an odd-sized chunk. */

@@ -266,10 +266,11 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         }
         else if (name == "--bits")
         {
-            if (value == "16")        options.bits = OutputBits::int16;
+            if (value == "8")         options.bits = OutputBits::int8;
+            else if (value == "16")   options.bits = OutputBits::int16;
             else if (value == "24")   options.bits = OutputBits::int24;
             else if (value == "32f")  options.bits = OutputBits::float32;
-            else return usageError ("--bits must be 16, 24 or 32f, not \"" + value + "\"");
+            else return usageError ("--bits must be 8, 16, 24 or 32f, not \"" + value + "\"");
         }
         else if (name == "--out-dir")
         {
@@ -388,7 +389,8 @@ juce::String helpText()
         "would have done live. INPUT is a WAV, AIFF or FLAC file, mono or stereo, 8/16/24/32-bit or\n"
         "32-bit float. OUTPUT gets the format of its extension (.wav, .aif, .aiff, .flac), the\n"
         "rate, channels and length of INPUT, and the sample format of INPUT unless --bits is given\n"
-        "(32-bit integer INPUT becomes 32-bit float in WAV, 24-bit in AIFF and FLAC).\n"
+        "(8, 16 and 24-bit are kept in every format; 32-bit integer INPUT becomes 32-bit float in\n"
+        "WAV; 32-bit integer and float INPUT become 24-bit in AIFF and FLAC).\n"
         "\n"
         "Options:\n"
         "  --preset NAME|FILE   apply a factory preset by name (\"Podcast Voice\"), a user preset by\n"
@@ -411,7 +413,7 @@ juce::String helpText()
         "                       loadable by the application's \"Load a saved state...\"\n"
         "  --keep-latency       write the raw stream, delayed by the engine's latency; by default\n"
         "                       the latency is compensated so OUTPUT lines up with INPUT\n"
-        "  --bits 16|24|32f     output sample format (32f: WAV only); an output beyond full scale\n"
+        "  --bits 8|16|24|32f   output sample format (32f: WAV only); an output beyond full scale\n"
         "                       is told with its peak: an integer OUTPUT clips it (the samples\n"
         "                       are counted), a float WAV (--bits 32f) keeps it\n"
         "  --allow-truncated    render an INPUT whose audio data ends before its header says, or a\n"
@@ -449,8 +451,10 @@ juce::String helpText()
         "audio file at all (in every shard), in batch mode any file that failed; 2 wrong usage,\n"
         "found in the command line itself: an unknown option, a value that is not a number or out\n"
         "of range, an unknown parameter ID, options that cannot go together; 130 interrupted.\n"
-        "OUTPUT is written to a temporary file beside it and renamed at the end, keeping the owner\n"
-        "and mode of the file it replaces; on failure OUTPUT is left as it was.\n"
+        "File names need not be UTF-8 (except those of --state, --preset, --learn-from,\n"
+        "--save-state and --report). OUTPUT is written to a temporary file beside it and renamed\n"
+        "at the end, keeping the owner and mode of the file it replaces; on failure OUTPUT is left\n"
+        "as it was.\n"
         "\n"
         "Examples:\n"
         "  veln-render --preset \"Podcast Voice\" take1.wav take1-clean.wav\n"

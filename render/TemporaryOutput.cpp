@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 namespace veln::render
 {
@@ -50,12 +51,12 @@ TemporaryOutput::TemporaryOutput (const juce::File& t, const std::string& bytes)
     : target (t), targetPath (bytes.empty() ? t.getFullPathName().toStdString() : bytes)
 {
     const auto folder = target.getParentDirectory();
-    juce::Random random;
+    std::random_device random;   // jobs that start in the same millisecond get different names
 
     for (int attempt = 0; attempt < 20 && fd < 0; ++attempt)
     {
         const auto name = prefix + juce::String (::getpid()) + "-"
-                        + juce::String::toHexString ((juce::int64) (juce::uint32) random.nextInt()).paddedLeft ('0', 8)
+                        + juce::String::toHexString ((juce::int64) (juce::uint32) random()).paddedLeft ('0', 8)
                         + extension;
         temporary = folder.getChildFile (name);
         fd = ::open (temporary.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -154,7 +154,7 @@ WalkResult walkWav (juce::InputStream& in, PcmLayout& layout, juce::String& faul
 
             // A writer that stopped before it went back to fill in the size leaves 0 there; what
             // follows is then audio, not a chunk.
-            if (dataBytes == 0 && following >= std::max ((juce::int64) 8, frameBytes) && ! walk.chunkIdAt (chunk.body))
+            if (dataBytes == 0 && following >= std::max ((juce::int64) 8, frameBytes) && ! walk.wholeChunkAt (chunk.body))
             {
                 fault = "is damaged: its 'data' chunk declares 0 bytes of audio, but " + juce::String (following)
                       + " bytes that are not a chunk follow it (a recording whose header was never finished?)";

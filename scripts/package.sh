@@ -66,7 +66,7 @@ mkdir -p "$root/usr/share/man/man1"
 gzip -9n <"$ROOT/app/desktop/voq-veln.1" >"$root/usr/share/man/man1/voq-veln.1.gz"
 
 # Debian keeps licences in the copyright file, not beside the programs.
-rm -f "$doc/LICENSE" "$doc/LICENSE.txt" "$doc/OFL.txt"
+rm -f "$doc/LICENSE" "$doc/LICENSE.txt" "$doc/OFL.txt" "$doc/THIRD-PARTY"
 
 note "writing the man page"
 mkdir -p "$root/usr/share/man/man1"
@@ -101,6 +101,21 @@ mapfile -t elves < <(find "$root" -type f \( -perm -u+x -o -name '*.so' \) -exec
 depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O "${elves[@]}" 2>"$work/shlibdeps.log" | sed -n 's/^shlibs:Depends=//p') \
     || { cat "$work/shlibdeps.log" >&2; die "dpkg-shlibdeps failed"; }
 [ -n "$depends" ] || die "dpkg-shlibdeps found no dependencies"
+
+# The libraries the framework opens with dlopen (X11 and its extensions for the window, JACK
+# for the JACK device), which dpkg-shlibdeps cannot see: every versioned library name written in
+# a binary that is not among its linked libraries, with the package that holds it here.
+for elf in "${elves[@]}"; do readelf -d "$elf" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'; done | sort -u >"$work/linked"
+for elf in "${elves[@]}"; do strings "$elf" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$' || true; done \
+    | sort -u | comm -23 - "$work/linked" >"$work/dlopened"
+while read -r soname; do
+    owner=$(dpkg -S "*/$soname" 2>/dev/null | sed -n '1s/:.*//p')
+    [ -n "$owner" ] || die "no package here holds $soname, which the binaries load at run time"
+    case "$owner" in
+        libjack-jackd2-0) owner="libjack-jackd2-0 | libjack-0.125" ;;   # either JACK's library
+    esac
+    depends="$depends, $owner"
+done <"$work/dlopened"
 
 installed_kb=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
 mkdir -p "$root/DEBIAN"

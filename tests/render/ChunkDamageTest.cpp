@@ -132,7 +132,7 @@ TEST_P (ChunkDamage, DecidedAsLibsndfileDecidesOrRefusedWhereItReadsWrong)
     const auto& c = GetParam();
     const auto input = scratch.file (juce::String ("in") + c.extension);
     const auto bytes = c.bytes();
-    ASSERT_TRUE (input.replaceWithData (bytes.data(), bytes.size()));
+    ASSERT_TRUE (bytes.empty() ? input.create().wasOk() : input.replaceWithData (bytes.data(), bytes.size()));
 
     const auto reference = readWithLibsndfile (input);
     veln::render::AudioFiles files;
@@ -215,6 +215,10 @@ INSTANTIATE_TEST_SUITE_P (Wav, ChunkDamage, ::testing::Values (
                 "is damaged: its 'data' chunk comes before its 'fmt ' chunk", Reference::readsTheSame, 0 },
     ChunkCase { "DataSizeZeroThenAudio", ".wav", [] { return wav (wavChunk ("fmt ", fmt()) + wavChunk ("data", pcm16(), 0)); },
                 "is damaged: its 'data' chunk declares 0 bytes of audio, but 9600 bytes that are not a chunk follow it", Reference::readsNothing, 0 },
+    ChunkCase { "DataSizeZeroThenAudioLikeAChunkName", ".wav", [] { return wav (wavChunk ("fmt ", fmt()) + wavChunk ("data", "abcd" + pcm16(), 0)); },
+                "is damaged: its 'data' chunk declares 0 bytes of audio, but 9604 bytes that are not a chunk follow it", Reference::readsNothing, 0 },
+    ChunkCase { "DataSizeZeroThenAChunk", ".wav", [] { return wav (wavChunk ("fmt ", fmt()) + wavChunk ("data", "") + wavChunk ("LIST", "INFOabcd")); },
+                nullptr, Reference::readsTheSame, 0 },
     ChunkCase { "FmtTooShort", ".wav", [] { return wav (wavChunk ("fmt ", fmt().substr (0, 14)) + wavChunk ("data", pcm16())); },
                 "is damaged: its 'fmt ' chunk is 14 bytes, shorter than the 16 every WAV format needs", Reference::readsTheSame, 0 },
     ChunkCase { "ExtensibleFmtTooShort", ".wav", [] { return wav (wavChunk ("fmt ", fmt (0xfffe) + le16 (22) + le16 (16)) + wavChunk ("data", pcm16())); },
@@ -223,6 +227,8 @@ INSTANTIATE_TEST_SUITE_P (Wav, ChunkDamage, ::testing::Values (
                 "is damaged: its 'fmt ' chunk at byte 12 declares 65536 bytes, past the end of the file", Reference::readsTheSame, 0 },
     ChunkCase { "NoDataChunk", ".wav", [] { return wav (wavChunk ("fmt ", fmt()) + wavChunk ("LIST", "INFOabcd")); },
                 "is damaged: it has no 'data' chunk (no audio)", Reference::readsTheSame, 0 },
+    ChunkCase { "Empty", ".wav", [] { return std::string(); }, "is empty (0 bytes), not an audio file", Reference::readsTheSame, 0 },
+    ChunkCase { "HeaderCutShort", ".wav", [] { return wavOk().substr (0, 10); }, "is not a WAV, AIFF or FLAC audio file", Reference::readsTheSame, 0 },
     ChunkCase { "BytesThatAreNoChunk", ".wav", [] { return wav (std::string ("\0\1\2\3", 4) + wavChunk ("fmt ", fmt()) + wavChunk ("data", pcm16())); },
                 "is damaged: at byte 12, where its first chunk should begin, there is none", Reference::readsTheSame, 0 },
     ChunkCase { "TwoFmtChunks", ".wav", [] { return wav (wavChunk ("fmt ", fmt()) + wavChunk ("fmt ", fmt (1, 2)) + wavChunk ("data", pcm16())); },

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderErrors, ::testing::Values (
     ErrorCase { "OptionWithoutValue", { "@in.wav", "@out.wav", "--preset" }, 2, "option --preset needs a value" },
     ErrorCase { "NoOutput", { "@in.wav" }, 2, "INPUT and OUTPUT are required" },
     ErrorCase { "TooManyFiles", { "@in.wav", "@out.wav", "@more.wav" }, 2, "too many arguments" },
-    ErrorCase { "BadBits", { "--bits", "20", "@in.wav", "@out.wav" }, 2, "--bits must be 16, 24 or 32f" },
+    ErrorCase { "BadBits", { "--bits", "20", "@in.wav", "@out.wav" }, 2, "--bits must be 8, 16, 24 or 32f" },
     ErrorCase { "FloatFlac", { "--bits", "32f", "@in.wav", "@out.flac" }, 2, "--bits 32f needs a .wav OUTPUT" },
     ErrorCase { "UnknownOutputType", { "@in.wav", "@out.mp3" }, 2, "OUTPUT must end in .wav, .aif, .aiff or .flac" },
     ErrorCase { "TwoLearnSources", { "--learn", "--learn-from", "@in.wav", "@in.wav", "@out.wav" }, 2, "cannot be used together" },

@@ -178,16 +178,25 @@ TEST (RenderOutputFile, NextRunRemovesOnlyDeadRunsTemporaries)
     for (auto& name : others)
         ASSERT_TRUE (scratch.file (name).replaceWithText ("not ours"));
 
-    ASSERT_TRUE (live.replaceWithText ("being written"));
+    // A run on another machine sharing the folder: its process id means nothing here, its lock does.
+    const auto remote = scratch.file (".veln-render-" + juce::String (dead) + "-feedbeef.tmp");
+
+    for (auto& file : { live, remote })
+        ASSERT_TRUE (file.replaceWithText ("being written"));
+
     const int liveFd = ::open (live.getFullPathName().toRawUTF8(), O_RDONLY);
+    const int remoteFd = ::open (remote.getFullPathName().toRawUTF8(), O_RDONLY);
     ASSERT_EQ (::flock (liveFd, LOCK_EX), 0);
+    ASSERT_EQ (::flock (remoteFd, LOCK_EX), 0);
 
     juce::String log;
     EXPECT_EQ (runRenderer ({ "--quiet", in.getFullPathName(), scratch.file ("out.wav").getFullPathName() }, log), 0) << log;
     ::close (liveFd);
+    ::close (remoteFd);
 
     juce::StringArray expected (others);
     expected.add (live.getFileName());
+    expected.add (remote.getFileName());
     expected.sort (false);
     EXPECT_EQ (hiddenFiles (scratch.folder), expected);
 }

@@ -1,6 +1,7 @@
-// Audio files as veln-render opens and reads them. The first byte chooses the extension the
-// rest is stored under (.wav, .aif, .flac) and whether --allow-truncated is given; the rest is
-// the file. A refusal must say why; an accepted file must be one the renderer can process, and
+// Audio files as veln-render opens and reads them: the WAV and AIFF chunk walkers and the reader
+// over what they found, and the FLAC checks. The first byte chooses the extension the rest is
+// stored under (.wav, .aif, .flac) and whether --allow-truncated is given; the rest is the file.
+// The seeds in corpus/audio hold a damaged chunk of each kind. A refusal must say why; an accepted file must be one the renderer can process, and
 // reading it from the start and at its end must not crash or read outside the file.
 #include "FuzzHarness.h"
 
@@ -32,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (reader == nullptr)
     {
-        fuzz::require (error.isNotEmpty());
+        // A refusal names the file and says why.
+        fuzz::require (error.startsWith (file.getFullPathName() + " ") || error.startsWith (file.getFullPathName() + ":"));
+        fuzz::require (error.length() > file.getFullPathName().length() + 8);
         return 0;
     }
 
@@ -48,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! isFlac && ! allowTruncated)
         fuzz::require (reader->lengthInSamples * frameBytes <= (juce::int64) size);
 
-    if (! isFlac && warning.isNotEmpty())
-        fuzz::require (allowTruncated);
+    // A warning without --allow-truncated only tells of an AIFF COMM frame count unlike SSND's.
+    if (! isFlac && warning.isNotEmpty() && ! allowTruncated)
+        fuzz::require (warning.contains ("'COMM' chunk declares") && ! warning.contains ("truncated"));
 
     // The start and the end, in renderer-sized blocks.
     constexpr int block = 1024;
