@@ -60,7 +60,7 @@ elif command in ("naming", "cut-print"):
 PY
 }
 
-window_of_app() { xdotool search --all --pid "$app_pid" --name '^VOQ-VELN$' | head -n 1; }
+window_of_app() { find_window "$app_pid" VOQ-VELN; }
 
 # A writer that holds the pipe open and never writes (opened read-write, so it does not wait).
 hold_pipe() {
