@@ -638,7 +638,8 @@ RenderReport renderFile (const RenderOptions& options, const ProgressCallback& p
 juce::String summaryLine (const RenderOptions& options, const RenderReport& report)
 {
     juce::String line;
-    line << options.input.getFileName() << " -> " << options.output.getFileName()
+    line << (options.inputName.isNotEmpty() ? options.inputName : options.input.getFileName()) << " -> "
+         << (options.outputName.isNotEmpty() ? options.outputName : options.output.getFileName())
          << " (" << AudioFiles::describeBits (report.outputBits, report.outputIsFloat) << ")"
          << ", " << juce::String (report.sampleRate, 0) << " Hz"
          << ", " << (report.numChannels == 1 ? "mono" : "stereo")

@@ -66,7 +66,7 @@ mkdir -p "$root/usr/share/man/man1"
 gzip -9n <"$ROOT/app/desktop/voq-veln.1" >"$root/usr/share/man/man1/voq-veln.1.gz"
 
 # Debian keeps licences in the copyright file, not beside the programs.
-rm -f "$doc/LICENSE" "$doc/LICENSE.txt" "$doc/OFL.txt"
+rm -f "$doc/LICENSE" "$doc/LICENSE.txt" "$doc/OFL.txt" "$doc/THIRD-PARTY"
 
 note "writing the man page"
 mkdir -p "$root/usr/share/man/man1"

@@ -177,7 +177,7 @@ TEST (MicPrint, AWorkerTakesANewFileWhileRunningAndReportsTheStatus)
     EXPECT_EQ (host.runWorker(), 1);
     runNoise (host, 0.01f);
     EXPECT_EQ (host.runWorker(), 1);
-    EXPECT_FALSE (host.instance().engine.printAvailable.load());
+    EXPECT_FALSE (host.instance().engine.hasPrint());
 
     const auto statusText = [&status]
     {
@@ -207,7 +207,7 @@ TEST (MicPrint, AWorkerTakesANewFileWhileRunningAndReportsTheStatus)
     runNoise (host, 0.01f);
     host.runWorker();
     runNoise (host, 0.01f);
-    EXPECT_FALSE (host.instance().engine.printAvailable.load());
+    EXPECT_FALSE (host.instance().engine.hasPrint());
 
     home.write (printhandoff::encode (flatPrint (5.0e-6f), "Second"));
     runNoise (host, 0.01f);
@@ -219,7 +219,7 @@ TEST (MicPrint, AWorkerTakesANewFileWhileRunningAndReportsTheStatus)
     runNoise (host, 0.01f);
     host.runWorker();
     runNoise (host, 0.01f);
-    EXPECT_FALSE (host.instance().engine.printAvailable.load());
+    EXPECT_FALSE (host.instance().engine.hasPrint());
 
     // A print from the host's state outranks the file, also while running.
     host.restorePrint (7.0e-7f, "Session");
@@ -241,7 +241,7 @@ TEST (MicPrint, WithoutAWorkerNothingIsScheduledAndTheFileIsReadAtActivation)
     home.write (printhandoff::encode (flatPrint (2.0e-6f), "Later"));
     runNoise (host, 0.01f);
     EXPECT_EQ (host.scheduledJobs.load(), 0);
-    EXPECT_FALSE (host.instance().engine.printAvailable.load());
+    EXPECT_FALSE (host.instance().engine.hasPrint());
 }
 
 TEST (MicPrint, StateCarriesThePrintAndNameAndOutranksTheFile)
