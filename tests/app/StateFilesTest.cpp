@@ -52,7 +52,7 @@ TEST (StateFiles, ADamagedPrintOrValueIsReportedAndKeepsWhatWasThere)
     EXPECT_EQ (publishedPrint (target), own);
     EXPECT_FLOAT_EQ (raw (target, "reduction"), 17.0f);
     EXPECT_NEAR (raw (target, "smooth"), 40.0f, 1.0e-4f);
-    EXPECT_EQ (target.presets.currentName, "Loaded");
+    EXPECT_EQ (target.presets.currentName(), "Loaded");
 }
 
 struct RefusedCase
