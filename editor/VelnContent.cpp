@@ -66,6 +66,7 @@ VelnContent::VelnContent (VelnProcessor& p, std::function<void()> onThemeChanged
     paintCheaply (true);
 
     compareToggle.setOn (p.comparing.load());
+    spectrum.onInputSamples = [this] (const float* samples, int count) { learnButton.takeInput (samples, count); };
     compareToggle.onChange = [this] (bool on) { processor.comparing.store (on); };
 
     setupValueEntry();
@@ -159,7 +160,7 @@ void VelnContent::setTooltips()
 
 void VelnContent::refreshPresetName()
 {
-    presetBox.setName (processor.presets.currentName);
+    presetBox.setName (processor.presets.currentName());
     presetBox.setModified (processor.presets.differsFromPreset());
 }
 
