@@ -160,7 +160,7 @@ void VelnContent::setTooltips()
 
 void VelnContent::refreshPresetName()
 {
-    presetBox.setName (processor.presets.currentName);
+    presetBox.setName (processor.presets.currentName());
     presetBox.setModified (processor.presets.differsFromPreset());
 }
 

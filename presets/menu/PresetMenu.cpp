@@ -213,7 +213,7 @@ juce::String proposedPresetName (const juce::String& currentName)
 juce::String proposedPresetName (const PresetManager& presets)
 {
     // A factory preset's name would be refused: propose the user's own version of it.
-    const auto name = proposedPresetName (presets.currentName);
+    const auto name = proposedPresetName (presets.currentName());
     return presets.factoryNameProblem (name).isEmpty() ? name : cleanPresetName ("My " + name);
 }
 
