@@ -2,9 +2,10 @@
 # Builds the Debian package voq-veln_<version>_amd64.deb from the release build (scripts/build.sh
 # first, unless VELN_PACKAGE_NO_BUILD=1 and the build is there): the installed tree under /usr
 # (application and veln-render in /usr/bin, the plug-ins in /usr/lib/vst3 and /usr/lib/lv2 where
-# hosts look, desktop entry, icons, whatever else the build installs), a man page for veln-render
-# made from its --help, the licences in Debian's copyright format, and Depends computed from the
-# binaries by dpkg-shlibdeps. Then lintian checks it; any error fails the script.
+# hosts look, desktop entry, icons, whatever else the build installs), the man pages (those of
+# veln-render and voq-veln-mic made from their --help by scripts/man-page.sh), the licences in
+# Debian's copyright format, and Depends computed from the binaries by dpkg-shlibdeps (and the
+# libraries they open at run time). Then lintian checks it; any error fails the script.
 #   BUILD_DIR     build folder (default: build/release)
 #   PACKAGE_DIR   where the .deb goes (default: the build folder)
 #   VELN_PACKAGE_NO_BUILD=1   use the build as it is
@@ -68,13 +69,15 @@ gzip -9n <"$ROOT/app/desktop/voq-veln.1" >"$root/usr/share/man/man1/voq-veln.1.g
 # Debian keeps licences in the copyright file, not beside the programs.
 rm -f "$doc/LICENSE" "$doc/LICENSE.txt" "$doc/OFL.txt" "$doc/THIRD-PARTY"
 
-note "writing the man page"
-mkdir -p "$root/usr/share/man/man1"
-help2man --no-info --no-discard-stderr --section=1 \
-    --name="clean recorded voice files with the VOQ-VELN noise suppressor" \
-    --version-string="$VERSION" "$root/usr/bin/veln-render" >"$work/veln-render.1" \
-    || die "help2man could not run veln-render --help"
+note "writing the man pages"
+bash "$ROOT/scripts/man-page.sh" "$root/usr/bin/veln-render" \
+    "clean recorded voice files with the VOQ-VELN noise suppressor" "$work/veln-render.1"
 gzip -9n <"$work/veln-render.1" >"$root/usr/share/man/man1/veln-render.1.gz"
+if [ -x "$root/usr/bin/voq-veln-mic" ]; then
+    bash "$ROOT/scripts/man-page.sh" "$root/usr/bin/voq-veln-mic" \
+        "switch the VOQ-VELN noise-free microphone and speakers on and off" "$work/voq-veln-mic.1"
+    gzip -9n <"$work/voq-veln-mic.1" >"$root/usr/share/man/man1/voq-veln-mic.1.gz"
+fi
 
 note "writing the copyright file and changelog"
 mkdir -p "$doc"
