@@ -27,6 +27,19 @@ for tool in dpkg-deb dpkg-shlibdeps help2man lintian; do
     command -v "$tool" >/dev/null || die "$tool is missing (scripts/install-packages.sh installs it)"
 done
 
+# The build must be this checkout's own: its install script names its source and build folders
+# by absolute path, so a build folder configured elsewhere (a copied checkout's, or copied
+# itself) would package that tree's binaries and write its install manifest there.
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD_DIR/CMakeCache.txt"; }
+if [ -f "$BUILD_DIR/CMakeCache.txt" ]; then
+    source_of_build=$(cache_value CMAKE_HOME_DIRECTORY)
+    build_of_cache=$(cache_value CMAKE_CACHEFILE_DIR)
+    [ "$(realpath -m "$source_of_build")" = "$(realpath "$ROOT")" ] \
+        || die "$BUILD_DIR was configured from $source_of_build, not from this checkout ($ROOT): build here with scripts/build.sh (or set BUILD_DIR to this checkout's build)"
+    [ "$(realpath -m "$build_of_cache")" = "$(realpath "$BUILD_DIR")" ] \
+        || die "$BUILD_DIR is a copy of the build folder $build_of_cache: package from that folder or configure this one anew"
+fi
+
 if [ "${VELN_PACKAGE_NO_BUILD:-0}" != 1 ]; then
     BUILD_DIR="$BUILD_DIR" bash "$ROOT/scripts/build.sh"
 fi
@@ -34,7 +47,7 @@ fi
 
 # The bundles must land in the system folders hosts search, not a user's home.
 for var in VELN_INSTALL_VST3_DIR VELN_INSTALL_LV2_DIR; do
-    value=$(sed -n "s/^$var:[A-Z]*=//p" "$BUILD_DIR/CMakeCache.txt")
+    value=$(cache_value "$var")
     case "$value" in
         /*) die "$var is $value in $BUILD_DIR; a package needs the default (lib/vst3, lib/lv2)" ;;
     esac
