@@ -172,6 +172,13 @@ public:
         return device != nullptr && ! device->getActiveInputChannels().isZero();
     }
 
+    juce::String openDeviceName() const override
+    {
+        auto* holder = juce::StandalonePluginHolder::getInstance();
+        auto* device = holder != nullptr ? holder->deviceManager.getCurrentAudioDevice() : nullptr;
+        return device != nullptr ? device->getName() : juce::String();
+    }
+
     bool isInputMuted() const override
     {
         auto* holder = juce::StandalonePluginHolder::getInstance();
