@@ -2,6 +2,7 @@
 
 #include "presets/files/UserPresetFiles.h"
 #include "base/SafeFiles.h"
+#include "engine/VoiceCheck.h"
 #include "processor/SavedState.h"
 #include "processor/VelnProcessor.h"
 #include "render/AudioFiles.h"
@@ -451,6 +452,7 @@ private:
         juce::AudioBuffer<float> block ((int) source.numChannels, blockSize);
         juce::int64 position = start;
         bool finished = false;
+        voicecheck::Recorder heard ((int) std::ceil (2.5 * source.sampleRate));
 
         while (! finished && position < source.lengthInSamples)
         {
@@ -463,6 +465,9 @@ private:
 
             if (! readBlock (source, view, position, numSamples, fromFile))
                 return fail (exitFileError, "cannot read " + sourceFile.getFullPathName() + " (read error)");
+
+            if (processor.engine.isLearning() || processor.engine.learnRequestPending())
+                heard.append (view.getReadPointer (0), numSamples);
 
             processor.processBlock (view, midi);
             position += numSamples;
@@ -482,6 +487,12 @@ private:
         if (processor.engine.learnWasRefused())
             return fail (exitFileError, (options.hasLearnFrom() ? "--learn-from " + sourceFile.getFileName() + ": " : juce::String())
                                             + stretch + " are silent; nothing to learn from");
+
+        // The print is kept as the window keeps it, with the same warning.
+        if (voicecheck::analyse (heard.get().data(), (int) heard.get().size(), source.sampleRate).voiceHeard)
+            report.warnings.add ((options.hasLearnFrom() ? "--learn-from " + sourceFile.getFileName() + ": " : juce::String())
+                                 + stretch + " hold a voice: the learned print takes part of the voice away with "
+                                   "the noise; learn from a stretch without speech (--learn-at SECONDS)");
 
         report.printLearned = true;
         report.printSource = "learned from " + sourceFile.getFileName()

@@ -73,7 +73,7 @@ TEST_F (PresetMenuManyTest, TenThousandPresetsAreGroupedAndEachIsReachableUnderI
     for (const auto& name : names)
         files.add (presetsFolder().getChildFile (name + ".voqp"));
 
-    processor->presets.currentName = names[7321];
+    processor->presets.setCurrentName (names[7321]);
 
     Walk w;
     walk (buildPresetMenu (processor->presets, files), w, {}, false);
@@ -134,6 +134,6 @@ TEST_F (PresetMenuManyTest, AFewPresetsStayInTheMenuItselfAndLaterIdsLoadTheirFi
     int changed = 0;
     handlePresetMenuResult (PresetMenuIds::forUserFile (4000), processor->presets, files, nullptr, [&] { ++changed; });
     EXPECT_EQ (changed, 1);
-    EXPECT_EQ (processor->presets.currentName, "Q04000");
+    EXPECT_EQ (processor->presets.currentName(), "Q04000");
     EXPECT_EQ (topModal(), nullptr);
 }
