@@ -4,6 +4,7 @@
 #include "processor/SavedState.h"
 #include "processor/UntrustedXml.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace veln
@@ -18,11 +19,16 @@ const char* const rootTag = "PROPERTIES";
 const char* const valueTag = "VALUE";
 const char* const stateKey = "filterState";
 
+// The saved state in the block text encoding: its byte count, a full stop and six bits a
+// character, for the largest state the processor reads (and so writes back).
+constexpr size_t maxStateTextBytes = 16 + (maxSavedStateBytes * 8 + 5) / 6;
+
 // Limits for text that the framework's own parser reads after us.
 UntrustedXmlLimits frameworkParsedLimits()
 {
     UntrustedXmlLimits limits;
     limits.maxBytes = maxSettingsBytes;
+    limits.maxTextBytes = std::max (limits.maxTextBytes, maxStateTextBytes);
     limits.allowInstructionsInElements = false;
     return limits;
 }
@@ -59,8 +65,10 @@ juce::String findStateDamage (const juce::String& text)
 }
 }
 
-juce::String findSettingsDamage (const juce::MemoryBlock& bytes)
+juce::String findSettingsDamage (const juce::MemoryBlock& bytes, juce::StringPairArray* values)
 {
+    juce::StringPairArray found;
+
     if (bytes.getSize() > maxSettingsBytes)
         return "it is larger than " + juce::File::descriptionOfSizeInBytes ((juce::int64) maxSettingsBytes);
 
@@ -110,7 +118,13 @@ juce::String findSettingsDamage (const juce::MemoryBlock& bytes)
             if (damage.isNotEmpty())
                 return damage;
         }
+
+        if (name.isNotEmpty())
+            found.set (name, text);
     }
+
+    if (values != nullptr)
+        *values = std::move (found);
 
     return {};
 }
@@ -126,15 +140,33 @@ SettingsRepair setAsideDamagedSettings (const juce::File& settingsFile)
     juce::MemoryBlock bytes;
     juce::String error;
 
+    // Only a regular file is read: a named pipe whose writer never writes, or a device, would
+    // hold up the start for ever.
     if (readFileBounded (settingsFile, maxSettingsBytes, bytes, error))
-        repair.damage = findSettingsDamage (bytes);
+        repair.damage = findSettingsDamage (bytes, &repair.values);
     else
         repair.damage = "it " + error;
 
     if (repair.damage.isEmpty())
         return repair;
 
-    const auto bad = settingsFile.getSiblingFile (settingsFile.getFileName() + ".bad");
+    repair.values.clear();
+
+    // The ones moved aside before move one place down; the oldest is dropped by the rename over it.
+    const auto keptAs = [&] (int age)
+    {
+        return settingsFile.getSiblingFile (settingsFile.getFileName() + ".bad" + (age > 0 ? "." + juce::String (age) : juce::String()));
+    };
+
+    for (int age = maxDamagedSettingsKept - 2; age >= 0; --age)
+    {
+        const auto older = keptAs (age);
+
+        if (older.exists() || older.isSymbolicLink())
+            std::rename (older.getFullPathName().toRawUTF8(), keptAs (age + 1).getFullPathName().toRawUTF8());
+    }
+
+    const auto bad = keptAs (0);
 
     if (std::rename (settingsFile.getFullPathName().toRawUTF8(), bad.getFullPathName().toRawUTF8()) == 0)
         repair.movedTo = bad;

@@ -7,10 +7,13 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "a11y/AtspiBridge.h"
 #include "app/AppSettings.h"
 #include "editor/AudioInputStatus.h"
 #include "app/QuitSignals.h"
 #include "app/SettingsFileCheck.h"
+#include "app/SettingsSaver.h"
+#include "app/SettingsStore.h"
 #include "app/StateFiles.h"
 #include "app/WindowSystemCheck.h"
 
@@ -169,6 +172,13 @@ public:
         return device != nullptr && ! device->getActiveInputChannels().isZero();
     }
 
+    juce::String openDeviceName() const override
+    {
+        auto* holder = juce::StandalonePluginHolder::getInstance();
+        auto* device = holder != nullptr ? holder->deviceManager.getCurrentAudioDevice() : nullptr;
+        return device != nullptr ? device->getName() : juce::String();
+    }
+
     bool isInputMuted() const override
     {
         auto* holder = juce::StandalonePluginHolder::getInstance();
@@ -192,10 +202,7 @@ public:
 class VelnStandaloneApp final : public juce::JUCEApplication
 {
 public:
-    VelnStandaloneApp()
-    {
-        appProperties.setStorageParameters (veln::standaloneSettingsOptions());
-    }
+    VelnStandaloneApp() = default;
 
     const juce::String getApplicationName() override           { return veln::applicationName(); }
     const juce::String getApplicationVersion() override        { return veln::applicationVersion(); }
@@ -206,7 +213,7 @@ public:
     {
         veln::quitOnTerminationSignals();
 
-        // Before the framework's properties file reads the settings file.
+        // The settings file is read only by the program's own checked reader.
         const auto settingsFile = veln::standaloneSettingsOptions().getDefaultFile();
         const auto repair = veln::setAsideDamagedSettings (settingsFile);
         const auto repairMessage = veln::describeRepair (settingsFile, repair);
@@ -214,9 +221,7 @@ public:
         if (repairMessage.isNotEmpty())
             std::fprintf (stderr, "%s: %s\n", getApplicationName().toRawUTF8(), repairMessage.toRawUTF8());
 
-        // A damaged file that could not be moved is neither read nor overwritten.
-        if (repair.damage.isNotEmpty() && repair.movedTo == juce::File())
-            unsavedSettings = std::make_unique<juce::PropertySet>();
+        settings.restore (repair.values);
 
         // Without a window nobody could see or stop the program: it says why and ends.
         if (const auto missing = veln::describeMissingWindowSystem (juce::Desktop::getInstance().getDisplays().displays.size());
@@ -234,6 +239,26 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             createPluginHolder());
         mainWindow->setVisible (true);
+        screenReaders = std::make_unique<a11y::AtspiBridge> (getApplicationName());
+
+        // A damaged file that could not be moved is neither read nor overwritten.
+        if (repair.damage.isEmpty() || repair.movedTo != juce::File())
+            saver = std::make_unique<veln::SettingsSaver> (settings, settingsFile,
+                                                           [this] { if (auto* holder = currentHolder()) holder->savePluginState(); },
+                                                           [this] (const juce::String& failure) { showSaveFailure (failure); });
+
+        // The wrapper restored the stored state without a word about what it left out.
+        if (auto* holder = currentHolder(); holder != nullptr && holder->processor != nullptr && repairMessage.isEmpty())
+        {
+            juce::MemoryBlock stored;
+
+            if (stored.fromBase64Encoding (settings.getValue ("filterState")))
+                if (const auto left = veln::findRestoreWarnings (stored, *holder->processor); ! left.isEmpty())
+                    restoreMessage = juce::AlertWindow::showScopedAsync (
+                        juce::MessageBoxOptions::makeOptionsOk (juce::MessageBoxIconType::WarningIcon, "Saved state restored in part",
+                                                                left.joinIntoString ("\n")),
+                        nullptr);
+        }
 
         if (repairMessage.isNotEmpty())
             juce::AlertWindow::showAsync (juce::MessageBoxOptions()
@@ -249,12 +274,17 @@ public:
     {
         // Quitting by other means than the window's close button (Ctrl+C in a terminal, the
         // session ending) must not lose the settings or the learned noise print either.
-        if (mainWindow != nullptr && mainWindow->pluginHolder != nullptr)
-            mainWindow->pluginHolder->savePluginState();
+        if (auto* holder = currentHolder())
+            holder->savePluginState();
 
+        saveSettingsNow();
+        screenReaders = nullptr;
         mainWindow = nullptr;
         AudioInputStatus::setCurrent (nullptr);
-        appProperties.saveIfNeeded();
+
+        // The window's teardown may store a last value (the device setup).
+        saveSettingsNow();
+        saver = nullptr;
     }
 
     void systemRequestedQuit() override
@@ -277,12 +307,42 @@ public:
     }
 
 private:
+    juce::StandalonePluginHolder* currentHolder() const
+    {
+        return mainWindow != nullptr ? mainWindow->pluginHolder.get() : nullptr;
+    }
+
+    void saveSettingsNow()
+    {
+        juce::String error;
+
+        // A failure the user was told of already is not said again.
+        if (saver != nullptr && ! saver->saveNow (error) && ! saver->failureReported())
+            std::fprintf (stderr, "%s: %s\n", getApplicationName().toRawUTF8(), error.toRawUTF8());
+    }
+
+    /** A write that failed (a read-only or full home): said once, in the window and on standard
+        error; the settings stay in memory and are written again at the next change. */
+    void showSaveFailure (const juce::String& failure)
+    {
+        const auto message = failure + " Your changes are kept while the application runs and saved as soon as the file can be written.";
+        std::fprintf (stderr, "%s: %s\n", getApplicationName().toRawUTF8(), message.toRawUTF8());
+
+        if (mainWindow != nullptr)
+            saveFailureMessage = juce::AlertWindow::showScopedAsync (juce::MessageBoxOptions()
+                                                                         .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                                                         .withTitle ("Settings not saved")
+                                                                         .withMessage (message)
+                                                                         .withButton ("OK")
+                                                                         .withAssociatedComponent (mainWindow.get()),
+                                                                     nullptr);
+    }
+
     std::unique_ptr<juce::StandalonePluginHolder> createPluginHolder()
     {
         // No preferred channel configurations (the wrapper follows the processor's buses) and
         // no MIDI devices opened automatically.
-        auto* settings = unsavedSettings != nullptr ? unsavedSettings.get() : appProperties.getUserSettings();
-        return std::make_unique<juce::StandalonePluginHolder> (settings, false,
+        return std::make_unique<juce::StandalonePluginHolder> (&settings, false,
                                                                juce::String{}, nullptr,
                                                                juce::Array<juce::StandalonePluginHolder::PluginInOuts>{},
                                                                false);
@@ -290,10 +350,12 @@ private:
 
     static constexpr const char* settingsRepairTitle = "Settings file damaged";
 
-    juce::ApplicationProperties appProperties;
-    std::unique_ptr<juce::PropertySet> unsavedSettings;   // when a damaged file could not be moved
+    veln::SettingsStore settings;
+    std::unique_ptr<veln::SettingsSaver> saver;   // none when a damaged file could not be moved
     WrapperInputStatus inputStatus;
     std::unique_ptr<VelnWindow> mainWindow;
+    std::unique_ptr<a11y::AtspiBridge> screenReaders;
+    juce::ScopedMessageBox saveFailureMessage, restoreMessage;
 };
 }
 

@@ -12,20 +12,26 @@ app="${1:-$root/build/release/app/VOQVELN_artefacts/Release/Standalone/VOQ-VELN}
 width="${2:-1100}"
 seconds="${3:-10}"
 [ -x "$app" ] || { echo "no application at $app (build it with scripts/build.sh)"; exit 1; }
+source "$root/tests/support/dummy_jack.sh"
 
 work=$(mktemp -d)
 pids=()
+# The application and the metronome (JACK clients) go first, then the server, then the display.
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+    jack_stop
+    [ -z "${xvfb_pid:-}" ] || { kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; }
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-display=":$((90 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 50); do xwininfo -display "$display" -root >/dev/null 2>&1 && break; sleep 0.1; done
+# A display of its own, whose number Xvfb picks (-displayfd): no race with another run for one.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+read -r -t 20 number <"$work/display" || { echo "Xvfb gave no display number:"; cat "$work/xvfb.log"; exit 1; }
+display=":$number"
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -50,7 +56,7 @@ run_case() {
 XML
     fi
 
-    HOME="$home" XDG_CONFIG_HOME="$home/.config" DISPLAY="$display" JACK_NO_START_SERVER=1 \
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" DISPLAY="$display" GSETTINGS_BACKEND=memory JACK_NO_START_SERVER=1 \
         JACK_DEFAULT_SERVER="${JACK_DEFAULT_SERVER:-default}" "$app" >"$work/$name.log" 2>&1 &
     local pid=$!
     pids+=("$pid")
@@ -82,9 +88,9 @@ XML
 
 run_case idle ""
 
-export JACK_DEFAULT_SERVER="veln-cpu-$$"
-jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-sleep 1
+jack_start "$work" 512
 run_case live JACK
 run_case live-clicks JACK signal
+for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+pids=()
+jack_stop

@@ -11,6 +11,8 @@
 #   <p>/share/icons/hicolor/NxN/apps/voq-veln.png
 #   <p>/share/doc/voq-veln/LICENSE          the program's licence (AGPLv3)
 #   <p>/share/doc/voq-veln/OFL.txt          the licence of the embedded Poppins typefaces
+#   <p>/share/doc/voq-veln/THIRD-PARTY      what else the binaries contain (FFTW, parts of JUCE)
+#   <p>/share/metainfo/com.kestram.voq_veln.metainfo.xml  the AppStream entry software centres show
 # The prefix defaults to ~/.local, the user's own tree: no root needed, and the desktop finds
 # the menu entry and icons there.
 
@@ -35,41 +37,6 @@ foreach(_format VST3 LV2)
     endif()
 endforeach()
 
-# The installed binaries carry no symbol tables (a plug-in's only names are its entry points,
-# which stay in the dynamic table). A Release build has no debug info to keep; a build that
-# wants its symbols installed sets VELN_INSTALL_STRIP=OFF.
-option(VELN_INSTALL_STRIP "Strip the installed application, renderer and plug-in binaries" ON)
-if(VELN_INSTALL_STRIP AND CMAKE_STRIP)
-    install(CODE "
-        set(_root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
-        foreach(_dir \"${VELN_INSTALL_VST3_DIR}/VOQ-VELN.vst3\" \"${VELN_INSTALL_LV2_DIR}/VOQ-VELN.lv2\")
-            if(NOT IS_ABSOLUTE \"\${_dir}\")
-                set(_dir \"\${_root}/\${_dir}\")
-            else()
-                set(_dir \"\$ENV{DESTDIR}\${_dir}\")
-            endif()
-            file(GLOB_RECURSE _libs \"\${_dir}/*.so\")
-            foreach(_lib IN LISTS _libs)
-                execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${_lib}\" RESULT_VARIABLE _rc)
-                if(_rc)
-                    message(FATAL_ERROR \"could not strip \${_lib}\")
-                endif()
-            endforeach()
-        endforeach()
-    " COMPONENT plugins)
-    install(CODE "
-        set(_root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
-        foreach(_exe voq-veln veln-render)
-            if(EXISTS \"\${_root}/bin/\${_exe}\")
-                execute_process(COMMAND \"${CMAKE_STRIP}\" \"\${_root}/bin/\${_exe}\" RESULT_VARIABLE _rc)
-                if(_rc)
-                    message(FATAL_ERROR \"could not strip \${_exe}\")
-                endif()
-            endif()
-        endforeach()
-    " COMPONENT application)
-endif()
-
 # Square icons made from the maker's logo at build time by a small tool of our own, so no
 # image converter is needed.
 set(VELN_ICON_SIZES 16 22 24 32 48 64 128)
@@ -92,8 +59,14 @@ install(DIRECTORY "${_icons_dir}" DESTINATION share/icons COMPONENT application)
 
 # The licences: the program's own, and the Open Font License that the embedded typefaces ask to
 # travel with the program.
-install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${VELN_FONTS_DIR}/OFL.txt"
+install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${VELN_FONTS_DIR}/OFL.txt" "${PROJECT_SOURCE_DIR}/THIRD-PARTY"
     DESTINATION share/doc/voq-veln COMPONENT application)
+
+# The AppStream entry: the release is this version, dated where it is set.
+set(VELN_RELEASE_DATE "2027-01-04")
+configure_file("${PROJECT_SOURCE_DIR}/app/desktop/voq-veln.metainfo.xml.in"
+    "${CMAKE_BINARY_DIR}/com.kestram.voq_veln.metainfo.xml" @ONLY)
+install(FILES "${CMAKE_BINARY_DIR}/com.kestram.voq_veln.metainfo.xml" DESTINATION share/metainfo COMPONENT application)
 
 # The desktop entry names the installed application by its absolute path, so it starts even
 # when <prefix>/bin is not on the desktop session's PATH. Written at install time, when the
@@ -128,4 +101,39 @@ if(TARGET veln_mic_lv2)
     install(PROGRAMS "${CMAKE_BINARY_DIR}/bin/voq-veln-mic" DESTINATION bin COMPONENT plugins)
     install(FILES "${VELN_MIC_TABLES_DIR}/parameters" "${VELN_MIC_TABLES_DIR}/presets"
         DESTINATION share/voq-veln/mic COMPONENT plugins)
+endif()
+
+# The installed binaries carry no symbol tables (a plug-in's only names are its entry points,
+# which stay in the dynamic table): every ELF file of the programs and of the bundles, the
+# microphone's too. Last, once everything is in place. A Release build has no debug info to
+# keep; a build that wants its symbols installed sets VELN_INSTALL_STRIP=OFF.
+option(VELN_INSTALL_STRIP "Strip the installed application, renderer and plug-in binaries" ON)
+if(VELN_INSTALL_STRIP AND CMAKE_STRIP)
+    foreach(_component application plugins)
+        if(_component STREQUAL "application")
+            set(_dirs "bin")
+        else()
+            set(_dirs "${VELN_INSTALL_VST3_DIR}/VOQ-VELN.vst3" "${VELN_INSTALL_LV2_DIR}/VOQ-VELN.lv2"
+                      "${VELN_INSTALL_LV2_DIR}/VOQ-VELN-Mic.lv2")
+        endif()
+        install(CODE "
+            foreach(_dir ${_dirs})
+                if(IS_ABSOLUTE \"\${_dir}\")
+                    set(_dir \"\$ENV{DESTDIR}\${_dir}\")
+                else()
+                    set(_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${_dir}\")
+                endif()
+                file(GLOB_RECURSE _files \"\${_dir}/*\")
+                foreach(_file IN LISTS _files)
+                    file(READ \"\${_file}\" _magic LIMIT 4 HEX)
+                    if(_magic STREQUAL \"7f454c46\")
+                        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${_file}\" RESULT_VARIABLE _rc)
+                        if(_rc)
+                            message(FATAL_ERROR \"could not strip \${_file}\")
+                        endif()
+                    endif()
+                endforeach()
+            endforeach()
+        " COMPONENT ${_component})
+    endforeach()
 endif()

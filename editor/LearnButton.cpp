@@ -1,11 +1,56 @@
 #include "editor/LearnButton.h"
 
+#include "editor/AudioInputStatus.h"
 #include "processor/VelnProcessor.h"
 #include "voq/LookAndFeel.h"
 #include "voq/Theme.h"
 
+#include <cmath>
+#include <utility>
+
+namespace
+{
+/** A learned print as one undo step: undone, the print from before is handed back (or cleared). */
+class LearnedPrintChange final : public juce::UndoableAction
+{
+public:
+    LearnedPrintChange (SuppressionEngine& e, bool hadBefore, const noiseprint::Points& before, const noiseprint::Points& after)
+        : engine (e), hadPrintBefore (hadBefore), printBefore (before), printAfter (after)
+    {
+    }
+
+    bool perform() override
+    {
+        // The engine has the print already when the step is recorded.
+        if (! std::exchange (firstPerform, false))
+            engine.loadPrint (printAfter);
+
+        return true;
+    }
+
+    bool undo() override
+    {
+        if (hadPrintBefore)
+            engine.loadPrint (printBefore);
+        else
+            engine.clearPrint();
+
+        return true;
+    }
+
+    int getSizeInUnits() override { return 2 * noiseprint::numPoints; }
+
+private:
+    SuppressionEngine& engine;
+    bool hadPrintBefore;
+    noiseprint::Points printBefore, printAfter;
+    bool firstPerform = true;
+};
+} // namespace
+
 LearnButton::LearnButton (VelnProcessor& p)
-    : processor (p)
+    : processor (p),
+      heard (0)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     setWantsKeyboardFocus (true);
@@ -30,7 +75,45 @@ void LearnButton::press()
     if (processor.engine.isLearning())
         return;
 
+    // A muted input would run two seconds of silence and then refuse them: say why at once.
+    if (const auto* status = AudioInputStatus::current(); status != nullptr && status->isInputMuted())
+    {
+        mutedCountdown = 60;
+        refreshState();
+        return;
+    }
+
+    mutedCountdown = 0;
+    hadPrintBefore = processor.engine.copyPrint (printBefore);
+    heard.reset ((int) std::ceil (2.5 * juce::jmax (8000.0, processor.engine.sampleRate())));
+    voiceCheck = {};
     processor.engine.requestLearn();
+}
+
+void LearnButton::takeInput (const float* samples, int count)
+{
+    if (wasLearning || processor.engine.isLearning())
+        heard.append (samples, count);
+}
+
+void LearnButton::learnEnded()
+{
+    refused = processor.engine.learnWasRefused();
+    voiceCheck = {};
+
+    if (refused)
+        return;
+
+    const auto& samples = heard.get();
+    voiceCheck = voicecheck::analyse (samples.data(), (int) samples.size(), processor.engine.sampleRate());
+
+    noiseprint::Points learned {};
+
+    if (processor.engine.copyPrint (learned))
+    {
+        processor.undoManager.beginNewTransaction ("Learn noise");
+        processor.undoManager.perform (new LearnedPrintChange (processor.engine, hadPrintBefore, printBefore, learned));
+    }
 }
 
 void LearnButton::refreshState()
@@ -39,14 +122,17 @@ void LearnButton::refreshState()
 
     if (wasLearning && ! l)
     {
-        learnedCountdown = 60;
-        refused = processor.engine.learnWasRefused();
+        learnEnded();
+        learnedCountdown = voiceCheck.voiceHeard ? voiceHeardTicks : 60;
     }
 
     wasLearning = l;
 
     if (learnedCountdown > 0)
         --learnedCountdown;
+
+    if (mutedCountdown > 0)
+        --mutedCountdown;
 
     // Without audio the engine never takes the request; withdrawn, it cannot start a learn
     // minutes later when a device starts. A few ticks of grace cover a device that is just
@@ -69,8 +155,10 @@ void LearnButton::refreshState()
     const auto text = stateText();
     const auto shown = l ? progress : 0.0f;
 
+    // Tells assistive technology, with what the short text leaves out.
     if (text != shownText)
-        setTitle (text);   // tells assistive technology
+        setTitle (text == "VOICE HEARD" ? juce::String ("VOICE HEARD: LEARN AGAIN IN SILENCE (CTRL+Z BRINGS THE PREVIOUS PRINT BACK)")
+                                        : text);
 
     if (text != shownText || shown != shownProgress)
     {
@@ -92,16 +180,25 @@ void LearnButton::mouseExit (const juce::MouseEvent&)  { repaint(); }
 
 namespace
 {
-juce::String textFor (bool learning, int learnedCountdown, bool refused, int noAudioCountdown)
+struct ShownState
 {
-    if (learning)
+    bool learning, refused, voiceHeard;
+    int learnedCountdown, noAudioCountdown, mutedCountdown;
+};
+
+juce::String textFor (const ShownState& s)
+{
+    if (s.learning)
         return "LEARNING...";
 
-    if (noAudioCountdown > 0)
+    if (s.mutedCountdown > 0)
+        return "INPUT MUTED";
+
+    if (s.noAudioCountdown > 0)
         return "NO AUDIO";
 
-    if (learnedCountdown > 0)
-        return refused ? "NO INPUT" : "NOISE LEARNED";
+    if (s.learnedCountdown > 0)
+        return s.refused ? "NO INPUT" : (s.voiceHeard ? "VOICE HEARD" : "NOISE LEARNED");
 
     return "LEARN NOISE";
 }
@@ -109,12 +206,12 @@ juce::String textFor (bool learning, int learnedCountdown, bool refused, int noA
 
 juce::String LearnButton::currentText() const
 {
-    return textFor (processor.engine.isLearning(), learnedCountdown, refused, noAudioCountdown);
+    return textFor ({ processor.engine.isLearning(), refused, voiceCheck.voiceHeard, learnedCountdown, noAudioCountdown, mutedCountdown });
 }
 
 juce::String LearnButton::stateText() const
 {
-    return textFor (wasLearning, learnedCountdown, refused, noAudioCountdown);
+    return textFor ({ wasLearning, refused, voiceCheck.voiceHeard, learnedCountdown, noAudioCountdown, mutedCountdown });
 }
 
 void LearnButton::paint (juce::Graphics& g)
@@ -144,7 +241,7 @@ void LearnButton::paint (juce::Graphics& g)
     g.drawEllipse (21.5f, cy - 6.5f, 13.0f, 13.0f, 1.6f);
     g.fillEllipse (25.0f, cy - 3.0f, 6.0f, 6.0f);
 
-    voq::drawTrackedText (g, textFor (l, learnedCountdown, refused, noAudioCountdown), juce::Rectangle<float> (42.0f, 2.0f, juce::jmax (d + 2.0f - 42.0f, 0.0f), e),
+    voq::drawTrackedText (g, textFor ({ l, refused, voiceCheck.voiceHeard, learnedCountdown, noAudioCountdown, mutedCountdown }), juce::Rectangle<float> (42.0f, 2.0f, juce::jmax (d + 2.0f - 42.0f, 0.0f), e),
                           voq::makeFont (12.0f, 2), 2.5f, juce::Justification::centred);
 
     if (showsFocusRing())

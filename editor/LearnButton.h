@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/NoisePrint.h"
+#include "engine/VoiceCheck.h"
 #include "voq/PressableComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,7 +12,10 @@ class VelnProcessor;
     the button reads "LEARNING..." with the unlearned part shaded, then "NOISE LEARNED" for 59 ticks,
     or "NO INPUT" when the engine refused a silent stretch and kept the print it had. A request made
     while no audio runs is withdrawn after three ticks and the button reads "NO AUDIO" for 59 ticks,
-    so a learn never starts later by surprise.
+    so a learn never starts later by surprise; a press while the application mutes its input asks
+    for nothing and reads "INPUT MUTED". A learn whose input held speech (voicecheck) keeps its
+    print but reads "VOICE HEARD" for five seconds. Every learned print is one undo step of the
+    processor's history: undone, the print from before comes back (or none, when there was none).
 */
 class LearnButton final : public voq::PressableComponent
 {
@@ -38,8 +43,19 @@ public:
     /** The text a paint shows now (it reads the engine's flag afresh). */
     juce::String currentText() const;
 
-    /** The state as the last tick saw it: "LEARN NOISE", "LEARNING...", "NOISE LEARNED", "NO INPUT" or "NO AUDIO". */
+    /** The state as the last tick saw it: "LEARN NOISE", "LEARNING...", "NOISE LEARNED", "VOICE HEARD",
+        "NO INPUT", "NO AUDIO" or "INPUT MUTED". */
     juce::String stateText() const;
+
+    /** The engine's display input, handed on by the owner each tick (before refreshState): what
+        arrives while a learn runs is what the voice check hears. */
+    void takeInput (const float* samples, int count);
+
+    /** The voice check of the learn that ended last. */
+    const voicecheck::Result& lastVoiceCheck() const noexcept { return voiceCheck; }
+
+    /** Ticks "VOICE HEARD" stays up. */
+    static constexpr int voiceHeardTicks = 150;
 
     int getLearnedCountdown() const noexcept { return learnedCountdown; }
     int getNoAudioCountdown() const noexcept { return noAudioCountdown; }
@@ -53,6 +69,15 @@ private:
     bool wasLearning = false;
     int learnedCountdown = 0;
     bool refused = false;   // the learn that ended last was refused as silent
+    int mutedCountdown = 0;
+
+    // The print before the learn in progress, for its undo step, and what the learn hears.
+    noiseprint::Points printBefore {};
+    bool hadPrintBefore = false;
+    voicecheck::Recorder heard;
+    voicecheck::Result voiceCheck;
+
+    void learnEnded();
     float progress = 0.0f;
 
     bool audioRunning = true;

@@ -37,7 +37,7 @@ bool handPrintToMicrophone (VelnProcessor& processor, juce::String& error)
         return false;
     }
 
-    const auto text = printhandoff::encode (points, processor.presets.currentName.toStdString());
+    const auto text = printhandoff::encode (points, processor.presets.currentName().toStdString());
 
     juce::String writeError;
 

@@ -42,6 +42,7 @@ bool undoLastChange (VelnProcessor& processor, bool redo)
 {
     // The tree takes parameter changes on its own timer: a gesture just made joins its step now.
     processor.parameters.copyState();
+    const juce::ScopedLock lock (processor.presets.undoLock);
     return redo ? processor.undoManager.redo() : processor.undoManager.undo();
 }
 

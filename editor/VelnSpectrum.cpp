@@ -1,5 +1,6 @@
 #include "editor/VelnSpectrum.h"
 
+#include "processor/ParameterLayout.h"
 #include "processor/VelnProcessor.h"
 #include "voq/LookAndFeel.h"
 #include "voq/Theme.h"
@@ -72,6 +73,7 @@ juce::Colour removalColour (bool light)
 
 VelnSpectrum::VelnSpectrum (VelnProcessor& p)
     : processor (p),
+      autoValue (p.parameters.getRawParameterValue (ParamIds::autoMode)),
       inputHistory ((size_t) fftSize, 0.0f),
       outputHistory ((size_t) fftSize, 0.0f)
 {
@@ -87,7 +89,12 @@ float VelnSpectrum::xForFrequency (float hz, float width)
 
 float VelnSpectrum::yForDb (float db, float height)
 {
-    return plotTop - ((db + 8.0f) / 84.0f) * (height - plotTop);
+    return plotTop - ((db - maxDb) / (maxDb - minDb)) * (height - plotTop);
+}
+
+bool VelnSpectrum::inputIsSilent() const noexcept
+{
+    return processor.engine.inputPeak.load() < silenceLevel;
 }
 
 juce::String VelnSpectrum::readoutText (float heldDb)
@@ -120,6 +127,9 @@ void VelnSpectrum::refresh()
 
     const auto count = juce::jlimit (0, maxPull, engine.readDisplaySamples (pullInput.data(), pullOutput.data(), maxPull));
 
+    if (count > 0 && onInputSamples != nullptr)
+        onInputSamples (pullInput.data(), count);
+
     for (int i = 0; i < count; ++i)
     {
         inputHistory[(size_t) writeIndex] = pullInput[(size_t) i];
@@ -148,7 +158,9 @@ void VelnSpectrum::refresh()
     // Once the device stops, the engine's last value would stay on show for good.
     const auto g = engine.noiseGainDb.load();
 
-    if (! isReceivingAudio())
+    // Over a silent input (muted, unconnected, digital zeros) nothing is removed, whatever the
+    // gains would take off a sound.
+    if (! isReceivingAudio() || inputIsSilent())
         heldReductionDb = 0.0f;
     else
         heldReductionDb = g < heldReductionDb ? g : juce::jmin (heldReductionDb + 0.04f, 0.0f);
@@ -178,6 +190,9 @@ void VelnSpectrum::refresh()
                   || (hasNoiseCurve && ! columnsMatch (noiseColumns, shownNoise));
     }
 
+    learnedPrint = autoValue != nullptr && autoValue->load() <= 0.5f && engine.hasPrint();
+    changed = changed || learnedPrint != shownLearnedPrint;
+
     const bool learning = engine.isLearning();
     const auto overlayProgress = learning ? engine.learnProgress.load() : -1.0f;
     const auto& readout = heldReadout();
@@ -194,6 +209,7 @@ void VelnSpectrum::refresh()
     shownHasNoise = hasNoiseCurve;
     shownReadout = readout;
     shownLearning = learning;
+    shownLearnedPrint = learnedPrint;
     shownProgress = overlayProgress;
     ++tickRepaints;
     repaint();
@@ -699,12 +715,22 @@ void VelnSpectrum::paintCurves (juce::Graphics& g, float W, float H, bool light,
 
     if (hasNoiseCurve)
     {
-        const float dashes[] = { 5.0f, 4.0f };
-        juce::Path dashed;
-        juce::PathStrokeType (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-            .createDashedStroke (dashed, curvePath (noiseColumns, false), dashes, 2);
         g.setColour (removal);
-        g.fillPath (dashed);
+
+        // The learned print is a line of its own; AUTO's moving estimate is dashed.
+        if (learnedPrint)
+        {
+            g.strokePath (curvePath (noiseColumns, false),
+                          juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        }
+        else
+        {
+            const float dashes[] = { 5.0f, 4.0f };
+            juce::Path dashed;
+            juce::PathStrokeType (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+                .createDashedStroke (dashed, curvePath (noiseColumns, false), dashes, 2);
+            g.fillPath (dashed);
+        }
     }
 }
 
@@ -727,11 +753,19 @@ void VelnSpectrum::paintLegend (juce::Graphics& g, bool light) const
         {
             juce::Path outline;
             outline.addRoundedRectangle (x + 0.75f, y + 2.75f, 8.5f, 8.5f, 3.0f);
-            const float dashes[] = { 2.0f, 2.0f };
-            juce::Path dashed;
-            juce::PathStrokeType (1.5f).createDashedStroke (dashed, outline, dashes, 2);
             g.setColour (removal);
-            g.fillPath (dashed);
+
+            if (textsLearnedPrint)
+            {
+                g.strokePath (outline, juce::PathStrokeType (1.5f));
+            }
+            else
+            {
+                const float dashes[] = { 2.0f, 2.0f };
+                juce::Path dashed;
+                juce::PathStrokeType (1.5f).createDashedStroke (dashed, outline, dashes, 2);
+                g.fillPath (dashed);
+            }
         }
         else
         {
@@ -792,11 +826,12 @@ void VelnSpectrum::layOutTexts (float W)
 {
     // Shaping text costs more than drawing it; the fixed labels are laid out again only when
     // the width moves them, the readout's value only when its text changes.
-    if (W != textsWidth)
+    if (W != textsWidth || learnedPrint != textsLearnedPrint)
     {
         textsWidth = W;
+        textsLearnedPrint = learnedPrint;
         const auto labelFont = voq::makeFont (10.0f, 2);
-        static const char* const labels[] = { "VOICE", "NOISE PRINT", "REMOVED" };
+        const char* const labels[] = { "VOICE", noiseCaption (learnedPrint), "REMOVED" };
         float x = 14.0f;
 
         for (int item = 0; item < 3; ++item)

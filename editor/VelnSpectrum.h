@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -35,8 +36,15 @@ public:
     */
     void refresh();
 
+    /** Called by refresh with each run of display input samples it pulls (after the hum cut). */
+    std::function<void (const float*, int)> onInputSamples;
+
     /** True while the engine has processed a block within the last half second. */
     bool isReceivingAudio() const noexcept { return ticksWithoutBlocks < quietTicksForStopped; }
+
+    /** True when the engine's last block had no sample above silenceLevel (-120 dBFS). */
+    bool inputIsSilent() const noexcept;
+    static constexpr float silenceLevel = 1.0e-6f;
 
     /** How many repaints the ticks have asked for since construction. */
     int getTickRepaints() const noexcept { return tickRepaints; }
@@ -72,6 +80,13 @@ public:
     bool isAnalysed() const noexcept                           { return analysed; }
     bool hasNoise() const noexcept                             { return hasNoiseCurve; }
 
+    /** True while the noise curve is the learned print (AUTO off, a print held): drawn as a solid
+        line, "LEARNED PRINT" in the legend; otherwise it is AUTO's estimate, dashed. */
+    bool showsLearnedPrint() const noexcept                    { return learnedPrint; }
+
+    /** The legend's caption for the noise curve. */
+    static const char* noiseCaption (bool learnedPrint) noexcept { return learnedPrint ? "LEARNED PRINT" : "AUTO ESTIMATE"; }
+
 private:
     void analyse (const std::vector<float>& ring, std::vector<float>& dbOut);
     void fillColumns (double sampleRate);
@@ -103,6 +118,7 @@ private:
     void layOutTexts (float W);
 
     VelnProcessor& processor;
+    std::atomic<float>* autoValue = nullptr;
     juce::dsp::FFT fft { fftOrder };
 
     int noiseBins = 0;
@@ -167,11 +183,13 @@ private:
     std::map<juce::String, TrackedText> readoutLayouts;
     float unitWidth = 0.0f;
     float textsWidth = -1.0f;
+    bool textsLearnedPrint = false;
 
     // What the last repaint showed.
     std::vector<float> shownVoice, shownInput, shownNoise;
     juce::String shownReadout;
-    bool shownLearning = false, shownHasNoise = false;
+    bool shownLearning = false, shownHasNoise = false, shownLearnedPrint = false;
+    bool learnedPrint = false;
     float shownProgress = -1.0f;
     int tickRepaints = 0;
     std::uint32_t lastBlocks = 0;

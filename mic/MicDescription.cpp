@@ -93,9 +93,9 @@ void writeAudioPort (std::ostream& out, uint32_t index, bool isInput, const char
 void writePlugin (std::ostream& out, const micports::Variant& v)
 {
     out << "<" << v.uri << ">\n"
-        << "    a lv2:Plugin , lv2:UtilityPlugin ;\n"
+        << "    a lv2:Plugin , lv2:UtilityPlugin , doap:Project ;\n"
         << "    doap:name " << quoted (v.name) << " ;\n"
-        << "    doap:maintainer [ foaf:name \"ROLVE\" ] ;\n"
+        << "    doap:maintainer [ a foaf:Person ; foaf:name \"ROLVE\" ] ;\n"
         << "    rdfs:comment \"Voice noise suppressor for a microphone, with control ports only.\" ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable , urid:map , log:log , work:schedule ;\n"
         << "    lv2:extensionData state:interface , work:interface ;\n"

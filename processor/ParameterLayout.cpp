@@ -22,17 +22,37 @@ juce::String thresholdText (float value)  { return value <= gateOffThresholdDb ?
 juce::String percentText (float value)    { return juce::String (juce::roundToInt (value)) + " %"; }
 juce::String breathText (float value)     { return "KEEP " + percentText (value); }
 
+juce::String plainText (float value)      { return juce::String (value, 1); }
+
+ParameterTextFunction parameterTextFunction (const paramtable::Definition& d)
+{
+    // The parameters whose text is their own; every other one is written in its unit.
+    struct Own
+    {
+        const char* id;
+        ParameterTextFunction text;
+    };
+
+    static constexpr Own own[] = { { ParamIds::reduction, reductionText },
+                                   { ParamIds::threshold, thresholdText },
+                                   { ParamIds::breath, breathText } };
+
+    for (const auto& o : own)
+        if (paramtable::sameText (o.id, d.id))
+            return o.text;
+
+    switch (d.unit)
+    {
+        case paramtable::Unit::decibels: return formatDb;
+        case paramtable::Unit::percent:  return percentText;
+        case paramtable::Unit::none:     break;
+    }
+
+    return plainText;
+}
+
 namespace
 {
-using TextFunction = juce::String (*) (float);
-
-// The value text of each continuous parameter, in host index order.
-TextFunction textFunctionFor (int index)
-{
-    static constexpr TextFunction texts[ParamIds::count] = { reductionText, thresholdText, percentText,
-                                                             percentText, breathText };
-    return texts[index];
-}
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (int index)
 {
@@ -58,7 +78,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (int index)
             break;
     }
 
-    const auto text = textFunctionFor (index);
+    const auto text = parameterTextFunction (d);
     auto attributes = juce::AudioParameterFloatAttributes()
                           .withStringFromValueFunction ([text] (float value, int) { return text (value); });
 

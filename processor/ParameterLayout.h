@@ -17,3 +17,10 @@ juce::String reductionText (float value);
 juce::String thresholdText (float value);
 juce::String percentText (float value);
 juce::String breathText (float value);
+/** A number with one decimal, for a parameter without a unit. */
+juce::String plainText (float value);
+
+/** The value text of a continuous parameter: its own (reduction, threshold, breath) or, for any
+    other, the one of its unit; never null. */
+using ParameterTextFunction = juce::String (*) (float);
+ParameterTextFunction parameterTextFunction (const paramtable::Definition& definition);

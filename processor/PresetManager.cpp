@@ -88,7 +88,7 @@ void PresetManager::applyFactoryPreset (int index)
         if (auto* ranged = parameterTree->getParameter (id))
             setParameterValue (*ranged, value);
 
-    currentName = preset.name;
+    setCurrentName (preset.name);
     userFileInForce = false;
     rememberBaseline();
 }
@@ -108,9 +108,11 @@ std::vector<juce::RangedAudioParameter*> PresetManager::presetParameters() const
 void PresetManager::setBaseline (std::vector<std::pair<juce::RangedAudioParameter*, float>> values,
                                  const juce::String& name)
 {
+    // The name changes with its baseline, so a reader never sees the one without the other.
     const juce::ScopedLock lock (baselineLock);
     baseline = std::move (values);
     baselineName = name;
+    presetName = name;
 }
 
 void PresetManager::rememberBaseline()
@@ -120,7 +122,7 @@ void PresetManager::rememberBaseline()
     for (auto* p : presetParameters())
         values.emplace_back (p, p->getValue());
 
-    setBaseline (std::move (values), currentName);
+    setBaseline (std::move (values), currentName());
 }
 
 namespace
@@ -148,7 +150,7 @@ std::vector<std::pair<juce::RangedAudioParameter*, float>> factoryValues (const 
 
 void PresetManager::restoreName (const juce::String& name)
 {
-    currentName = name;
+    setCurrentName (name);
     userFileInForce = true;
 
     for (const auto& preset : factoryPresets)
@@ -194,12 +196,12 @@ bool PresetManager::differsFromPreset() const
 
     const juce::ScopedLock lock (baselineLock);
 
-    if (baselineName != currentName)
+    if (baselineName != presetName)
     {
         // Named some other way (a host program change reaches applyFactoryPreset, so this is a
         // name set directly): a factory name still has its values; anything else is taken as is.
         for (const auto& preset : factoryPresets)
-            if (preset.name == currentName)
+            if (preset.name == presetName)
                 for (const auto& [p, v] : factoryValues (preset, presetParameters()))
                     if (std::abs (p->getValue() - v) > sameValue)
                         return true;
@@ -214,6 +216,18 @@ bool PresetManager::differsFromPreset() const
     return false;
 }
 
+juce::String PresetManager::currentName() const
+{
+    const juce::ScopedLock lock (baselineLock);
+    return presetName;
+}
+
+void PresetManager::setCurrentName (const juce::String& name)
+{
+    const juce::ScopedLock lock (baselineLock);
+    presetName = name;
+}
+
 juce::String PresetManager::factoryNameProblem (const juce::String& name) const
 {
     for (const auto& preset : factoryPresets)
@@ -226,18 +240,19 @@ juce::String PresetManager::factoryNameProblem (const juce::String& name) const
 int PresetManager::currentIndex (const juce::Array<juce::File>& files) const
 {
     const auto numFactory = (int) factoryPresets.size();
+    const auto name = currentName();
 
     if (userFileInForce)
         for (int i = 0; i < files.size(); ++i)
-            if (files.getReference (i).getFileNameWithoutExtension() == currentName)
+            if (files.getReference (i).getFileNameWithoutExtension() == name)
                 return numFactory + i;
 
     for (int i = 0; i < numFactory; ++i)
-        if (factoryPresets[(size_t) i].name == currentName)
+        if (factoryPresets[(size_t) i].name == name)
             return i;
 
     for (int i = 0; i < files.size(); ++i)
-        if (files.getReference (i).getFileNameWithoutExtension() == currentName)
+        if (files.getReference (i).getFileNameWithoutExtension() == name)
             return numFactory + i;
 
     return -1;

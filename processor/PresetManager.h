@@ -90,9 +90,21 @@ public:
     /** Where preset changes made on the message thread go as one undo step each; null: nowhere. */
     juce::UndoManager* undoManager = nullptr;
 
+    /** Held around every use of undoManager (recording, undo, redo) and around a state restore,
+        which clears its history: a host may restore on a thread of its own, and the undo manager
+        is not safe across threads. */
+    juce::CriticalSection undoLock;
+
     juce::StringArray excludedIds { ParamIds::listen };
     std::vector<FactoryPreset> factoryPresets;
-    juce::String currentName { "Default" };
+
+    /** The name of the preset in force. Any thread: a host may restore a state or change the
+        program on its own thread while the editor reads the name. */
+    juce::String currentName() const;
+
+    /** Names the settings as they stand, without changing what they are compared with; any
+        thread but the audio thread. */
+    void setCurrentName (const juce::String& name);
 
 private:
     friend class PresetUndoStep;
@@ -100,9 +112,11 @@ private:
     juce::AudioProcessorValueTreeState* parameterTree;
 
     // What differsFromPreset compares with: normalised values of the parameters presets touch,
-    // for the preset named baselineName. A host may restore a state on another thread.
+    // for the preset named baselineName; and the name of the preset in force. A host may restore
+    // a state on another thread, so all three are guarded by baselineLock.
     std::vector<std::pair<juce::RangedAudioParameter*, float>> baseline;
     juce::String baselineName;
+    juce::String presetName { "Default" };
     juce::CriticalSection baselineLock;
 
     /** The current values become the baseline for currentName. */

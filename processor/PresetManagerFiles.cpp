@@ -84,7 +84,7 @@ bool PresetManager::loadUserPreset (const juce::File& file, juce::String& error)
         if (auto* parameter = parameterTree->getParameter (id))
             setParameterValue (*parameter, v);
 
-    currentName = file.getFileNameWithoutExtension();
+    setCurrentName (file.getFileNameWithoutExtension());
     userFileInForce = true;
     rememberBaseline();
     return true;
@@ -135,7 +135,7 @@ bool PresetManager::saveUserPreset (const juce::String& typedName, juce::String&
         return false;
     }
 
-    currentName = name;
+    setCurrentName (name);
     userFileInForce = true;
     rememberBaseline();
     return true;
@@ -170,11 +170,12 @@ bool PresetManager::renameUserPreset (const juce::File& file, const juce::String
         return false;
     }
 
-    if (currentName == oldName)
+    const juce::ScopedLock lock (baselineLock);
+
+    if (presetName == oldName)
     {
-        const juce::ScopedLock lock (baselineLock);
-        const auto followsBaseline = baselineName == currentName;
-        currentName = newName;
+        const auto followsBaseline = baselineName == presetName;
+        presetName = newName;
         userFileInForce = true;
 
         if (followsBaseline)
@@ -186,7 +187,7 @@ bool PresetManager::renameUserPreset (const juce::File& file, const juce::String
 
 bool PresetManager::deleteUserPreset (const juce::File& file, juce::String& error)
 {
-    const bool inForce = userFileInForce && currentName == file.getFileNameWithoutExtension();
+    const bool inForce = userFileInForce && currentName() == file.getFileNameWithoutExtension();
 
     if (! moveToDesktopTrash (file, error))
         return false;

@@ -76,6 +76,7 @@ PresetUndoStep::~PresetUndoStep()
     if (sameSnapshot (before, after))
         return;
 
+    const juce::ScopedLock lock (presets.undoLock);
     auto& undo = *presets.undoManager;
     undo.beginNewTransaction ("Preset " + after.name);
     undo.perform (new PresetChange (presets, std::move (before), std::move (after)));
@@ -83,7 +84,7 @@ PresetUndoStep::~PresetUndoStep()
 
 PresetUndoStep::Snapshot PresetUndoStep::take() const
 {
-    Snapshot s { presets.currentName, {} };
+    Snapshot s { presets.currentName(), {} };
 
     for (auto* parameter : presets.presetParameters())
         s.values.emplace_back (parameter, parameter->getValue());

@@ -75,7 +75,7 @@ void repairParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTree
 void VelnProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto tree = parameters.copyState();
-    tree.setProperty (presetAttribute, presets.currentName, nullptr);
+    tree.setProperty (presetAttribute, presets.currentName(), nullptr);
 
     noiseprint::Points print {};
     const bool hasPrint = engine.copyPrint (print);
@@ -132,7 +132,12 @@ bool VelnProcessor::restoreState (const void* data, size_t numBytes, juce::Strin
 
     // A program sent before the state and not applied yet is superseded by it.
     pendingProgram.store (-1);
-    parameters.replaceState (tree);
+    {
+        // replaceState clears the undo history.
+        const juce::ScopedLock lock (presets.undoLock);
+        parameters.replaceState (tree);
+    }
+
     presets.restoreName (presetName);
     stateRestoredSinceProgram.store (true);
 

@@ -40,6 +40,10 @@ QualityMode VelnProcessor::requestedMode() const noexcept
 
 void VelnProcessor::reportLatency (int samples)
 {
+    // Reported from the message thread and from a host's restore on its own thread; the
+    // framework's latency field is a plain int.
+    const juce::ScopedLock lock (latencyLock);
+
     if (samples != getLatencySamples())
         setLatencySamples (samples);
 }
@@ -144,7 +148,7 @@ int VelnProcessor::getCurrentProgram()
         return pending;
 
     for (size_t i = 0; i < presets.factoryPresets.size(); ++i)
-        if (presets.factoryPresets[i].name == presets.currentName)
+        if (presets.factoryPresets[i].name == presets.currentName())
             return (int) i;
 
     return 0;
@@ -165,11 +169,12 @@ void VelnProcessor::setCurrentProgram (int index)
     // the message thread, where its values reach the host at once: values set on another thread
     // the VST3 wrapper holds back until the next block, and they would then overwrite a state
     // restored meanwhile. A state restored before the timer fires supersedes the program. (A
-    // timer, not an asynchronous callback: a timer's callback never overlaps its owner's end.)
+    // timer, not an asynchronous callback: a timer's callback never overlaps its owner's end.
+    // The running timer takes it within its period: starting a timer from another thread would
+    // race with the message thread, which reads its period unlocked.)
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
     {
         pendingProgram.store (index);
-        startTimer (1);
         return;
     }
 
@@ -206,10 +211,7 @@ bool VelnProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void VelnProcessor::timerCallback()
 {
     if (const auto index = pendingProgram.exchange (-1); index >= 0)
-    {
-        startTimer (100);
         applyProgram (index);
-    }
 
     if (! latencyChanged.exchange (false))
         return;

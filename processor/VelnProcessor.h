@@ -106,6 +106,7 @@ private:
 
     void applyProgram (int index);
 
+    juce::CriticalSection latencyLock;
     void reportLatency (int samples);
     void process (juce::AudioBuffer<float>& buffer, bool bypassed);
     void processChunk (juce::AudioBuffer<float>& chunk, int numChannels, bool bypassed);

@@ -38,7 +38,7 @@ struct Entry
 BatchPlan planBatch (const RenderOptions& options)
 {
     BatchPlan plan;
-    const auto outDir = options.outDir.getFullPathName().toStdString();
+    const auto outDir = options.outDirPath();
     std::vector<FolderId> leaveOut;
 
     if (FolderId id; folderIdOf (outDir, id))
@@ -49,9 +49,10 @@ BatchPlan planBatch (const RenderOptions& options)
 
     for (auto& given : options.inputs)
     {
-        const auto path = given.getFullPathName().toStdString();
+        const auto bytes = options.inputBytes.find (given.getFullPathName());
+        const auto path = bytes != options.inputBytes.end() ? bytes->second : given.getFullPathName().toStdString();
 
-        if (given.isDirectory())
+        if (FolderId folder; folderIdOf (path, folder))
         {
             for (auto& file : walkFolder (path, options.recursive, leaveOut))
                 found.emplace (file.path, Entry { file.path, join (join (outDir, file.relativeFolder),

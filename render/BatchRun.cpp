@@ -363,7 +363,7 @@ int runBatch (const RenderOptions& options, const std::atomic<bool>& cancel,
 
     juce::String folderError;
 
-    if (! paths::createFolders (options.outDir, folderError))
+    if (! paths::createFolders (options.outDirPath(), folderError))
     {
         printLine (err, "veln-render: --out-dir: " + folderError);
         return exitFileError;

@@ -2,6 +2,7 @@
 #include "render/BatchRun.h"
 #include "render/Interrupt.h"
 #include "render/PathChecks.h"
+#include "render/RawArguments.h"
 #include "render/ProgressBar.h"
 #include "render/Renderer.h"
 
@@ -21,25 +22,18 @@ void printError (const juce::String& message)
 
 int main (int argc, char** argv)
 {
-    juce::StringArray arguments;
-
     using namespace veln::render;
 
-    // A file name that is not UTF-8 cannot be carried through as text, so it is refused by name
-    // rather than turned into another name.
+    // File names need not be UTF-8; those that are not are parsed as their display text and
+    // reached by their bytes afterwards.
+    RawArguments raw;
+    juce::StringArray arguments;
+
     for (int i = 1; i < argc; ++i)
-    {
-        if (! paths::isUtf8 (argv[i]))
-        {
-            printError ("argument \"" + paths::displayText (argv[i]) + "\" is not UTF-8 text; file names given here"
-                        " must be UTF-8 (name the file's folder with --out-dir, where any name is rendered)");
-            return exitFileError;
-        }
+        arguments.add (raw.add (argv[i]));
 
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-    }
-
-    const auto parsed = parseCommandLine (arguments, juce::File::getCurrentWorkingDirectory());
+    const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
+    auto parsed = parseCommandLine (arguments, workingDirectory);
 
     switch (parsed.action)
     {
@@ -57,6 +51,12 @@ int main (int argc, char** argv)
 
         case ParsedCommandLine::Action::render:
             break;
+    }
+
+    if (juce::String error; ! raw.resolve (parsed.options, workingDirectory, error))
+    {
+        printError (error);
+        return exitFileError;
     }
 
     // The processor's timer and parameter tree expect a message thread; no window is opened,
@@ -80,11 +80,11 @@ int main (int argc, char** argv)
     }
 
     for (auto& warning : report.warnings)
-        printError ("warning: " + warning);
+        printError ("warning: " + raw.named (warning));
 
     if (report.exitCode != exitOk)
     {
-        printError (report.error);
+        printError (raw.named (report.error));
         return report.exitCode;
     }
 

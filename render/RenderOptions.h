@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,7 @@ struct RenderOptions
     juce::File input, output;
     std::string outputBytes;                 // set when OUTPUT's real name is not UTF-8: output then names
                                              // a stand-in in its folder, and the result is renamed to this
+    juce::String inputName, outputName;      // for the summary, when input and output are stand-ins
 
     juce::String preset;                     // --preset as typed: a factory or user preset name, or a file
     juce::File presetFile;                   // also set when it looks like a file (".voqp" or a slash)
@@ -61,7 +63,9 @@ struct RenderOptions
 
     // Batch mode (--out-dir): many inputs, each written under outDir.
     juce::File outDir;                       // empty path for the single-file form
+    std::string outDirBytes;                 // its path as bytes when that is not UTF-8
     juce::Array<juce::File> inputs;          // files and folders as given, in order
+    std::map<juce::String, std::string> inputBytes;   // the bytes of those whose names are not UTF-8
     bool recursive = false;                  // --recursive: folders' sub-folders too
     juce::String suffix;                     // --suffix: added to each output's name before its extension
     int jobs = 0;                            // --jobs; 0: one per core
@@ -70,6 +74,7 @@ struct RenderOptions
     int shardIndex = 0, shardCount = 1;      // --shard K/N, 0-based index here
 
     bool isBatch() const         { return outDir != juce::File(); }
+    std::string outDirPath() const   { return outDirBytes.empty() ? outDir.getFullPathName().toStdString() : outDirBytes; }
     bool hasReport() const       { return reportFile != juce::File(); }
 
     bool hasPresetFile() const   { return presetFile != juce::File(); }

@@ -2,6 +2,7 @@
 
 #include "presets/files/UserPresetFiles.h"
 #include "base/SafeFiles.h"
+#include "engine/VoiceCheck.h"
 #include "processor/SavedState.h"
 #include "processor/VelnProcessor.h"
 #include "render/AudioFiles.h"
@@ -200,6 +201,7 @@ private:
 
         if (options.hasLearnFrom())
         {
+            warning = {};   // INPUT's, which the FLAC reader would leave in place
             learnSource = files.openForReading (options.learnFrom, error, options.allowTruncated, &warning);
 
             if (learnSource == nullptr)
@@ -257,7 +259,9 @@ private:
         {
             const auto& state = options.saveState;
 
-            if (output == state || paths::isSameFile (state, output))
+            // OUTPUT does not exist yet on a first run, so the names are compared too, with their
+            // links resolved: "dirlink/out.wav" would be written and then replaced by OUTPUT.
+            if (output == state || paths::isSameFile (state, output) || paths::canonical (state) == paths::canonical (output))
                 return fail (exitFileError, "--save-state is the same file as OUTPUT: " + state.getFullPathName());
 
             if (paths::isSameFile (state, options.input) || (options.hasLearnFrom() && paths::isSameFile (state, options.learnFrom))
@@ -448,6 +452,7 @@ private:
         juce::AudioBuffer<float> block ((int) source.numChannels, blockSize);
         juce::int64 position = start;
         bool finished = false;
+        voicecheck::Recorder heard ((int) std::ceil (2.5 * source.sampleRate));
 
         while (! finished && position < source.lengthInSamples)
         {
@@ -460,6 +465,9 @@ private:
 
             if (! readBlock (source, view, position, numSamples, fromFile))
                 return fail (exitFileError, "cannot read " + sourceFile.getFullPathName() + " (read error)");
+
+            if (processor.engine.isLearning() || processor.engine.learnRequestPending())
+                heard.append (view.getReadPointer (0), numSamples);
 
             processor.processBlock (view, midi);
             position += numSamples;
@@ -479,6 +487,12 @@ private:
         if (processor.engine.learnWasRefused())
             return fail (exitFileError, (options.hasLearnFrom() ? "--learn-from " + sourceFile.getFileName() + ": " : juce::String())
                                             + stretch + " are silent; nothing to learn from");
+
+        // The print is kept as the window keeps it, with the same warning.
+        if (voicecheck::analyse (heard.get().data(), (int) heard.get().size(), source.sampleRate).voiceHeard)
+            report.warnings.add ((options.hasLearnFrom() ? "--learn-from " + sourceFile.getFileName() + ": " : juce::String())
+                                 + stretch + " hold a voice: the learned print takes part of the voice away with "
+                                   "the noise; learn from a stretch without speech (--learn-at SECONDS)");
 
         report.printLearned = true;
         report.printSource = "learned from " + sourceFile.getFileName()
@@ -638,7 +652,8 @@ RenderReport renderFile (const RenderOptions& options, const ProgressCallback& p
 juce::String summaryLine (const RenderOptions& options, const RenderReport& report)
 {
     juce::String line;
-    line << options.input.getFileName() << " -> " << options.output.getFileName()
+    line << (options.inputName.isNotEmpty() ? options.inputName : options.input.getFileName()) << " -> "
+         << (options.outputName.isNotEmpty() ? options.outputName : options.output.getFileName())
          << " (" << AudioFiles::describeBits (report.outputBits, report.outputIsFloat) << ")"
          << ", " << juce::String (report.sampleRate, 0) << " Hz"
          << ", " << (report.numChannels == 1 ? "mono" : "stereo")

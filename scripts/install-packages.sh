@@ -13,11 +13,17 @@ PACKAGES=(
     libfreetype-dev libfontconfig1-dev libgl1-mesa-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
+    # The screen-reader bridge (ATK and the at-spi2 ATK bridge) and its test (a private AT-SPI
+    # bus and pyatspi, the library screen readers read the desktop with).
+    libatk1.0-dev libatk-bridge2.0-dev at-spi2-core python3-pyatspi
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libexpat1-dev
     # libsndfile: the renderer's tests compare its reading of damaged and written files with ours.
     libsndfile1-dev
     liblilv-dev lv2-dev sordi
     xvfb xauth x11-utils xdotool jackd2
+    # The backtraces of the cores a crashing test leaves (scripts/test.sh); python3 reads JACK's
+    # server registry for the tests' dummy JACK servers (tests/support/dummy_jack.sh).
+    gdb python3
     clang libclang-rt-14-dev
     parallel lilv-utils dpkg-dev lintian help2man
     # The package's checks: its metadata (desktop entry, AppStream) and a bare Debian 12 to

@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
 # Prints the Debian copyright file (machine-readable format 1.0) of the package: the project
-# under its LICENSE, the JUCE framework built into the binaries (its licence text as Debian's
-# own JUCE package states it), and the embedded Poppins typefaces under the SIL Open Font
-# License. Used by scripts/package.sh.
+# under its LICENSE, the JUCE framework built into the binaries with the third-party code of it
+# that they contain (the VST3 and LV2 SDKs, HarfBuzz, SheenBidi: paragraphs and licence texts as
+# Debian's own JUCE package states them), FFTW, linked statically into every binary (as Debian's
+# libfftw3-dev states it), and the embedded Poppins typefaces under the SIL Open Font License.
+# THIRD-PARTY in the repository says the same for an install from source. Used by scripts/package.sh.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 juce_copyright="$DEPS/juce/usr/share/doc/juce-modules-source/copyright"
 ofl="$DEPS/fonts/OFL.txt"
 [ -f "$juce_copyright" ] || die "$juce_copyright is missing (scripts/bootstrap.sh fetches JUCE)"
 [ -f "$ofl" ] || die "$ofl is missing (scripts/bootstrap.sh fetches the typefaces)"
+fftw_copyright=/usr/share/doc/libfftw3-dev/copyright
+[ -f "$fftw_copyright" ] || die "$fftw_copyright is missing (scripts/install-packages.sh installs libfftw3-dev)"
+fftw_version=$(dpkg-query -W -f '${Version}' libfftw3-dev 2>/dev/null | sed 's/-[^-]*$//')
+[ -n "$fftw_version" ] || die "the version of libfftw3-dev is unknown"
+
+# The paragraph of a copyright file whose first line is $2 (blank-line separated), or nothing.
+paragraph() { awk -v first="$2" 'BEGIN { RS = ""; ORS = "\n\n" } { split ($0, line, "\n") } line[1] == first' "$1"; }
 
 # A licence text as the body of a copyright paragraph: indented, blank lines as " .".
 as_body() { sed -e 's/[[:space:]]*$//' -e 's/^$/./' -e 's/^/ /' "$1"; }
@@ -46,6 +55,9 @@ printf '%s\n' \
     "Copyright: 2015-2025, Raw Material Software Ltd" \
     "License: AGPL-3" \
     "" \
+    "Files: FFTW $fftw_version (linked statically into the programs and plug-ins)" \
+    "$(paragraph "$fftw_copyright" "Files: *" | sed -n '/^Copyright:/,$p' | sed '/^$/d')" \
+    "" \
     "Files: Poppins typefaces (embedded in the programs and plug-ins)" \
     "Copyright: 2020, The Poppins Project Authors (https://github.com/itfoundry/Poppins)" \
     "License: OFL-1.1" \
@@ -56,7 +68,29 @@ if [ "$project_license" != AGPL-3 ]; then
     as_body "$ROOT/LICENSE"
     echo
 fi
+# The third-party code inside JUCE's modules that the binaries contain, as JUCE's paragraphs
+# name it (their file patterns are paths in JUCE's source).
+for files in modules/juce_audio_processors/format_types/VST3_SDK/\* \
+             modules/juce_audio_processors/format_types/VST3_SDK/base/\* \
+             "modules/juce_audio_processors/format_types/LV2_SDK/*/*" \
+             modules/juce_audio_processors/format_types/LV2_SDK/lv2/\* \
+             modules/juce_graphics/fonts/harfbuzz/\* \
+             modules/juce_graphics/unicode/sheenbidi/\*; do
+    text=$(paragraph "$juce_copyright" "Files: $files")
+    [ -n "$text" ] || die "JUCE's copyright file has no paragraph for $files"
+    printf '%s\n\n' "$(printf '%s\n' "$text" | sed "1s|^Files: |Files: JUCE's |")"
+done
+
 echo "$juce_text"
 echo
+# The licences those paragraphs and FFTW's name, as their copyright files state them.
+for name in GPL-3 BSD-3-clause ISC MIT~old Apache-2.0; do
+    text=$(paragraph "$juce_copyright" "License: $name")
+    [ -n "$text" ] || die "JUCE's copyright file has no licence text for $name"
+    printf '%s\n\n' "$text"
+done
+text=$(paragraph "$fftw_copyright" "License: GPL-2+")
+[ -n "$text" ] || die "$fftw_copyright has no licence text for GPL-2+"
+printf '%s\n\n' "$text"
 echo "License: OFL-1.1"
 as_body "$ofl"

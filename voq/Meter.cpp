@@ -10,9 +10,35 @@ Meter::Meter (int meterKind, juce::String caption)
       label (std::move (caption))
 {
     setInterceptsMouseClicks (false, false);
+    setTitle (label + " meter");
 }
 
 Meter::~Meter() = default;
+
+namespace
+{
+/** What a screen reader reads of a meter: the lit part of its scale, 0 to 100, read only. */
+class MeterValue final : public juce::AccessibilityRangedNumericValueInterface
+{
+public:
+    explicit MeterValue (const Meter& m) : meter (m) {}
+
+    bool isReadOnly() const override { return true; }
+    double getCurrentValue() const override { return std::round (100.0 * meter.getLevel()); }
+    void setValue (double) override {}
+    AccessibleValueRange getRange() const override { return { { 0.0, 100.0 }, 1.0 }; }
+
+private:
+    const Meter& meter;
+};
+}
+
+std::unique_ptr<juce::AccessibilityHandler> Meter::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::progressBar, juce::AccessibilityActions(),
+        juce::AccessibilityHandler::Interfaces { std::make_unique<MeterValue> (*this) });
+}
 
 void Meter::setLevels (float newLevel, float newPeak)
 {

@@ -28,6 +28,7 @@ public:
     static float gainToPosition (float gain, float floorDb);
 
     void paint (juce::Graphics& g) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     float getLevel() const noexcept { return level; }
     float getPeak() const noexcept  { return peak; }

@@ -1,30 +1,117 @@
 #include "presets/menu/PresetMenu.h"
 
+#include "presets/menu/OpenFolder.h"
 #include "presets/menu/PresetDialogs.h"
 #include "presets/files/UserPresetFiles.h"
 #include "processor/PresetManager.h"
 
+#include <algorithm>
+
+int PresetMenuIds::forUserFile (int index)
+{
+    constexpr int firstRangeSize = lastUser - firstUser + 1;
+    return index < firstRangeSize ? firstUser + index : firstMoreUser + index - firstRangeSize;
+}
+
+int PresetMenuIds::userFileIndex (int itemId)
+{
+    constexpr int firstRangeSize = lastUser - firstUser + 1;
+
+    if (itemId >= firstUser && itemId <= lastUser)
+        return itemId - firstUser;
+
+    return itemId >= firstMoreUser ? itemId - firstMoreUser + firstRangeSize : -1;
+}
+
+namespace
+{
+/** The start of a name long enough to tell it from its neighbour in the sorted list. */
+juce::String distinguishingStart (const juce::String& name, const juce::String& neighbour)
+{
+    int common = 0;
+
+    while (common < name.length() && common < neighbour.length()
+           && juce::CharacterFunctions::toLowerCase (name[common]) == juce::CharacterFunctions::toLowerCase (neighbour[common]))
+        ++common;
+
+    return name.substring (0, juce::jlimit (1, 16, common + 1));
+}
+
+/** The user files [begin, end) as items, or as sub-menus of at most groupSize entries each,
+    nested as deep as their number needs. */
+void addUserFiles (juce::PopupMenu& menu, const juce::Array<juce::File>& files, int begin, int end, int currentUser,
+                   bool& holdsCurrent)
+{
+    const auto nameOf = [&files] (int i) { return i >= 0 && i < files.size() ? files.getReference (i).getFileNameWithoutExtension() : juce::String(); };
+    const int count = end - begin;
+
+    if (count <= PresetMenuIds::groupSize)
+    {
+        for (int i = begin; i < end; ++i)
+        {
+            const bool ticked = i == currentUser;
+            holdsCurrent = holdsCurrent || ticked;
+            menu.addItem (PresetMenuIds::forUserFile (i), nameOf (i), true, ticked);
+        }
+
+        return;
+    }
+
+    // The smallest group of files per entry that keeps this level within groupSize entries.
+    int perEntry = 1;
+
+    while ((count + perEntry - 1) / perEntry > PresetMenuIds::groupSize)
+        perEntry *= PresetMenuIds::groupSize;
+
+    for (int first = begin; first < end; first += perEntry)
+    {
+        const int last = std::min (first + perEntry, end) - 1;
+        juce::PopupMenu group;
+        bool groupHoldsCurrent = false;
+        addUserFiles (group, files, first, last + 1, currentUser, groupHoldsCurrent);
+        holdsCurrent = holdsCurrent || groupHoldsCurrent;
+
+        const auto dash = " " + juce::String::charToString ((juce::juce_wchar) 0x2013) + " ";
+        const auto label = first == last ? nameOf (first)
+                                         : distinguishingStart (nameOf (first), nameOf (first - 1)) + dash
+                                               + distinguishingStart (nameOf (last), nameOf (last + 1));
+        menu.addSubMenu (label, group, true, nullptr, groupHoldsCurrent);
+    }
+}
+}
+
 juce::PopupMenu buildPresetMenu (const PresetManager& presets, const juce::Array<juce::File>& files)
 {
     juce::PopupMenu menu;
+
+    // Looked up once: it walks the files, of which there may be thousands.
+    const auto current = presets.currentIndex (files);
+    const auto currentUser = current - (int) presets.factoryPresets.size();
 
     menu.addSectionHeader ("FACTORY");
 
     for (int i = 0; i < (int) presets.factoryPresets.size(); ++i)
     {
         const auto& name = presets.factoryPresets[(size_t) i].name;
-        menu.addItem (PresetMenuIds::firstFactory + i, name, true, i == presets.currentIndex (files));
+        menu.addItem (PresetMenuIds::firstFactory + i, name, true, i == current);
     }
 
     if (! files.isEmpty())
     {
         menu.addSectionHeader ("MY PRESETS");
+        bool holdsCurrent = false;
 
-        for (int i = 0; i < files.size(); ++i)
+        if (files.size() <= PresetMenuIds::maxListed)
         {
-            const auto name = files.getReference (i).getFileNameWithoutExtension();
-            menu.addItem (PresetMenuIds::firstUser + i, name, true,
-                          (int) presets.factoryPresets.size() + i == presets.currentIndex (files));
+            for (int i = 0; i < files.size(); ++i)
+            {
+                const auto name = files.getReference (i).getFileNameWithoutExtension();
+                menu.addItem (PresetMenuIds::forUserFile (i), name, true, i == currentUser);
+            }
+        }
+        else
+        {
+            addUserFiles (menu, files, 0, files.size(), currentUser, holdsCurrent);
         }
     }
 
@@ -33,7 +120,7 @@ juce::PopupMenu buildPresetMenu (const PresetManager& presets, const juce::Array
 
     if (! files.isEmpty())
     {
-        const auto isUserFile = currentUserFileIndex (presets, files) >= 0;
+        const auto isUserFile = currentUser >= 0 && currentUser < files.size();
         menu.addItem (PresetMenuIds::rename, "Rename...", isUserFile, false);
         menu.addItem (PresetMenuIds::remove, "Delete...", isUserFile, false);
     }
@@ -52,11 +139,11 @@ void handlePresetMenuResult (int result, PresetManager& presets, const juce::Arr
         if (onChanged)
             onChanged();
     }
-    else if (result >= PresetMenuIds::firstUser && result <= PresetMenuIds::lastUser)
+    else if (PresetMenuIds::userFileIndex (result) >= 0)
     {
         // A file deleted since the menu opened (or an index past the list) fails to load and
         // changes nothing; the box is still refreshed.
-        const auto index = result - PresetMenuIds::firstUser;
+        const auto index = PresetMenuIds::userFileIndex (result);
         const auto file = index < files.size() ? files.getReference (index) : juce::File();
         juce::String error;
 
@@ -87,7 +174,7 @@ void handlePresetMenuResult (int result, PresetManager& presets, const juce::Arr
         const auto folder = presetsFolder();
 
         if (folder.getFullPathName().isNotEmpty() && folder.isDirectory())
-            folder.startAsProcess();
+            openFolderInFileBrowser (folder, target);
     }
     else if (result == PresetMenuIds::save)
     {
@@ -105,7 +192,8 @@ void showPresetMenu (PresetManager& presets, juce::Component* target, std::funct
     if (target != nullptr)
         menu.setLookAndFeel (&target->getLookAndFeel());
 
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
+    // One column: a menu taller than the screen scrolls instead of spreading into columns.
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target).withMaximumNumColumns (1),
                         [&presets, files, safeTarget, onChanged] (int result)
                         {
                             // The box saw no mouse exit while the menu had the pointer: redraw
@@ -125,7 +213,7 @@ juce::String proposedPresetName (const juce::String& currentName)
 juce::String proposedPresetName (const PresetManager& presets)
 {
     // A factory preset's name would be refused: propose the user's own version of it.
-    const auto name = proposedPresetName (presets.currentName);
+    const auto name = proposedPresetName (presets.currentName());
     return presets.factoryNameProblem (name).isEmpty() ? name : cleanPresetName ("My " + name);
 }
 

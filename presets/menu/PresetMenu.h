@@ -9,16 +9,28 @@ class PresetManager;
 namespace PresetMenuIds
 {
 inline constexpr int firstFactory = 1;      // 1..999: factory preset ID - 1
-inline constexpr int firstUser = 1000;      // 1000..4999: user file ID - 1000
+inline constexpr int firstUser = 1000;      // 1000..4999: user files 0..3999 (ID - 1000)
 inline constexpr int lastUser = 4999;
 inline constexpr int save = 5000;
 inline constexpr int openFolder = 5001;
 inline constexpr int rename = 5002;         // the current preset, when it is a user file
 inline constexpr int remove = 5003;
+inline constexpr int firstMoreUser = 6000;  // 6000 on: user files from 4000 on (ID - 6000 + 4000)
+
+/** The menu item ID of the user file with this index, and back (-1: not a user file's ID). */
+int forUserFile (int index);
+int userFileIndex (int itemId);
+
+/** Up to this many user files are listed in the menu itself; more are grouped into sub-menus
+    of at most groupSize entries each (sub-menus of sub-menus when there are very many), named
+    after their first and last names, so that no menu is taller than a screen. */
+inline constexpr int maxListed = 20;
+inline constexpr int groupSize = 25;
 }
 
 /** Builds the preset menu for the given user files: factory presets, the user's presets (only
-    when there are files), then "Save preset...", "Rename..." and "Delete..." (only when there are
+    when there are files; grouped in sub-menus past PresetMenuIds::maxListed, the one holding the
+    current preset ticked), then "Save preset...", "Rename..." and "Delete..." (only when there are
     files; enabled when the current preset is one of them) and "Open presets folder". Ticks follow
     currentIndex.
 */

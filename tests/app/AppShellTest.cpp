@@ -77,7 +77,7 @@ void expectDefaults (VelnProcessor& p)
     for (auto* id : ParamIds::all)
         EXPECT_NEAR (raw (p, id), raw (fresh, id), 1.0e-4f) << id;
 
-    EXPECT_EQ (p.presets.currentName, "Default");
+    EXPECT_EQ (p.presets.currentName(), "Default");
     EXPECT_TRUE (printOf (p).empty());
     EXPECT_FALSE (p.engine.hasPrint());
 }
@@ -158,7 +158,7 @@ TEST (AppShell, RestartBringsBackParametersPresetNameAndLearnedPrint)
 
     auto holder = makeHolder();
     auto& p = takeOver (*holder);
-    EXPECT_EQ (p.presets.currentName, "Noisy Room");
+    EXPECT_EQ (p.presets.currentName(), "Noisy Room");
     EXPECT_NEAR (raw (p, "reduction"), 31.4f, 1.0e-4f);
     EXPECT_NEAR (raw (p, "threshold"), -48.0f, 1.0e-4f);
     EXPECT_NEAR (raw (p, "sensitivity"), 75.0f, 1.0e-4f);
@@ -190,7 +190,7 @@ TEST (AppShell, ResetToDefaultStateGivesAFreshProcessor)
     {
         juce::StandaloneFilterWindow window ("VOQ-VELN", juce::Colours::black, makeHolder());
         auto& restored = processorOf (*window.getPluginHolder());
-        ASSERT_EQ (restored.presets.currentName, "Studio Polish");
+        ASSERT_EQ (restored.presets.currentName(), "Studio Polish");
 
         window.resetToDefaultState();
         auto* holder = window.getPluginHolder();

@@ -3,6 +3,7 @@
 
 #include "app/AppSettings.h"
 #include "app/SettingsFileCheck.h"
+#include "processor/SavedState.h"
 #include "processor/VelnProcessor.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -123,7 +124,7 @@ TEST (SettingsFileCheck, ADamagedFileIsMovedAsideAndASoundOneLeftAlone)
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_FALSE (bad.exists());
 
-    // A damaged one replaces an older damaged one, byte for byte.
+    // A damaged one is kept byte for byte, the older damaged one beside it.
     ASSERT_TRUE (bad.replaceWithText ("older damage"));
     const std::string damaged = properties ("<VALUE name=\"filterState\" val=\"-1.AAAA\"/>");
     ASSERT_TRUE (file.replaceWithData (damaged.data(), damaged.size()));
@@ -132,6 +133,7 @@ TEST (SettingsFileCheck, ADamagedFileIsMovedAsideAndASoundOneLeftAlone)
     EXPECT_EQ (repair.movedTo, bad);
     EXPECT_FALSE (file.exists());
     EXPECT_EQ (bad.loadFileAsString().toStdString(), damaged);
+    EXPECT_EQ (folder.getChildFile ("VOQ-VELN.settings.bad.1").loadFileAsString(), "older damage");
 
     const auto message = veln::describeRepair (file, repair);
     EXPECT_TRUE (message.contains (file.getFullPathName()) && message.contains ("VOQ-VELN.settings.bad")
@@ -144,4 +146,55 @@ TEST (SettingsFileCheck, ADamagedFileIsMovedAsideAndASoundOneLeftAlone)
     EXPECT_FALSE (file.exists());
 
     folder.deleteRecursively();
+}
+
+TEST (SettingsFileCheck, DamagedFilesAreKeptSideBySideTheOldestDropped)
+{
+    const auto folder = juce::File::createTempFile ("settings-rotation");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("VOQ-VELN.settings");
+    const auto kept = [&] (int age) { return folder.getChildFile ("VOQ-VELN.settings.bad" + (age > 0 ? "." + juce::String (age) : juce::String())); };
+
+    // One more damaged start than are kept: each is kept until it is the oldest of too many.
+    const int starts = veln::maxDamagedSettingsKept + 2;
+
+    for (int start = 0; start < starts; ++start)
+    {
+        ASSERT_TRUE (file.replaceWithText ("damage " + juce::String (start)));
+        const auto repair = veln::setAsideDamagedSettings (file);
+        ASSERT_EQ (repair.movedTo, kept (0)) << start;
+        EXPECT_FALSE (file.exists());
+    }
+
+    for (int age = 0; age < veln::maxDamagedSettingsKept; ++age)
+        EXPECT_EQ (kept (age).loadFileAsString(), "damage " + juce::String (starts - 1 - age)) << age;
+
+    EXPECT_FALSE (kept (veln::maxDamagedSettingsKept).exists());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), veln::maxDamagedSettingsKept);
+    folder.deleteRecursively();
+}
+
+TEST (SettingsFileCheck, TheLargestStateTheProcessorTakesFitsTheFile)
+{
+    // A state of nearly the largest size read, padded with a child that a foreign writer may
+    // have left (kept by the parameter tree and written back): its text is over a megabyte.
+    for (const size_t size : { (size_t) 900000, maxSavedStateBytes - 200 })
+    {
+        const auto filler = std::string (size - 200, 'x');
+        VelnProcessor p;
+        const auto xml = "<VOQVELN preset=\"Big\"><PARAM id=\"reduction\" value=\"20\"/><pad v=\"" + filler + "\"/></VOQVELN>";
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (juce::String (xml)), block);
+        ASSERT_LE (block.getSize(), maxSavedStateBytes);
+        juce::String error;
+        ASSERT_TRUE (p.restoreState (block.getData(), block.getSize(), error)) << error;
+
+        // What the application then writes is sound when it reads it back.
+        juce::MemoryBlock written;
+        p.getStateInformation (written);
+        EXPECT_LE (written.getSize(), maxSavedStateBytes) << size;
+        const auto text = written.toBase64Encoding();
+        EXPECT_GT (text.length(), 1 << 20);
+        EXPECT_EQ (veln::findSettingsDamage (frameworkFile (text)), "") << size;
+    }
 }

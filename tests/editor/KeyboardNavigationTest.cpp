@@ -180,7 +180,7 @@ TEST_F (KeyboardNavigationTest, EscapeClosesTheOptionsMenuThePresetMenuAndTheSav
         ASSERT_TRUE (runUntil ([] { return topModal() == nullptr; }, 3000)) << "Escape left the menu open";
     }
 
-    const auto presetName = processor->presets.currentName;
+    const auto presetName = processor->presets.currentName();
     auto* dialog = showSavePresetDialog (processor->presets, &content().presetBox, {});
     juce::Component::SafePointer<juce::AlertWindow> safe (dialog);
     ASSERT_TRUE (runUntil ([dialog] { return dialog->getTextEditor ("name")->hasKeyboardFocus (false); }, 3000));
@@ -204,5 +204,5 @@ TEST_F (KeyboardNavigationTest, EscapeClosesTheOptionsMenuThePresetMenuAndTheSav
     ASSERT_TRUE (runUntil ([dialog] { return dialog->getPeer() != nullptr; }, 3000));
     ASSERT_TRUE (press (*dialog, juce::KeyPress (juce::KeyPress::escapeKey)));
     ASSERT_TRUE (runUntil ([&safe] { return safe == nullptr; }, 3000)) << "Escape left the dialog open";
-    EXPECT_EQ (processor->presets.currentName, presetName);
+    EXPECT_EQ (processor->presets.currentName(), presetName);
 }

@@ -198,7 +198,7 @@ TEST_F (OptionsMenuTest, HandingThePrintToTheMicrophoneWritesTheFileItReads)
             processor->engine.loadPrint (print);
         }
 
-        processor->presets.currentName = scale > 1.0f ? "Street" : "Office";
+        processor->presets.setCurrentName (scale > 1.0f ? "Street" : "Office");
         ASSERT_TRUE (handPrintToMicrophone (*processor, error)) << error;
 
         noiseprint::Points points {};

@@ -187,7 +187,7 @@ TEST_F (PresetManagementTest, SavingUnderAnExistingNameAsksAndCancelKeepsTheFile
     closeDialog (question, 0);
 
     EXPECT_EQ (existing.loadFileAsString(), before);
-    EXPECT_EQ (processor->presets.currentName, "Rap Tight");
+    EXPECT_EQ (processor->presets.currentName(), "Rap Tight");
     EXPECT_EQ (changed, 0);
 
     dialog = showSavePresetDialog (processor->presets, &box, [&changed] { ++changed; });
@@ -197,7 +197,7 @@ TEST_F (PresetManagementTest, SavingUnderAnExistingNameAsksAndCancelKeepsTheFile
 
     EXPECT_NE (existing.loadFileAsString(), before);
     EXPECT_TRUE (existing.loadFileAsString().contains ("<P id=\"reduction\" v=\"24.0\"/>"));
-    EXPECT_EQ (processor->presets.currentName, "Mine");
+    EXPECT_EQ (processor->presets.currentName(), "Mine");
     EXPECT_EQ (changed, 1);
 
     // A new name is saved without a question.
@@ -219,7 +219,7 @@ TEST_F (PresetManagementTest, RenameFromTheMenuRefusesATakenNameThenRenames)
     const auto content0 = mine.loadFileAsString();
     ASSERT_TRUE (processor->presets.loadUserPreset (mine));
     int changed = 0;
-    const auto onChanged = [&] { ++changed; box.setName (processor->presets.currentName); };
+    const auto onChanged = [&] { ++changed; box.setName (processor->presets.currentName()); };
 
     const auto files = listUserPresets();
     handlePresetMenuResult (PresetMenuIds::rename, processor->presets, files, &box, onChanged);
@@ -246,7 +246,7 @@ TEST_F (PresetManagementTest, RenameFromTheMenuRefusesATakenNameThenRenames)
     EXPECT_EQ (topModal(), nullptr);
     EXPECT_FALSE (mine.exists());
     EXPECT_EQ (presetsFolder().getChildFile ("Lead vocal.voqp").loadFileAsString(), content0);
-    EXPECT_EQ (processor->presets.currentName, "Lead vocal");
+    EXPECT_EQ (processor->presets.currentName(), "Lead vocal");
     EXPECT_EQ (box.getDisplayedName(), "Lead vocal");
     EXPECT_EQ (changed, 1);
 
@@ -316,7 +316,7 @@ TEST_F (PresetManagementTest, SaveRefusesWhatRenameRefusesWithTheSameSentence)
     }
 
     EXPECT_EQ (listUserPresets().size(), 1);
-    EXPECT_EQ (processor->presets.currentName, "Default");
+    EXPECT_EQ (processor->presets.currentName(), "Default");
 }
 
 TEST_F (PresetManagementTest, SaveProposesTheUsersOwnNameForAFactoryPreset)
@@ -324,11 +324,11 @@ TEST_F (PresetManagementTest, SaveProposesTheUsersOwnNameForAFactoryPreset)
     openEditor();
     processor->presets.applyFactoryPreset (3);   // "Fan / AC Hiss"
     const auto proposed = proposedPresetName (processor->presets);
-    EXPECT_EQ (proposed, cleanPresetName ("My " + processor->presets.currentName));
+    EXPECT_EQ (proposed, cleanPresetName ("My " + processor->presets.currentName()));
     EXPECT_TRUE (presetNameProblem (proposed).isEmpty());
     EXPECT_TRUE (processor->presets.factoryNameProblem (proposed).isEmpty());
 
-    processor->presets.currentName = "Default";
+    processor->presets.setCurrentName ("Default");
     EXPECT_EQ (proposedPresetName (processor->presets), "My preset");
 }
 

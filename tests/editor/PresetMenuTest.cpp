@@ -97,7 +97,7 @@ TEST_F (PresetMenuTest, RenameAndDeleteOfferedOnlyForTheUserPresetInForce)
     // "Default" is the factory preset even with a user file of that name; "Gone" is in neither list.
     for (const auto& c : { Case { "Default", false }, Case { "Gone", false }, Case { "A", true } })
     {
-        processor->presets.currentName = c.current;
+        processor->presets.setCurrentName (c.current);
         const auto entries = entriesOf (buildPresetMenu (processor->presets, files));
         ASSERT_EQ (entries.size(), 18u) << c.current;
         EXPECT_EQ (entries[15].id, 5002);
@@ -118,16 +118,16 @@ TEST_F (PresetMenuTest, ResultsApplyPresetsAndRefreshThroughOnChanged)
 
     handlePresetMenuResult (0, processor->presets, files, nullptr, onChanged);
     EXPECT_EQ (changed, 0);
-    EXPECT_EQ (processor->presets.currentName, "Default");
+    EXPECT_EQ (processor->presets.currentName(), "Default");
 
     handlePresetMenuResult (9, processor->presets, files, nullptr, onChanged);
     EXPECT_EQ (changed, 1);
-    EXPECT_EQ (processor->presets.currentName, "Studio Polish");
+    EXPECT_EQ (processor->presets.currentName(), "Studio Polish");
     EXPECT_GT (processor->parameters.getRawParameterValue ("quality")->load(), 0.5f);
 
     handlePresetMenuResult (1000, processor->presets, files, nullptr, onChanged);
     EXPECT_EQ (changed, 2);
-    EXPECT_EQ (processor->presets.currentName, "Mine");
+    EXPECT_EQ (processor->presets.currentName(), "Mine");
     EXPECT_FLOAT_EQ (processor->parameters.getRawParameterValue ("reduction")->load(), 31.0f);
 
     // A file deleted since the menu opened, and an index past the list: nothing changes, the box is
@@ -148,7 +148,7 @@ TEST_F (PresetMenuTest, ResultsApplyPresetsAndRefreshThroughOnChanged)
     }
 
     EXPECT_EQ (changed, 4);
-    EXPECT_EQ (processor->presets.currentName, "Home Studio Clean");
+    EXPECT_EQ (processor->presets.currentName(), "Home Studio Clean");
     EXPECT_EQ (processor->parameters.copyState().toXmlString(), stateBefore);
 }
 
@@ -190,15 +190,15 @@ TEST_F (PresetMenuTest, SaveDialogProposesANameAndSavesOnlyOnSave)
     closeDialog (dialog, 1);   // SAVE
 
     EXPECT_EQ (changed, 1);
-    EXPECT_EQ (processor->presets.currentName, "Take 1");
+    EXPECT_EQ (processor->presets.currentName(), "Take 1");
     EXPECT_TRUE (presetsFolder().getChildFile ("Take 1.voqp").existsAsFile());
 
     // Any name other than a factory preset's (ignoring case) is proposed as it stands.
-    processor->presets.currentName = "default";
+    processor->presets.setCurrentName ("default");
     dialog = showSavePresetDialog (processor->presets, &box, {});
     EXPECT_EQ (dialog->getTextEditorContents ("name"), "My default");
     closeDialog (dialog, 0);
-    processor->presets.currentName = "Take 1";
+    processor->presets.setCurrentName ("Take 1");
     dialog = showSavePresetDialog (processor->presets, &box, {});
     EXPECT_EQ (dialog->getTextEditorContents ("name"), "Take 1");
     closeDialog (dialog, 0);
@@ -227,7 +227,7 @@ TEST_F (PresetMenuTest, ClickingTheBoxOpensTheMenuAndChoosingAnItemUpdatesTheBox
     menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
 
     ASSERT_TRUE (runUntil ([&] { return box.getDisplayedName() == "Home Studio Clean"; }, 3000));
-    EXPECT_EQ (processor->presets.currentName, "Home Studio Clean");
+    EXPECT_EQ (processor->presets.currentName(), "Home Studio Clean");
 }
 
 TEST_F (PresetMenuTest, DismissingTheMenuChangesNothing)
@@ -243,7 +243,7 @@ TEST_F (PresetMenuTest, DismissingTheMenuChangesNothing)
     topModal()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     ASSERT_TRUE (runUntil ([] { return topModal() == nullptr; }, 3000));
 
-    EXPECT_EQ (processor->presets.currentName, "Default");
+    EXPECT_EQ (processor->presets.currentName(), "Default");
     EXPECT_EQ (box.getDisplayedName(), "Default");
 }
 
@@ -273,11 +273,11 @@ TEST_P (StepTest, HeaderButtonsStepThroughTheCombinedListAndUpdateTheBoxAtOnce)
     if (juce::String (c.from) == "A" || juce::String (c.from) == "b")
         processor->presets.loadUserPreset (presetsFolder().getChildFile (juce::String (c.from) + ".voqp"));
     else
-        processor->presets.currentName = c.from;   // as a state restore would set it
+        processor->presets.setCurrentName (c.from);   // as a state restore would set it
 
     clickCentre (c.delta > 0 ? content.header.nextButton : content.header.prevButton);
 
-    EXPECT_EQ (processor->presets.currentName, c.expected);
+    EXPECT_EQ (processor->presets.currentName(), c.expected);
     EXPECT_EQ (content.presetBox.getDisplayedName(), c.expected);
 }
 

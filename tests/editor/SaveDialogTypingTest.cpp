@@ -42,7 +42,7 @@ TEST_F (SaveDialogTypingTest, TypedTextGoesIntoTheNameFieldAndReturnSaves)
     settle();   // the save runs once the dialog is gone
 
     EXPECT_TRUE (presetsFolder().getChildFile ("Take two.voqp").existsAsFile());
-    EXPECT_EQ (processor->presets.currentName, "Take two");
+    EXPECT_EQ (processor->presets.currentName(), "Take two");
 }
 
 TEST_F (SaveDialogTypingTest, AnExistingNameIsReplacedOnlyAfterTheQuestionIsAnswered)
@@ -93,12 +93,12 @@ TEST_F (SaveDialogTypingTest, AnExistingNameIsReplacedOnlyAfterTheQuestionIsAnsw
         if (juce::String (answer) == "CANCEL")
         {
             EXPECT_EQ (existing.loadFileAsString(), before);
-            EXPECT_EQ (processor->presets.currentName, "Noisy Room");
+            EXPECT_EQ (processor->presets.currentName(), "Noisy Room");
         }
         else
         {
             EXPECT_TRUE (existing.loadFileAsString().contains ("<P id=\"reduction\" v=\"26.0\"/>"));
-            EXPECT_EQ (processor->presets.currentName, "Take two");
+            EXPECT_EQ (processor->presets.currentName(), "Take two");
         }
     }
 }

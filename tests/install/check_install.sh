@@ -37,9 +37,11 @@ need_file "$vst3/Contents/Resources/moduleinfo.json"
 for f in manifest.ttl dsp.ttl ui.ttl libVOQ-VELN.so; do need_file "$lv2/$f"; done
 grep -qF "<$uri>" "$lv2/manifest.ttl" 2>/dev/null || fail "the LV2 manifest does not name <$uri>"
 
-# Installed binaries are stripped: no symbol table beyond the dynamic one.
-for bin in "$vst3/Contents/x86_64-linux/VOQ-VELN.so" "$lv2/libVOQ-VELN.so" "$staged/bin/voq-veln"; do
-    [ -f "$bin" ] && readelf -S "$bin" | grep -qF ".symtab" && fail "${bin#"$stage"} is not stripped"
+# Every installed binary is stripped: no symbol table beyond the dynamic one.
+mapfile -t elves < <(find "$stage" -type f -exec sh -c 'head -c4 "$1" | grep -q ELF && echo "$1"' _ {} \;)
+[ "${#elves[@]}" -ge $((3 + expect_render)) ] || fail "only ${#elves[@]} binaries installed"
+for bin in "${elves[@]}"; do
+    readelf -S "$bin" | grep -qF ".symtab" && fail "${bin#"$stage"} is not stripped"
 done
 
 # The desktop entry.
@@ -49,6 +51,9 @@ if [ -f "$entry" ]; then
     for line in "Type=Application" "Name=VOQ-VELN" "Categories=AudioVideo;Audio;" "Icon=voq-veln" "Terminal=false"; do
         grep -qxF "$line" "$entry" || fail "the desktop entry has no line $line"
     done
+    command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is missing (Debian package desktop-file-utils)"
+    desktop-file-validate "$entry" >"$work/desktop.log" 2>&1 || { cat "$work/desktop.log"; fail "desktop-file-validate rejects the desktop entry"; }
+    [ -s "$work/desktop.log" ] && { cat "$work/desktop.log"; fail "desktop-file-validate has remarks on the desktop entry"; }
     exec_line=$(sed -n 's/^Exec=//p' "$entry")
     [ "$exec_line" = "$prefix/bin/voq-veln" ] || fail "Exec is '$exec_line', not $prefix/bin/voq-veln"
 else
@@ -61,6 +66,30 @@ grep -q "GNU AFFERO GENERAL PUBLIC LICENSE" "$staged/share/doc/voq-veln/LICENSE"
     || fail "share/doc/voq-veln/LICENSE is missing or not the AGPL"
 grep -q "SIL Open Font License" "$staged/share/doc/voq-veln/OFL.txt" 2>/dev/null && grep -q "Poppins" "$staged/share/doc/voq-veln/OFL.txt" \
     || fail "share/doc/voq-veln/OFL.txt is missing or not the Poppins OFL"
+
+# What else the binaries contain: FFTW, named with the version built into them.
+third_party="$staged/share/doc/voq-veln/THIRD-PARTY"
+for bin in "${elves[@]}"; do
+    fftw=$(strings "$bin" | grep -m 1 -o 'fftw-3\.[0-9.]*[0-9]' || true)
+    [ -z "$fftw" ] || grep -q "FFTW ${fftw#fftw-}," "$third_party" 2>/dev/null \
+        || fail "${bin#"$stage"} contains $fftw, which share/doc/voq-veln/THIRD-PARTY does not name"
+done
+grep -q "General Public License version 2 or later" "$third_party" 2>/dev/null || fail "THIRD-PARTY does not give FFTW's licence"
+
+# The AppStream entry, valid without the network, for this version and its desktop entry.
+metainfo="$staged/share/metainfo/com.kestram.voq_veln.metainfo.xml"
+if [ -f "$metainfo" ]; then
+    command -v appstreamcli >/dev/null || fail "appstreamcli is missing (Debian package appstream)"
+    appstreamcli validate --no-net --pedantic "$metainfo" >"$work/appstream.log" 2>&1 \
+        || { cat "$work/appstream.log"; fail "appstreamcli rejects the metainfo file"; }
+    grep -qE '^(I|W|E|P):' "$work/appstream.log" && { cat "$work/appstream.log"; fail "appstreamcli has remarks on the metainfo file"; }
+    for want in '<launchable type="desktop-id">voq-veln.desktop</launchable>' '<screenshot type="default">' \
+                "<release version=\"$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")\"" '<project_license>'; do
+        grep -qF "$want" "$metainfo" || fail "the metainfo file has no $want"
+    done
+else
+    fail "share/metainfo/com.kestram.voq_veln.metainfo.xml is missing"
+fi
 
 # The icons: PNG files of the size their folder names.
 for size in $sizes; do
@@ -104,4 +133,4 @@ if [ -n "$validator" ]; then
 fi
 
 if [ "$failures" -gt 0 ]; then echo "$failures problem(s) in the installed tree"; exit 1; fi
-echo "installed into $prefix (staged in $stage): application, renderer=$expect_render, VST3, LV2, desktop entry, icons ($sizes)"
+echo "installed into $prefix (staged in $stage): application, renderer=$expect_render, VST3, LV2, ${#elves[@]} binaries stripped, desktop entry and metainfo validated, icons ($sizes)"

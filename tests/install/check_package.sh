@@ -68,6 +68,13 @@ new=$(comm -13 "$work/lv2-before" "$work/lv2-after" | wc -l)
 [ "$new" -ge "$bundles" ] || fail "lv2ls lists $new new plug-ins for $bundles LV2 bundles"
 [ -f /usr/lib/vst3/VOQ-VELN.vst3/Contents/x86_64-linux/VOQ-VELN.so ] || fail "the VST3 bundle is not in /usr/lib/vst3"
 [ -f /usr/share/applications/voq-veln.desktop ] || fail "the desktop entry is missing"
+[ -f /usr/share/metainfo/com.kestram.voq_veln.metainfo.xml ] || fail "the AppStream metainfo file is missing"
+
+# The copyright file names every statically linked library with the version in the binaries.
+fftw=$(strings /usr/bin/veln-render | grep -m 1 -o 'fftw-3\.[0-9.]*[0-9]' || true)
+[ -n "$fftw" ] && grep -q "^Files: FFTW ${fftw#fftw-} " /usr/share/doc/voq-veln/copyright \
+    || fail "the copyright file does not name ${fftw:-FFTW}, which the binaries contain"
+grep -qx 'License: GPL-2+' /usr/share/doc/voq-veln/copyright || fail "the copyright file has no GPL-2+ text (FFTW's licence)"
 
 # Purged, nothing of it remains.
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=120 voq-veln >"$work/purge.log" 2>&1 \

@@ -9,7 +9,8 @@
 #   kit            voq/             + base, the kit's typefaces
 #   preset menu    presets/menu/    + processor, kit
 #   editor         editor/          + preset menu, processor, kit, the product's resources
-#   app            app/             + editor and everything below
+#   a11y           a11y/            JUCE only (the screen-reader bridge reads any window)
+#   app            app/             + editor, a11y and everything below
 #   mic            mic/             + engine, base (the engine's JUCE set only)
 #   render         render/          + processor
 # A program file in a folder of no library is a fault too, so a new folder must be placed here.
@@ -24,7 +25,7 @@ if(NOT ROOT)
 endif()
 
 # Folder of each library, and what it may include (prefixes of project headers).
-set(_layers base engine preset_files processor kit preset_menu editor app mic render)
+set(_layers base engine preset_files processor kit preset_menu editor a11y app mic render)
 set(_base_folder "base/")
 set(_engine_folder "engine/")
 set(_preset_files_folder "presets/files/")
@@ -32,6 +33,7 @@ set(_processor_folder "processor/")
 set(_kit_folder "voq/")
 set(_preset_menu_folder "presets/menu/")
 set(_editor_folder "editor/")
+set(_a11y_folder "a11y/")
 set(_app_folder "app/")
 set(_mic_folder "mic/")
 set(_render_folder "render/")
@@ -43,7 +45,8 @@ set(_processor_may "processor/;${_engine_may};${_preset_files_may}")
 set(_kit_may "voq/;VoqResources.h;${_base_may}")
 set(_preset_menu_may "presets/menu/;${_processor_may};${_kit_may}")
 set(_editor_may "editor/;VelnResources.h;${_preset_menu_may}")
-set(_app_may "app/;${_editor_may}")
+set(_a11y_may "a11y/")
+set(_app_may "app/;a11y/;${_editor_may}")
 set(_mic_may "mic/;${_engine_may}")
 set(_render_may "render/;${_processor_may}")
 
@@ -77,7 +80,7 @@ endfunction()
 
 # True when the included name is a project header or a generated resource header.
 function(is_project_header name out)
-    if(name MATCHES "^(base|engine|processor|presets|voq|editor|app|mic|render|resources|tests|tools|bench)/"
+    if(name MATCHES "^(base|engine|processor|presets|voq|editor|a11y|app|mic|render|resources|tests|tools|bench)/"
        OR name MATCHES "^(Voq|Veln)Resources\\.h$")
         set(${out} TRUE PARENT_SCOPE)
     else()

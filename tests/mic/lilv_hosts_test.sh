@@ -19,13 +19,10 @@ need() {
     done
 }
 
+source "$(dirname "${BASH_SOURCE[0]}")/../support/dummy_jack.sh"
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/veln-lilv-XXXXXX")"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+# jalv is stopped and waited for before its server (jack_stop).
+trap 'jack_stop; rm -rf "$WORK"' EXIT
 export XDG_DATA_HOME="$WORK/data"   # no print file: AUTO
 
 fail() { echo "FAILED: $*"; [ -f "$WORK/jalv.txt" ] && tail -20 "$WORK/jalv.txt"; exit 1; }
@@ -69,24 +66,12 @@ lv2apply)
     done
     ;;
 jalv)
-    need jalv jackd jack_wait stdbuf
-    export JACK_DEFAULT_SERVER="veln_test_$$" JACK_NO_START_SERVER=1
-    jackd --no-realtime -d dummy -r 48000 -p 1024 > "$WORK/jackd.log" 2>&1 &
-    pids+=($!)
-    if ! jack_wait -w -t 20 > /dev/null; then
-        # JACK allows a few servers per machine; other users' servers can take every place.
-        # jackd may still be writing its refusal when jack_wait gives up: give it 5 s to exit.
-        for _ in $(seq 50); do kill -0 "${pids[0]}" 2> /dev/null || break; sleep 0.1; done
-        if grep -q "Too many servers already active" "$WORK/jackd.log"; then
-            echo "skipped: this machine already runs as many JACK servers as JACK allows"
-            exit 77
-        fi
-        fail "the dummy JACK server did not start: $(cat "$WORK/jackd.log")"
-    fi
+    need jalv stdbuf
+    jack_start "$WORK" 1024
     mkfifo "$WORK/commands"
     # Line-buffered, so its answers can be read while it runs.
     stdbuf -oL jalv -p -c humCut=0 "$URI" < "$WORK/commands" > "$WORK/jalv.txt" 2>&1 &
-    pids+=($!)
+    jack_client $!
     exec 3> "$WORK/commands"
 
     # wait_for <text>: up to 20 s for jalv to print it, asking for the outputs meanwhile.
@@ -105,6 +90,7 @@ jalv)
     echo "set reduction 0" >&3
     wait_for "reduction = 0.0" || fail "jalv did not set reduction"
     exec 3>&-
+    jack_stop
     cat "$WORK/jalv.txt"
     grep -q "humCut = 0.0" "$WORK/jalv.txt" || fail "jalv did not set humCut from its command line"
     echo "ok: jalv runs the plug-in with control ports alone; STUDIO reports 1024 samples"

@@ -2,37 +2,21 @@
 # check_jalv.sh <LV2 bundle> <LV2 URI>
 # The LV2 bundle in jalv (console, no UI) on a dummy JACK server: jalv lists each of the ten
 # parameters once, as a control with its default (no patch property besides), and takes a
-# value set on one. Skipped (exit 77) without jalv or jackd, or when the machine runs as many
-# JACK servers as JACK allows. (jalv hides the latency port, which is pprop:notOnGUI; the
-# plug-in's side of the ports is checked by the lv2host tests and in Ardour.)
+# value set on one. Skipped (exit 77) without jalv; the server is tests/support/dummy_jack.sh's,
+# so a full JACK registry or a leaked entry fails. (jalv hides the latency port, which is
+# pprop:notOnGUI; the plug-in's side of the ports is checked by the lv2host tests and in Ardour.)
 set -euo pipefail
 bundle="$1"; uri="$2"
-for tool in jalv jackd jack_wait; do
-    command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed (scripts/install-packages.sh installs it)"; exit 77; }
-done
+command -v jalv > /dev/null || { echo "SKIP: jalv is not installed (scripts/install-packages.sh installs it)"; exit 77; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/dummy_jack.sh"
 
 work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'jack_stop; rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" LV2_PATH="$(dirname "$bundle")"
 mkdir -p "$HOME"
 fail() { echo "FAIL: $*"; [ -f "$work/jalv.txt" ] && tail -30 "$work/jalv.txt"; exit 1; }
 
-export JACK_DEFAULT_SERVER="veln_plugin_$$" JACK_NO_START_SERVER=1
-jackd --no-realtime -d dummy -r 48000 -p 1024 > "$work/jackd.log" 2>&1 &
-pids+=($!)
-if ! jack_wait -w -t 20 > /dev/null; then
-    for _ in $(seq 50); do kill -0 "${pids[0]}" 2> /dev/null || break; sleep 0.1; done
-    if grep -q "Too many servers already active" "$work/jackd.log"; then
-        echo "SKIP: this machine already runs as many JACK servers as JACK allows"
-        exit 77
-    fi
-    fail "the dummy JACK server did not start: $(cat "$work/jackd.log")"
-fi
+jack_start "$work" 1024
 
 # Its console lists the controls on start and on "controls"; its input ends after the commands.
 # Under a loaded parallel run jalv now and then cannot reach a server that jack_wait has just
@@ -59,4 +43,5 @@ expected() {
 [ "$(block 1)" = "$(expected 0)" ] || fail "jalv's controls are not the ten parameters once each"
 [ "$(block 3)" = "$(expected 1)" ] || fail "after setting quality to 1 jalv's controls are not the parameters with STUDIO"
 block 1
+jack_stop
 echo "PASS"

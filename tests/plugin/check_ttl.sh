@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# check_ttl.sh <LV2 bundle>
+# check_ttl.sh <LV2 bundle> (the main bundle and the microphone's)
 # The bundle's Turtle validates against the LV2 schemas with no error, and names no empty e-mail
 # address. The schemas are the files of Debian's lv2-dev, not everything in /usr/lib/lv2, where
 # other plug-ins (with faults of their own) may be installed.

@@ -53,11 +53,11 @@ TEST_F (PresetNameRule, SaveAndRenameRefuseAFactoryNameWithTheSameSentence)
         const auto problem = p.presets.factoryNameProblem (typed.trim());
         ASSERT_TRUE (problem.contains ("factory preset")) << typed;
 
-        p.presets.currentName = "Before";
+        p.presets.setCurrentName ("Before");
         juce::String error;
         EXPECT_FALSE (p.presets.saveUserPreset (typed, error)) << typed;
         EXPECT_TRUE (error.contains ("factory preset")) << error;
-        EXPECT_EQ (p.presets.currentName, "Before");
+        EXPECT_EQ (p.presets.currentName(), "Before");
 
         EXPECT_FALSE (p.presets.renameUserPreset (mine, typed, error)) << typed;
         EXPECT_EQ (error, problem);
@@ -92,7 +92,7 @@ TEST_F (PresetNameRule, AnOldFileWithAFactoryNameIsFoundWhenItIsTheOneInForce)
 
     juce::String error;
     ASSERT_TRUE (p.presets.renameUserPreset (old, "Rap Tight (old)", error)) << error;
-    EXPECT_EQ (p.presets.currentName, "Rap Tight (old)");
+    EXPECT_EQ (p.presets.currentName(), "Rap Tight (old)");
 
     // A restored state naming the factory preset means the factory preset.
     p.presets.restoreName ("Rap Tight");
@@ -104,12 +104,12 @@ TEST_F (PresetNameRule, DeletingThePresetInForceNamesDefault)
 {
     const auto file = write ("Gone");
     ASSERT_TRUE (p.presets.loadUserPreset (file));
-    ASSERT_EQ (p.presets.currentName, "Gone");
+    ASSERT_EQ (p.presets.currentName(), "Gone");
 
     juce::String error;
     ASSERT_TRUE (p.presets.deleteUserPreset (file, error)) << error;
 
-    EXPECT_EQ (p.presets.currentName, "Default");
+    EXPECT_EQ (p.presets.currentName(), "Default");
     EXPECT_TRUE (p.presets.differsFromPreset());   // reduction 31 is not Default's
     EXPECT_EQ (p.presets.currentIndex (listUserPresets()), 0);
 }
@@ -124,5 +124,5 @@ TEST_F (PresetNameRule, DeletingAnotherPresetKeepsTheName)
 
     ASSERT_TRUE (p.presets.deleteUserPreset (other, error)) << error;
 
-    EXPECT_EQ (p.presets.currentName, "Kept");
+    EXPECT_EQ (p.presets.currentName(), "Kept");
 }

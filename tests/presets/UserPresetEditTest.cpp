@@ -76,18 +76,18 @@ TEST_F (PresetEdits, RenameKeepsTheContentAndTheCurrentNameFollows)
 {
     const auto mine = write ("Mine", "any bytes at all\n\x01");
     ASSERT_TRUE (p.presets.loadUserPreset (write ("Other")));
-    p.presets.currentName = "Mine";
+    p.presets.setCurrentName ("Mine");
 
     juce::String error;
     ASSERT_TRUE (p.presets.renameUserPreset (mine, "  Vocal take  ", error)) << error;
 
     EXPECT_FALSE (mine.exists());
     EXPECT_EQ (folder.getChildFile ("Vocal take.voqp").loadFileAsString(), "any bytes at all\n\x01");
-    EXPECT_EQ (p.presets.currentName, "Vocal take");
+    EXPECT_EQ (p.presets.currentName(), "Vocal take");
 
     // Renaming a preset that is not the current one leaves the current name alone.
     ASSERT_TRUE (p.presets.renameUserPreset (folder.getChildFile ("Other.voqp"), "Third", error)) << error;
-    EXPECT_EQ (p.presets.currentName, "Vocal take");
+    EXPECT_EQ (p.presets.currentName(), "Vocal take");
     EXPECT_EQ (namesIn (folder), (juce::StringArray { "Third.voqp", "Vocal take.voqp" }));
 }
 
@@ -95,7 +95,7 @@ TEST_F (PresetEdits, RenameRefusesExistingAndInvalidNamesAndChangesNothing)
 {
     const auto mine = write ("Mine");
     write ("Taken", "the other preset");
-    p.presets.currentName = "Mine";
+    p.presets.setCurrentName ("Mine");
 
     struct Case { const char* name; const char* reason; };
 
@@ -123,7 +123,7 @@ TEST_F (PresetEdits, RenameRefusesExistingAndInvalidNamesAndChangesNothing)
     EXPECT_EQ (namesIn (folder), (juce::StringArray { "Mine.voqp", "Taken.voqp" }));
     EXPECT_EQ (folder.getChildFile ("Taken.voqp").loadFileAsString(), "the other preset");
     EXPECT_EQ (folder.getChildFile ("Mine.voqp").loadFileAsString(), presetContent);
-    EXPECT_EQ (p.presets.currentName, "Mine");
+    EXPECT_EQ (p.presets.currentName(), "Mine");
 
     // A file gone in the meantime is reported too.
     mine.deleteFile();
@@ -271,7 +271,7 @@ TEST_F (PresetEdits, TheSettingsDifferFromThePresetOnlyWhileAPresetParameterIsMo
     // A failed load keeps the preset and its comparison.
     setReal (p, "reduction", 30.0f);
     EXPECT_FALSE (p.presets.loadUserPreset (folder.getChildFile ("Gone.voqp")));
-    EXPECT_EQ (p.presets.currentName, "Mine");
+    EXPECT_EQ (p.presets.currentName(), "Mine");
     EXPECT_TRUE (p.presets.differsFromPreset());
 
     // Renaming the preset in force keeps its comparison.
@@ -322,7 +322,7 @@ TEST_F (PresetEdits, ARestoredStateNamesItsPresetAndComparesWithIt)
         setReal (p, "breath", 10.0f);
         p.setStateInformation (block.getData(), (int) block.getSize());
 
-        EXPECT_EQ (p.presets.currentName, c.preset);
+        EXPECT_EQ (p.presets.currentName(), c.preset);
         EXPECT_EQ (p.presets.differsFromPreset(), c.differs) << c.preset << " " << (c.moved ? c.moved : "-");
     }
 
@@ -330,9 +330,9 @@ TEST_F (PresetEdits, ARestoredStateNamesItsPresetAndComparesWithIt)
     VelnProcessor saved;
     saved.presets.applyFactoryPreset (3);
     setReal (saved, "reduction", 5.0f);
-    saved.presets.currentName = "Lost";
+    saved.presets.setCurrentName ("Lost");
     const auto block = stateOf (saved);
     p.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (p.presets.currentName, "Lost");
+    EXPECT_EQ (p.presets.currentName(), "Lost");
     EXPECT_FALSE (p.presets.differsFromPreset());
 }

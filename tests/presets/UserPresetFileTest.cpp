@@ -98,7 +98,7 @@ TEST_F (UserPresets, SavedFileHasTheExactFormat)
         EXPECT_EQ (child->getStringAttribute ("v"), expectedValues[i]) << expectedIds[i];
     }
 
-    EXPECT_EQ (p.presets.currentName, "Mine");
+    EXPECT_EQ (p.presets.currentName(), "Mine");
 }
 
 TEST_F (UserPresets, NamesAreTrimmedAndCleaned)
@@ -119,7 +119,7 @@ TEST_F (UserPresets, NamesAreTrimmedAndCleaned)
     for (const auto& c : cases)
     {
         ASSERT_TRUE (p.presets.saveUserPreset (c.typed)) << c.typed;
-        EXPECT_EQ (p.presets.currentName, c.cleaned);
+        EXPECT_EQ (p.presets.currentName(), c.cleaned);
         EXPECT_TRUE (juce::File (folder.getFullPathName() + "/" + c.cleaned + ".voqp").existsAsFile()) << c.cleaned;
     }
 
@@ -130,18 +130,18 @@ TEST_F (UserPresets, NamesAreTrimmedAndCleaned)
     for (const auto& file : files)
     {
         EXPECT_TRUE (p.presets.loadUserPreset (file)) << file.getFullPathName();
-        EXPECT_EQ (p.presets.currentName + ".voqp", file.getFileName());
+        EXPECT_EQ (p.presets.currentName() + ".voqp", file.getFileName());
     }
 }
 
 TEST_F (UserPresets, EmptyNamesSaveNothing)
 {
-    p.presets.currentName = "Before";
+    p.presets.setCurrentName ("Before");
 
     for (auto* typed : { "", "   ", ":#?", " / " })
     {
         EXPECT_FALSE (p.presets.saveUserPreset (typed)) << typed;
-        EXPECT_EQ (p.presets.currentName, "Before");
+        EXPECT_EQ (p.presets.currentName(), "Before");
     }
 
     EXPECT_EQ (listUserPresets().size(), 0);
@@ -165,10 +165,10 @@ TEST_F (UserPresets, FailedWriteIsSilentAndKeepsTheName)
     // A file where the folder should be: nothing can be written inside it.
     folder.deleteRecursively();
     ASSERT_TRUE (folder.replaceWithText ("in the way"));
-    p.presets.currentName = "Before";
+    p.presets.setCurrentName ("Before");
 
     EXPECT_FALSE (p.presets.saveUserPreset ("Blocked"));
-    EXPECT_EQ (p.presets.currentName, "Before");
+    EXPECT_EQ (p.presets.currentName(), "Before");
     folder.deleteFile();
 }
 
@@ -193,7 +193,7 @@ TEST_F (UserPresets, SaveAndLoadRoundTripLeavesListenAlone)
     }
 
     EXPECT_EQ (raw (q, "listen"), 0.0f);
-    EXPECT_EQ (q.presets.currentName, "Trip");
+    EXPECT_EQ (q.presets.currentName(), "Trip");
 }
 
 TEST_F (UserPresets, RootTagIsComparedIgnoringCase)
@@ -201,12 +201,12 @@ TEST_F (UserPresets, RootTagIsComparedIgnoringCase)
     const auto lower = write ("lower.voqp", presetText ("<P id=\"reduction\" v=\"7.0\"/>", "voqpreset"));
     EXPECT_TRUE (p.presets.loadUserPreset (lower));
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 7.0f);
-    EXPECT_EQ (p.presets.currentName, "lower");
+    EXPECT_EQ (p.presets.currentName(), "lower");
 
     const auto other = write ("other.voqp", presetText ("<P id=\"reduction\" v=\"9.0\"/>", "PRESET"));
     EXPECT_FALSE (p.presets.loadUserPreset (other));
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 7.0f);
-    EXPECT_EQ (p.presets.currentName, "lower");
+    EXPECT_EQ (p.presets.currentName(), "lower");
 }
 
 TEST_F (UserPresets, PartialFilesChangeOnlyWhatTheyList)
@@ -226,7 +226,7 @@ TEST_F (UserPresets, PartialFilesChangeOnlyWhatTheyList)
                                          "<P id=\"listen\" v=\"1.0\"/>"
                                          "<P v=\"3.0\"/>"));
     ASSERT_TRUE (p.presets.loadUserPreset (file));
-    EXPECT_EQ (p.presets.currentName, "Only Reduction");
+    EXPECT_EQ (p.presets.currentName(), "Only Reduction");
 
     for (int i = 0; i < ParamIds::count; ++i)
     {
@@ -294,7 +294,7 @@ TEST_F (UserPresets, UnreadableFilesChangeNothing)
     {
         EXPECT_FALSE (p.presets.loadUserPreset (file)) << file.getFullPathName();
         EXPECT_FLOAT_EQ (raw (p, "reduction"), 3.0f);
-        EXPECT_EQ (p.presets.currentName, "Noisy Room");
+        EXPECT_EQ (p.presets.currentName(), "Noisy Room");
     }
 }
 
@@ -325,7 +325,7 @@ TEST_F (UserPresets, CurrentIndexPrefersFactoryNames)
 
     for (const auto& c : cases)
     {
-        p.presets.currentName = c.name;
+        p.presets.setCurrentName (c.name);
         EXPECT_EQ (p.presets.currentIndex (files), c.index) << c.name;
     }
 }
@@ -335,34 +335,34 @@ TEST_F (UserPresets, SteppingWrapsThroughFactoryAndUserPresets)
     // No user files: Studio Polish -> Default -> Studio Polish.
     p.presets.applyFactoryPreset (8);
     p.presets.step (1);
-    EXPECT_EQ (p.presets.currentName, "Default");
+    EXPECT_EQ (p.presets.currentName(), "Default");
     p.presets.step (-1);
-    EXPECT_EQ (p.presets.currentName, "Studio Polish");
+    EXPECT_EQ (p.presets.currentName(), "Studio Polish");
     EXPECT_FLOAT_EQ (raw (p, "quality"), 1.0f);
 
     write ("b.voqp", presetText ("<P id=\"reduction\" v=\"2.0\"/>"));
     write ("A.voqp", presetText ("<P id=\"reduction\" v=\"1.0\"/>"));
 
     p.presets.step (1);
-    EXPECT_EQ (p.presets.currentName, "A");
+    EXPECT_EQ (p.presets.currentName(), "A");
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 1.0f);
     p.presets.step (1);
-    EXPECT_EQ (p.presets.currentName, "b");
+    EXPECT_EQ (p.presets.currentName(), "b");
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 2.0f);
     p.presets.step (1);
-    EXPECT_EQ (p.presets.currentName, "Default");
+    EXPECT_EQ (p.presets.currentName(), "Default");
     p.presets.step (-1);
-    EXPECT_EQ (p.presets.currentName, "b");
+    EXPECT_EQ (p.presets.currentName(), "b");
 }
 
 TEST_F (UserPresets, SteppingFromAnUnknownNameGoesToDefault)
 {
     for (int delta : { 1, -1 })
     {
-        p.presets.currentName = "Restored From Elsewhere";
+        p.presets.setCurrentName ("Restored From Elsewhere");
         setReal (p, "reduction", 3.0f);
         p.presets.step (delta);
-        EXPECT_EQ (p.presets.currentName, "Default");
+        EXPECT_EQ (p.presets.currentName(), "Default");
         EXPECT_FLOAT_EQ (raw (p, "reduction"), 18.0f);
     }
 }
@@ -373,10 +373,10 @@ TEST_F (UserPresets, SteppingOntoABrokenFileChangesNothing)
     p.presets.applyFactoryPreset (8);
     setReal (p, "reduction", 3.0f);
     p.presets.step (1);
-    EXPECT_EQ (p.presets.currentName, "Studio Polish");
+    EXPECT_EQ (p.presets.currentName(), "Studio Polish");
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 3.0f);
 
     // The next step starts from the same place again.
     p.presets.step (1);
-    EXPECT_EQ (p.presets.currentName, "Studio Polish");
+    EXPECT_EQ (p.presets.currentName(), "Studio Polish");
 }

@@ -105,26 +105,26 @@ TEST (UndoHistory, APresetChangeIsOneStepWithItsName)
     p.presets.applyFactoryPreset (2);
     p.parameters.copyState();
     const auto presetSmooth = raw (p, "smooth");
-    EXPECT_EQ (p.presets.currentName, table[2].name);
+    EXPECT_EQ (p.presets.currentName(), table[2].name);
 
     p.presets.step (1);
     p.parameters.copyState();
-    EXPECT_EQ (p.presets.currentName, table[3].name);
+    EXPECT_EQ (p.presets.currentName(), table[3].name);
 
     ASSERT_TRUE (p.undoManager.undo());
-    EXPECT_EQ (p.presets.currentName, table[2].name);
+    EXPECT_EQ (p.presets.currentName(), table[2].name);
     EXPECT_FLOAT_EQ (raw (p, "smooth"), presetSmooth);
     EXPECT_FALSE (p.presets.differsFromPreset());
 
     ASSERT_TRUE (p.undoManager.undo());
-    EXPECT_EQ (p.presets.currentName, "Default");
+    EXPECT_EQ (p.presets.currentName(), "Default");
     EXPECT_FLOAT_EQ (raw (p, "smooth"), smoothBefore);
     EXPECT_TRUE (p.presets.differsFromPreset());   // the hand edit is back, and so is its mark
     EXPECT_FALSE (p.undoManager.canUndo());
 
     ASSERT_TRUE (p.undoManager.redo());
     ASSERT_TRUE (p.undoManager.redo());
-    EXPECT_EQ (p.presets.currentName, table[3].name);
+    EXPECT_EQ (p.presets.currentName(), table[3].name);
     EXPECT_FALSE (p.presets.differsFromPreset());
 }
 

@@ -99,18 +99,18 @@ TEST (HostileInput, StatesAreRefusedWithAReasonAndChangeNothing)
     for (const auto& c : cases)
     {
         VelnProcessor p;
-        p.presets.currentName = "Mine";
+        p.presets.setCurrentName ("Mine");
         setReal (p, "reduction", 3.0f);
         juce::String error;
 
         EXPECT_FALSE (p.restoreState (c.block.getData(), c.block.getSize(), error)) << c.name;
         EXPECT_TRUE (error.startsWith ("is not a saved VOQ-VELN state: it ") && error.contains (c.why)) << c.name << ": " << error;
-        EXPECT_EQ (p.presets.currentName, "Mine") << c.name;
+        EXPECT_EQ (p.presets.currentName(), "Mine") << c.name;
         EXPECT_FLOAT_EQ (raw (p, "reduction"), 3.0f) << c.name;
 
         // A host's restore takes the same way and is ignored as quietly.
         restore (p, c.block);
-        EXPECT_EQ (p.presets.currentName, "Mine") << c.name;
+        EXPECT_EQ (p.presets.currentName(), "Mine") << c.name;
     }
 }
 
@@ -133,19 +133,19 @@ TEST (HostileInput, StatesAtTheLimitsAndInOtherFormsAreRead)
         VelnProcessor p;
         juce::String error;
         EXPECT_TRUE (p.restoreState (c.block.getData(), c.block.getSize(), error)) << c.name << ": " << error;
-        EXPECT_EQ (p.presets.currentName, "Good") << c.name;
+        EXPECT_EQ (p.presets.currentName(), "Good") << c.name;
         EXPECT_FLOAT_EQ (raw (p, "reduction"), 12.5f) << c.name;
     }
 
     // Multi-byte text, markup and control characters survive a save and a restore.
     VelnProcessor p;
     const auto name = juce::String (juce::CharPointer_UTF8 ("Stimme \xc3\x84\xc3\x96 \xe2\x9c\x93 \xf0\x9f\x8e\xa4 A&B <C> \"D\" 'E' \t\r\n\x01\x1f"));
-    p.presets.currentName = name;
+    p.presets.setCurrentName (name);
     const auto saved = stateOf (p);
-    p.presets.currentName = "Other";
+    p.presets.setCurrentName ("Other");
     juce::String error;
     EXPECT_TRUE (p.restoreState (saved.getData(), saved.getSize(), error)) << error;
-    EXPECT_EQ (p.presets.currentName, name);
+    EXPECT_EQ (p.presets.currentName(), name);
 }
 
 TEST (HostileInput, PresetFilesAreRefusedWithAReasonAndLeftAsTheyWere)
@@ -184,13 +184,13 @@ TEST (HostileInput, PresetFilesAreRefusedWithAReasonAndLeftAsTheyWere)
         }
 
         VelnProcessor p;
-        p.presets.currentName = "Mine";
+        p.presets.setCurrentName ("Mine");
         setReal (p, "reduction", 3.0f);
         juce::String error;
 
         EXPECT_FALSE (p.presets.loadUserPreset (c.file, error)) << c.name;
         EXPECT_TRUE (error.contains (c.why)) << c.name << ": " << error;
-        EXPECT_EQ (p.presets.currentName, "Mine") << c.name;
+        EXPECT_EQ (p.presets.currentName(), "Mine") << c.name;
         EXPECT_FLOAT_EQ (raw (p, "reduction"), 3.0f) << c.name;
 
         if (! c.content.empty())

@@ -37,7 +37,7 @@ TEST (OutOfFloatRangeValues, InAPresetFileAreClampedToTheRange)
     EXPECT_FLOAT_EQ (raw (p, "breath"), 0.0f);
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 40.0f);
     EXPECT_FLOAT_EQ (raw (p, "keepBreaths"), 1.0f);
-    EXPECT_EQ (p.presets.currentName, "Huge");
+    EXPECT_EQ (p.presets.currentName(), "Huge");
 }
 
 TEST (OutOfFloatRangeValues, InAStateAreClampedToTheRange)
@@ -54,5 +54,5 @@ TEST (OutOfFloatRangeValues, InAStateAreClampedToTheRange)
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 40.0f);
     EXPECT_FLOAT_EQ (raw (p, "threshold"), -80.0f);
     EXPECT_FLOAT_EQ (raw (p, "quality"), 1.0f);
-    EXPECT_EQ (p.presets.currentName, "Big");
+    EXPECT_EQ (p.presets.currentName(), "Big");
 }

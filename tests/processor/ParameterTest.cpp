@@ -6,35 +6,11 @@ namespace
 {
 const juce::String minus (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
 
-struct FloatRow
+/** The label hosts show: the table's, or none. */
+juce::String labelOf (const paramtable::Definition& d)
 {
-    const char* id;
-    const char* name;
-    float start, end, defaultValue;
-    const char* label;
-};
-
-const FloatRow floatRows[] = {
-    { "reduction",   "Reduction",   0.0f,   40.0f,  18.0f,  "dB" },
-    { "threshold",   "Threshold",   -80.0f, -20.0f, -52.0f, "" },
-    { "sensitivity", "Sensitivity", 0.0f,   100.0f, 60.0f,  "" },
-    { "smooth",      "Smooth",      0.0f,   100.0f, 35.0f,  "" },
-    { "breath",      "Breath",      0.0f,   100.0f, 80.0f,  "" },
-};
-
-struct SwitchRow
-{
-    const char* id;
-    const char* name;
-    bool defaultValue;
-};
-
-const SwitchRow switchRows[] = {
-    { "keepBreaths", "Keep Breaths", true },
-    { "listen",      "Listen Noise", false },
-    { "humCut",      "Low Hum Cut",  true },
-    { "auto",        "Auto",         true },
-};
+    return d.label != nullptr ? juce::String (d.label) : juce::String();
+}
 }
 
 TEST (ParameterSet, HostSeesTenParametersInOrder)
@@ -57,82 +33,116 @@ TEST (ParameterSet, HostSeesTenParametersInOrder)
     }
 }
 
-TEST (ParameterSet, FloatParametersHaveExactRangesDefaultsAndLabels)
+// The processor's parameters are made from the one table (base/ParameterTable.h); these compare
+// every field of every row with what a host sees. The values themselves are pinned independently
+// by the validator (tools/validator/Expected.h), which checks the built plug-ins from outside.
+TEST (ParameterSet, FloatParametersHaveTheTablesRangesDefaultsAndLabels)
 {
     VelnProcessor p;
+    int floats = 0;
 
-    for (const auto& row : floatRows)
+    for (const auto& d : paramtable::definitions)
     {
-        SCOPED_TRACE (row.id);
-        auto* f = dynamic_cast<juce::AudioParameterFloat*> (p.parameters.getParameter (row.id));
+        if (d.kind != paramtable::Kind::continuous)
+            continue;
+
+        SCOPED_TRACE (d.id);
+        ++floats;
+        auto* f = dynamic_cast<juce::AudioParameterFloat*> (p.parameters.getParameter (d.id));
         ASSERT_NE (f, nullptr);
-        EXPECT_EQ (f->getName (100), row.name);
-        EXPECT_EQ (f->getLabel(), row.label);
-        EXPECT_FLOAT_EQ (f->range.start, row.start);
-        EXPECT_FLOAT_EQ (f->range.end, row.end);
-        EXPECT_FLOAT_EQ (f->range.interval, 0.1f);
+        EXPECT_EQ (f->getName (100), d.name);
+        EXPECT_EQ (f->getLabel(), labelOf (d));
+        EXPECT_FLOAT_EQ (f->range.start, d.minimum);
+        EXPECT_FLOAT_EQ (f->range.end, d.maximum);
+        EXPECT_FLOAT_EQ (f->range.interval, d.step);
         EXPECT_FLOAT_EQ (f->range.skew, 1.0f);
         EXPECT_FALSE (f->range.symmetricSkew);
-        EXPECT_FLOAT_EQ (f->convertFrom0to1 (static_cast<juce::AudioProcessorParameter*> (f)->getDefaultValue()), row.defaultValue);
-        EXPECT_FLOAT_EQ (raw (p, row.id), row.defaultValue);
+        EXPECT_FLOAT_EQ (f->convertFrom0to1 (static_cast<juce::AudioProcessorParameter*> (f)->getDefaultValue()), d.defaultValue);
+        EXPECT_FLOAT_EQ (raw (p, d.id), d.defaultValue);
         EXPECT_TRUE (f->isAutomatable());
         EXPECT_FALSE (f->isMetaParameter());
         EXPECT_FALSE (f->isOrientationInverted());
         EXPECT_EQ (f->getCategory(), juce::AudioProcessorParameter::genericParameter);
+
+        // The host's text is the parameter's text function of the real value, over the range.
+        const auto text = parameterTextFunction (d);
+        ASSERT_NE (text, nullptr);
+
+        for (const float v : { d.minimum, d.defaultValue, d.maximum })
+            EXPECT_EQ (static_cast<juce::AudioProcessorParameter*> (f)->getText (f->convertTo0to1 (v), 0), text (v)) << v;
     }
+
+    EXPECT_EQ (floats, 5);
 }
 
-TEST (ParameterSet, SwitchesAndLatencyChoice)
+TEST (ParameterSet, SwitchesAndLatencyChoiceFollowTheTable)
 {
     VelnProcessor p;
 
-    for (const auto& row : switchRows)
+    for (const auto& d : paramtable::definitions)
     {
-        SCOPED_TRACE (row.id);
-        auto* b = dynamic_cast<juce::AudioParameterBool*> (p.parameters.getParameter (row.id));
-        ASSERT_NE (b, nullptr);
-        EXPECT_EQ (b->getName (100), row.name);
-        EXPECT_EQ (b->getLabel(), "");
-        EXPECT_EQ (b->get(), row.defaultValue);
-        EXPECT_FLOAT_EQ (raw (p, row.id), row.defaultValue ? 1.0f : 0.0f);
+        SCOPED_TRACE (d.id);
+        auto* ranged = p.parameters.getParameter (d.id);
+        ASSERT_NE (ranged, nullptr);
+        auto& asHost = static_cast<juce::AudioProcessorParameter&> (*ranged);
+
+        if (d.kind == paramtable::Kind::toggle)
+        {
+            auto* b = dynamic_cast<juce::AudioParameterBool*> (ranged);
+            ASSERT_NE (b, nullptr);
+            EXPECT_EQ (b->getName (100), d.name);
+            EXPECT_EQ (b->getLabel(), "");
+            EXPECT_EQ (b->get(), d.defaultValue > 0.5f);
+            EXPECT_FLOAT_EQ (raw (p, d.id), d.defaultValue);
+        }
+        else if (d.kind == paramtable::Kind::choice)
+        {
+            auto* q = dynamic_cast<juce::AudioParameterChoice*> (ranged);
+            ASSERT_NE (q, nullptr);
+            EXPECT_EQ (q->getName (100), d.name);
+            ASSERT_EQ (q->choices.size(), d.numChoices);
+
+            for (int c = 0; c < d.numChoices; ++c)
+            {
+                EXPECT_EQ (q->choices[c], d.choices[c]);
+                EXPECT_EQ (asHost.getText ((float) c / (float) (d.numChoices - 1), 100), d.choices[c]);
+            }
+
+            EXPECT_EQ (q->getIndex(), (int) d.defaultValue);
+            EXPECT_EQ (asHost.getNumSteps(), d.numChoices);
+            EXPECT_EQ (asHost.getCurrentValueAsText(), d.choices[(int) d.defaultValue]);
+        }
     }
 
-    auto* q = dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter ("quality"));
-    ASSERT_NE (q, nullptr);
-    EXPECT_EQ (q->getName (100), "Latency");
-    EXPECT_EQ (q->choices, (juce::StringArray { "LIVE", "STUDIO" }));
-    EXPECT_EQ (q->getIndex(), 0);
-    auto& asHost = static_cast<juce::AudioProcessorParameter&> (*q);
-    EXPECT_EQ (asHost.getNumSteps(), 2);
-    EXPECT_EQ (asHost.getCurrentValueAsText(), "LIVE");
-    EXPECT_EQ (asHost.getText (1.0f, 100), "STUDIO");
+    // The latency choice, as the options menu and the hosts show it.
     EXPECT_EQ (p.getParameters()[9]->getName (100), "Latency");
+    EXPECT_EQ (p.getParameters()[9]->getText (1.0f, 100), "STUDIO");
 }
 
-TEST (ParameterSet, FormatDbSignsAndZero)
+TEST (ParameterSet, AContinuousParameterWithoutATextOfItsOwnIsWrittenInItsUnit)
 {
-    struct Case { float value; juce::String text; };
+    // Rows a later parameter could have; each gets a text function, never none.
+    struct Case
+    {
+        paramtable::Unit unit;
+        float value;
+        juce::String text;
+    };
+
     const Case cases[] = {
-        { 0.0f,   "0 dB" },
-        { 0.04f,  "0 dB" },
-        { -0.04f, "0 dB" },
-        { 3.0f,   "+3 dB" },
-        { 18.3f,  "+18.3 dB" },
-        { -18.0f, minus + "18 dB" },
-        { -12.5f, minus + "12.5 dB" },
-        { 0.05f,  "+0.05 dB" },
+        { paramtable::Unit::decibels, -3.5f, minus + "3.5 dB" },
+        { paramtable::Unit::percent,  42.0f, "42 %" },
+        { paramtable::Unit::none,     2.5f,  "2.5" },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (formatDb (c.value), c.text) << c.value;
-
-    // The minus sign is U+2212 (E2 88 92), never an ASCII hyphen.
-    const auto utf8 = formatDb (-18.0f).toStdString();
-    ASSERT_GE (utf8.size(), 3u);
-    EXPECT_EQ ((unsigned char) utf8[0], 0xe2);
-    EXPECT_EQ ((unsigned char) utf8[1], 0x88);
-    EXPECT_EQ ((unsigned char) utf8[2], 0x92);
-    EXPECT_EQ (utf8.find ('-'), std::string::npos);
+    {
+        const paramtable::Definition later { "later", "Later", paramtable::Kind::continuous, -10.0f, 100.0f, 0.0f, 0.1f,
+                                             c.unit, nullptr, nullptr, 0 };
+        const auto text = parameterTextFunction (later);
+        ASSERT_NE (text, nullptr);
+        EXPECT_EQ (text (c.value), c.text);
+    }
 }
 
 TEST (ParameterSet, ValueTextsOfTheFloatParameters)

@@ -69,7 +69,7 @@ struct HostLog final : juce::AudioProcessorListener
 TEST (PresetManager, StartsAsDefaultWithListenExcluded)
 {
     VelnProcessor p;
-    EXPECT_EQ (p.presets.currentName, "Default");
+    EXPECT_EQ (p.presets.currentName(), "Default");
     EXPECT_EQ (p.presets.excludedIds, juce::StringArray ("listen"));
     EXPECT_EQ (p.presets.factoryPresets.size(), 9u);
 }
@@ -125,7 +125,7 @@ TEST (PresetManager, EachPresetSetsExactlyItsValuesAndResetsHumCutAndAutoButNotL
         EXPECT_EQ (raw (p, "humCut"), 1.0f);
         EXPECT_EQ (raw (p, "auto"), 1.0f);
         EXPECT_EQ (raw (p, "listen"), 1.0f);
-        EXPECT_EQ (p.presets.currentName, row.name);
+        EXPECT_EQ (p.presets.currentName(), row.name);
     }
 }
 
@@ -178,7 +178,7 @@ TEST (PresetManager, OutOfRangeIndicesChangeNothing)
     p.removeListener (&log);
     EXPECT_TRUE (log.events.empty());
     EXPECT_EQ (allValues (p), before);
-    EXPECT_EQ (p.presets.currentName, "Noisy Room");
+    EXPECT_EQ (p.presets.currentName(), "Noisy Room");
 }
 
 TEST (PresetManager, NameStaysAfterManualChanges)
@@ -186,7 +186,7 @@ TEST (PresetManager, NameStaysAfterManualChanges)
     VelnProcessor p;
     p.presets.applyFactoryPreset (2);
     setReal (p, "reduction", 3.0f);
-    EXPECT_EQ (p.presets.currentName, "Noisy Room");
+    EXPECT_EQ (p.presets.currentName(), "Noisy Room");
 }
 
 TEST (PresetManager, GentleTouchTurnsTheThresholdOff)

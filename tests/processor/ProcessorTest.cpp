@@ -97,14 +97,14 @@ TEST (Processor, ProgramsAreTheFactoryPresets)
     EXPECT_EQ (p.getProgramName (-1), "");
 
     p.setCurrentProgram (3);
-    EXPECT_EQ (p.presets.currentName, "Fan / AC Hiss");
+    EXPECT_EQ (p.presets.currentName(), "Fan / AC Hiss");
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 22.0f);
     EXPECT_EQ (p.getCurrentProgram(), 3);
 
     setReal (p, "reduction", 5.0f);
     p.setCurrentProgram (9);
     p.setCurrentProgram (-1);
-    EXPECT_EQ (p.presets.currentName, "Fan / AC Hiss");
+    EXPECT_EQ (p.presets.currentName(), "Fan / AC Hiss");
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 5.0f);
 
     p.changeProgramName (0, "Renamed");

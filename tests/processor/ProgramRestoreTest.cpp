@@ -64,7 +64,7 @@ TEST (ProgramRestore, ProgramResentAfterTheStateKeepsTheRestoredValues)
 
     p.setCurrentProgram (studioPolish);
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 25.0f);
-    EXPECT_EQ (p.presets.currentName, "Studio Polish");
+    EXPECT_EQ (p.presets.currentName(), "Studio Polish");
 
     // Only the one re-sent right after the restore: choosing it again applies it.
     p.setCurrentProgram (studioPolish);
@@ -77,7 +77,7 @@ TEST (ProgramRestore, AnotherProgramAfterTheStateIsApplied)
     restore (p, polishChangedState());
 
     p.setCurrentProgram (2);
-    EXPECT_EQ (p.presets.currentName, "Noisy Room");
+    EXPECT_EQ (p.presets.currentName(), "Noisy Room");
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 26.0f);
 }
 
@@ -117,12 +117,12 @@ TEST (ProgramRestore, ProgramFromAHostThreadIsAppliedOnTheMessageThread)
     // Answered at once, applied when the message thread runs.
     EXPECT_EQ (p.getCurrentProgram(), studioPolish);
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 18.0f);
-    dispatchUntil ([&] { return p.presets.currentName == "Studio Polish"; });
+    dispatchUntil ([&] { return p.presets.currentName() == "Studio Polish"; });
     p.removeListener (&ear);
     EXPECT_GT (ear.changes.load(), 0);
     EXPECT_EQ (ear.offMessageThread.load(), 0);
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 16.0f);
-    EXPECT_EQ (p.presets.currentName, "Studio Polish");
+    EXPECT_EQ (p.presets.currentName(), "Studio Polish");
     EXPECT_EQ (p.getLatencySamples(), p.engine.frameSizeFor (QualityMode::Studio));
 }
 

@@ -74,7 +74,7 @@ juce::MemoryBlock richState()
     setReal (p, "humCut", 0.0f);
     setReal (p, "auto", 0.0f);
     setReal (p, "quality", 1.0f);
-    p.presets.currentName = "My Voice";
+    p.presets.setCurrentName ("My Voice");
     givePrint (p, rampPrint());
     return stateOf (p);
 }
@@ -108,7 +108,7 @@ TEST (State, BlockLayoutIsMagicLengthTextAndZeroByte)
 TEST (State, DocumentHasRootAttributesInOrderAndOneParamPerParameter)
 {
     VelnProcessor p;
-    p.presets.currentName = "Noisy Room";
+    p.presets.setCurrentName ("Noisy Room");
     const auto xml = xmlOf (stateOf (p));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "VOQVELN");
@@ -173,7 +173,7 @@ TEST (State, RoundTripRestoresEveryParameterTheNameAndThePrint)
     EXPECT_EQ (raw (q, "humCut"), 0.0f);
     EXPECT_EQ (raw (q, "auto"), 0.0f);
     EXPECT_EQ (raw (q, "quality"), 1.0f);
-    EXPECT_EQ (q.presets.currentName, "My Voice");
+    EXPECT_EQ (q.presets.currentName(), "My Voice");
 
     EXPECT_EQ (publishedPrint (q), rampPrint());
     EXPECT_TRUE (q.engine.loadPrintPending());
@@ -227,7 +227,7 @@ TEST (State, EmptyPrintKeepsTheEnginesPrint)
     // Without the attribute at all, the same.
     restore (p, blockFromText (withRoot ("preset=\"x\">" + juce::String (sampleParams))));
     EXPECT_EQ (publishedPrint (p), rampPrint());
-    EXPECT_EQ (p.presets.currentName, "x");
+    EXPECT_EQ (p.presets.currentName(), "x");
 }
 
 TEST (State, PrintsOfTheWrongSizeOrWithBadValuesAreRefusedWithTheReason)
@@ -278,7 +278,7 @@ TEST (State, PrintsOfTheWrongSizeOrWithBadValuesAreRefusedWithTheReason)
         EXPECT_EQ (publishedPrint (p), own) << c.text.substring (0, 40);
         EXPECT_FALSE (p.engine.loadPrintPending());
         // The rest of the state still applies.
-        EXPECT_EQ (p.presets.currentName, "P");
+        EXPECT_EQ (p.presets.currentName(), "P");
         EXPECT_NEAR (raw (p, "reduction"), 30.0f, 1.0e-4f);
 
         // A host's restore, which cannot be told, keeps the print as well.
@@ -286,7 +286,7 @@ TEST (State, PrintsOfTheWrongSizeOrWithBadValuesAreRefusedWithTheReason)
         givePrint (host, own);
         restore (host, block);
         EXPECT_EQ (publishedPrint (host), own) << c.text.substring (0, 40);
-        EXPECT_EQ (host.presets.currentName, "P");
+        EXPECT_EQ (host.presets.currentName(), "P");
     }
 
     // 512 bytes that are good replace the print, without a warning.
@@ -305,7 +305,7 @@ TEST (State, LowerCaseRootIsAcceptedAndSavedBackUnderTheOwnRoot)
 {
     VelnProcessor p;
     restore (p, blockFromText (withRoot ("preset=\"Lower\">" + juce::String (sampleParams), "voqveln")));
-    EXPECT_EQ (p.presets.currentName, "Lower");
+    EXPECT_EQ (p.presets.currentName(), "Lower");
     EXPECT_NEAR (raw (p, "reduction"), 30.0f, 1.0e-4f);
     EXPECT_EQ (raw (p, "listen"), 1.0f);
 
@@ -319,7 +319,7 @@ TEST (State, ForeignRootsChangeNothing)
     for (auto* tag : { "VOQPRESET", "VOQVELN2", "PARAM", "Parameters" })
     {
         VelnProcessor p;
-        p.presets.currentName = "Mine";
+        p.presets.setCurrentName ("Mine");
         givePrint (p, rampPrint());
         const auto before = stateText (p);
 
@@ -333,12 +333,12 @@ TEST (State, ForeignRootsChangeNothing)
 TEST (State, MissingPresetAttributeMeansDefault)
 {
     VelnProcessor p;
-    p.presets.currentName = "Noisy Room";
+    p.presets.setCurrentName ("Noisy Room");
     restore (p, blockFromText (withRoot (">" + juce::String (sampleParams))));
-    EXPECT_EQ (p.presets.currentName, "Default");
+    EXPECT_EQ (p.presets.currentName(), "Default");
 
     restore (p, blockFromText (withRoot ("preset=\"\">")));
-    EXPECT_EQ (p.presets.currentName, "");
+    EXPECT_EQ (p.presets.currentName(), "");
 }
 
 TEST (State, MalformedBlocksChangeNothing)
@@ -372,7 +372,7 @@ TEST (State, MalformedBlocksChangeNothing)
     for (const auto& block : blocks)
     {
         VelnProcessor p;
-        p.presets.currentName = "Mine";
+        p.presets.setCurrentName ("Mine");
         setReal (p, "reduction", 3.0f);
         const auto before = stateText (p);
         restore (p, block);
@@ -424,7 +424,7 @@ TEST (State, NonFiniteParamValuesAreIgnoredForThatParameter)
     EXPECT_FLOAT_EQ (raw (p, "smooth"), 44.0f);
     EXPECT_FLOAT_EQ (raw (p, "breath"), 12.0f);
     EXPECT_EQ (raw (p, "humCut"), 1.0f);
-    EXPECT_EQ (p.presets.currentName, "N");
+    EXPECT_EQ (p.presets.currentName(), "N");
 
     // The values that stayed are what the next save writes.
     const auto xml = xmlOf (stateOf (p));
@@ -477,7 +477,7 @@ TEST (State, ParamValuesThatAreNotNumbersKeepTheCurrentValueAndAreNotWrittenBack
 
         ASSERT_TRUE (p.restoreState (block.getData(), block.getSize(), error, &warnings)) << error;
         EXPECT_FLOAT_EQ (raw (p, c.id), c.after) << c.id << " = \"" << c.text << "\"";
-        EXPECT_EQ (p.presets.currentName, "N");
+        EXPECT_EQ (p.presets.currentName(), "N");
 
         const bool refused = c.before == c.after;
         ASSERT_EQ (warnings.values.size(), refused ? 1 : 0) << c.text;

@@ -290,22 +290,67 @@ TEST_F (BatchPaths, NamesThatAreNotUtf8AreRendered)
     EXPECT_TRUE (log.contains ("4 files: 0 done, 4 skipped (up to date)")) << log;
 }
 
-// Named on the command line, such a name cannot be carried through as text: it is refused by
-// name (status 1), never turned into another name.
-TEST_F (BatchPaths, ArgumentThatIsNotUtf8IsRefusedByName)
+// Named on the command line, such names work as INPUT and OUTPUT of either form, byte for byte
+// as under plain names; an option that reads or writes a side file takes UTF-8 names only.
+TEST_F (BatchPaths, ArgumentsThatAreNotUtf8)
 {
-    const auto command = "cd '" + scratch.folder.getFullPathName() + "' && '" + juce::String (VELN_RENDER_EXE)
-                       + "' \"$(printf 'caf\\351.wav')\" out.wav 2>&1; echo \"status $?\"";
-    std::FILE* pipe = ::popen (command.toRawUTF8(), "r");
-    ASSERT_NE (pipe, nullptr);
-    std::string output;
-    char buffer[512];
+    const auto shell = [this] (const juce::String& arguments)
+    {
+        const auto command = "cd '" + scratch.folder.getFullPathName() + "' && e=$(printf '\\351') && '"
+                           + juce::String (VELN_RENDER_EXE) + "' --quiet " + arguments + " 2>&1; echo \"status $?\"";
+        std::FILE* pipe = ::popen (command.toRawUTF8(), "r");
+        std::string output;
+        char buffer[512];
 
-    while (const auto got = std::fread (buffer, 1, sizeof (buffer), pipe))
-        output.append (buffer, got);
+        while (pipe != nullptr)
+        {
+            const auto got = std::fread (buffer, 1, sizeof (buffer), pipe);
 
-    ::pclose (pipe);
-    EXPECT_NE (output.find ("argument \"caf\\xE9.wav\" is not UTF-8 text"), std::string::npos) << output;
-    EXPECT_NE (output.find ("status 1"), std::string::npos) << output;
-    EXPECT_FALSE (scratch.file ("out.wav").exists());
+            if (got == 0)
+                break;
+
+            output.append (buffer, got);
+        }
+
+        if (pipe != nullptr)
+            ::pclose (pipe);
+
+        return output;
+    };
+
+    const auto top = scratch.folder.getFullPathName().toStdString();
+    ASSERT_TRUE (std::filesystem::copy_file (top + "/in/a.wav", top + "/caf\xe9.wav"));
+    ASSERT_TRUE (std::filesystem::copy_file (top + "/in/a.wav", top + "/plain.wav"));
+
+    struct Case { const char* arguments; const char* expected; };
+    const Case cases[] = {
+        { "\"caf$e.wav\" \"out$e.wav\"", "caf\\xE9.wav -> out\\xE9.wav (16-bit)" },
+        { "\"caf$e.wav\" \"caf$e.wav\"", "OUTPUT is the same file as INPUT" },
+        { "\"gone$e.wav\" out.wav", "gone\\xE9.wav does not exist" },
+        { "--state \"s$e.state\" plain.wav out.wav", "--state " },
+        { "--out-dir \"batch$e\" \"caf$e.wav\" plain.wav", "2 files: 2 done" },
+    };
+    const int statuses[] = { 0, 1, 1, 1, 0 };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto output = shell (cases[i].arguments);
+        EXPECT_NE (output.find (cases[i].expected), std::string::npos) << cases[i].arguments << ": " << output;
+        EXPECT_NE (output.find ("status " + std::to_string (statuses[i])), std::string::npos) << cases[i].arguments << ": " << output;
+    }
+
+    EXPECT_NE (shell ("--state \"s$e.state\" plain.wav out.wav").find ("a name that is not UTF-8 can be given only as INPUT, OUTPUT or --out-dir"),
+               std::string::npos);
+
+    const auto bytes = [] (const std::string& file)
+    {
+        std::ifstream stream (file, std::ios::binary);
+        return std::string (std::istreambuf_iterator<char> (stream), {});
+    };
+
+    ASSERT_NE (shell ("plain.wav plain-out.wav").find ("status 0"), std::string::npos);
+    EXPECT_FALSE (bytes (top + "/plain-out.wav").empty());
+    EXPECT_EQ (bytes (top + "/out\xe9.wav"), bytes (top + "/plain-out.wav"));
+    EXPECT_EQ (bytes (top + "/batch\xe9/caf\xe9.wav"), bytes (top + "/plain-out.wav"));
+    EXPECT_EQ (bytes (top + "/batch\xe9/plain.wav"), bytes (top + "/plain-out.wav"));
 }

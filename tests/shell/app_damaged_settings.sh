@@ -49,7 +49,7 @@ done
 start_app "$app" "$home"
 wait_window "VOQ-VELN"
 sleep 1
-if xdotool search --all --pid "$app_pid" --name '^Settings file damaged$' >/dev/null 2>&1; then
+if [ -n "$(find_window "$app_pid" "Settings file damaged")" ]; then
     echo "a sound settings file was reported damaged"; exit 1
 fi
 stop_app INT

@@ -7,22 +7,17 @@
 set -euo pipefail
 app="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/app_support.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/dummy_jack.sh"
 command -v xdotool >/dev/null || { echo "xdotool is missing (scripts/install-packages.sh installs it)"; exit 1; }
-command -v jackd >/dev/null || { echo "jackd is missing (scripts/install-packages.sh installs it)"; exit 1; }
 
 work=$(mktemp -d)
-jack_pid=""
-cleanup() {
-    kill_app
-    if [ -n "$jack_pid" ]; then kill -TERM "$jack_pid" 2>/dev/null || true; wait "$jack_pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A server name of this run only: no other test's server stands in, and none is started for us.
+# The application, a JACK client in step 2, goes before its server.
+trap 'kill_app; jack_stop; rm -rf "$work"' EXIT
+# No server is started for the application in step 1, nor another test's used (a name of this
+# run only, from jack_start).
 export JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER="veln_prompts_$$"
 
-window_of_app() { xdotool search --all --pid "$app_pid" --name '^VOQ-VELN$' | head -n 1; }
+window_of_app() { find_window "$app_pid" VOQ-VELN; }
 
 # The editor's origin in the window: it is bottom-aligned, the frame's sides are equal.
 editor_origin() {
@@ -46,10 +41,7 @@ echo "no device: the notice's button opened the audio settings"
 stop_app TERM
 
 # 2. A JACK server: the wrapper's default is to mute the input.
-jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-jack_pid=$!
-for _ in $(seq 1 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp >/dev/null 2>&1 || { echo "jackd did not start:"; cat "$work/jackd.log"; exit 1; }
+jack_start "$work" 512
 
 home="$work/jack"; mkdir -p "$home/.VOQ-VELN"
 # The device chosen, nothing said about muting (the wrapper's own first choice of device is ALSA's).
@@ -75,6 +67,7 @@ keys=(); for _ in $(seq 1 15); do keys+=(Tab); done
 xdotool key --window "$win" --delay 60 "${keys[@]}" space
 sleep 1
 stop_app TERM
+jack_stop
 settings="$home/.VOQ-VELN/VOQ-VELN.settings"
 grep -q '<VALUE name="shouldMuteInput" val="0"/>' "$settings" \
     || { echo "the input is still muted:"; grep shouldMuteInput "$settings" || cat "$settings"; exit 1; }

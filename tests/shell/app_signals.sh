@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # SIGTERM and SIGHUP (logout, kill, the desktop shutting down) quit the application as its close
-# button does: exit status 0 and the processor state in the settings file. The state is only
-# written when the application quits, so a fresh home holds none before.
+# button does: exit status 0 and the processor state in the settings file.
 set -euo pipefail
 app="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/app_support.sh"

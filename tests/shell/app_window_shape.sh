@@ -9,7 +9,7 @@ command -v xdotool >/dev/null || { echo "xdotool is missing (scripts/install-pac
 
 home=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
-HOME="$home" XDG_CONFIG_HOME="$home/.config" "$app" >"$home/app.log" 2>&1 &
+HOME="$home" XDG_CONFIG_HOME="$home/.config" GSETTINGS_BACKEND=memory "$app" >"$home/app.log" 2>&1 &
 pid=$!
 
 win=""

@@ -7,7 +7,10 @@ app="$1"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 failures=0
-for display in "" ":$((900 + RANDOM % 90))"; do
+# A display number no X server on this machine has.
+free=900
+while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ]; do free=$((free + 1)); done
+for display in "" ":$free"; do
     status=0
     if [ -z "$display" ]; then
         env -u DISPLAY HOME="$home" timeout 30 "$app" >"$home/out.log" 2>&1 || status=$?

@@ -113,7 +113,7 @@ struct Harness
         for (auto* p : processor.getParameters())
             s.values.push_back (processor.parameters.getRawParameterValue (dynamic_cast<juce::RangedAudioParameter*> (p)->getParameterID())->load());
 
-        s.name = processor.presets.currentName;
+        s.name = processor.presets.currentName();
         s.print = EngineProbe (processor.engine).publishedPrint();
         return s;
     }

@@ -32,12 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         const auto file = folder.getChildFile ("Fuzz.voqp");
         fuzz::require (file.replaceWithData (data + 1, size - 1));
-        const auto nameBefore = presets.currentName;
+        const auto nameBefore = presets.currentName();
 
         if (presets.loadUserPreset (file))
-            fuzz::require (presets.currentName == "Fuzz");
+            fuzz::require (presets.currentName() == "Fuzz");
         else
-            fuzz::require (presets.currentName == nameBefore);
+            fuzz::require (presets.currentName() == nameBefore);
 
         file.deleteFile();
     }
@@ -54,32 +54,32 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         if (presets.renameUserPreset (base, typed, error))
         {
-            const juce::File renamed (folder.getFullPathName() + "/" + presets.currentName + ".voqp");
+            const juce::File renamed (folder.getFullPathName() + "/" + presets.currentName() + ".voqp");
             fuzz::require (! base.exists() && renamed.getParentDirectory() == folder);
             fuzz::require (renamed.loadFileAsString() == baseBytes);
-            fuzz::require (presets.currentName == typed.trim());
+            fuzz::require (presets.currentName() == typed.trim());
             renamed.deleteFile();
         }
         else
         {
             fuzz::require (error.isNotEmpty() && base.loadFileAsString() == baseBytes);
-            fuzz::require (presets.currentName == "Fuzz base");
+            fuzz::require (presets.currentName() == "Fuzz base");
             base.deleteFile();
         }
 
-        const auto nameBefore = presets.currentName;
+        const auto nameBefore = presets.currentName();
 
         if (presets.saveUserPreset (typed))
         {
             // The file lies directly in the preset folder and carries the name.
-            const juce::File file (folder.getFullPathName() + "/" + presets.currentName + ".voqp");
+            const juce::File file (folder.getFullPathName() + "/" + presets.currentName() + ".voqp");
             fuzz::require (file.existsAsFile() && file.getParentDirectory() == folder);
-            fuzz::require (file.getFileNameWithoutExtension() == presets.currentName);
+            fuzz::require (file.getFileNameWithoutExtension() == presets.currentName());
             fuzz::require (presets.loadUserPreset (file));
         }
         else
         {
-            fuzz::require (presets.currentName == nameBefore);
+            fuzz::require (presets.currentName() == nameBefore);
         }
 
         // Whatever happened, nothing is left outside the folder and the folder is emptied again.

@@ -1,11 +1,13 @@
-// The application's settings file. Whatever the check lets through must be read by the framework
-// as the application reads it, without a crash or a hang: the properties file, the device setup
-// and window values, the saved state handed to the processor, and a save (which parses every
-// value again). What the check refuses is moved aside and never reaches the framework.
+// The application's settings file. Whatever the check lets through must be read as the
+// application reads it, without a crash or a hang: its values in the settings store, the device
+// setup and window values the wrapper parses, the saved state handed to the processor, and the
+// file the store writes back (which parses every value that looks like XML again), which the
+// check must pass in turn. What the check refuses is moved aside and never read.
 #include "FuzzHarness.h"
 
 #include "app/AppSettings.h"
 #include "app/SettingsFileCheck.h"
+#include "app/SettingsStore.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -24,39 +26,31 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     const juce::MemoryBlock bytes (data, size);
+    juce::StringPairArray values;
 
-    if (veln::findSettingsDamage (bytes).isNotEmpty())
+    if (veln::findSettingsDamage (bytes, &values).isNotEmpty())
         return 0;
 
     auto& h = fuzz::harness();
     h.restoreDefaults();
 
-    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("fuzz.settings");
-    fuzz::require (file.replaceWithData (data, size));
+    veln::SettingsStore settings;
+    settings.restore (values);
 
-    {
-        auto options = veln::standaloneSettingsOptions();
-        options.millisecondsBeforeSaving = -1;
-        juce::PropertiesFile settings (file, options);
+    // What the standalone wrapper reads.
+    const auto deviceSetup = settings.getXmlValue ("audioSetup");
+    juce::ignoreUnused (deviceSetup, settings.getIntValue ("windowX"), settings.getBoolValue ("shouldMuteInput"));
 
-        // What the standalone wrapper reads.
-        const auto deviceSetup = settings.getXmlValue ("audioSetup");
-        juce::ignoreUnused (deviceSetup, settings.getIntValue ("windowX"), settings.getBoolValue ("shouldMuteInput"));
+    juce::MemoryBlock state;
 
-        juce::MemoryBlock state;
+    if (state.fromBase64Encoding (settings.getValue ("filterState")) && state.getSize() > 0)
+        h.processor.setStateInformation (state.getData(), (int) state.getSize());
 
-        if (state.fromBase64Encoding (settings.getValue ("filterState")) && state.getSize() > 0)
-            h.processor.setStateInformation (state.getData(), (int) state.getSize());
+    settings.setValue ("fuzzed", 1);
 
-        settings.setValue ("fuzzed", 1);
-        fuzz::require (settings.save());
-    }
-
-    // What the framework writes is sound again.
-    juce::MemoryBlock written;
-    fuzz::require (file.loadFileAsData (written));
-    fuzz::require (veln::findSettingsDamage (written).isEmpty());
-    file.deleteFile();
+    // What the store writes is sound again.
+    const auto written = settings.toFileText();
+    fuzz::require (veln::findSettingsDamage (juce::MemoryBlock (written.toRawUTF8(), written.getNumBytesAsUTF8())).isEmpty());
 
     h.checkUsable();
     return 0;
