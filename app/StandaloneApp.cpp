@@ -172,6 +172,13 @@ public:
         return device != nullptr && ! device->getActiveInputChannels().isZero();
     }
 
+    juce::String openDeviceName() const override
+    {
+        auto* holder = juce::StandalonePluginHolder::getInstance();
+        auto* device = holder != nullptr ? holder->deviceManager.getCurrentAudioDevice() : nullptr;
+        return device != nullptr ? device->getName() : juce::String();
+    }
+
     bool isInputMuted() const override
     {
         auto* holder = juce::StandalonePluginHolder::getInstance();
@@ -239,6 +246,19 @@ public:
             saver = std::make_unique<veln::SettingsSaver> (settings, settingsFile,
                                                            [this] { if (auto* holder = currentHolder()) holder->savePluginState(); },
                                                            [this] (const juce::String& failure) { showSaveFailure (failure); });
+
+        // The wrapper restored the stored state without a word about what it left out.
+        if (auto* holder = currentHolder(); holder != nullptr && holder->processor != nullptr && repairMessage.isEmpty())
+        {
+            juce::MemoryBlock stored;
+
+            if (stored.fromBase64Encoding (settings.getValue ("filterState")))
+                if (const auto left = veln::findRestoreWarnings (stored, *holder->processor); ! left.isEmpty())
+                    restoreMessage = juce::AlertWindow::showScopedAsync (
+                        juce::MessageBoxOptions::makeOptionsOk (juce::MessageBoxIconType::WarningIcon, "Saved state restored in part",
+                                                                left.joinIntoString ("\n")),
+                        nullptr);
+        }
 
         if (repairMessage.isNotEmpty())
             juce::AlertWindow::showAsync (juce::MessageBoxOptions()
@@ -335,7 +355,7 @@ private:
     WrapperInputStatus inputStatus;
     std::unique_ptr<VelnWindow> mainWindow;
     std::unique_ptr<a11y::AtspiBridge> screenReaders;
-    juce::ScopedMessageBox saveFailureMessage;
+    juce::ScopedMessageBox saveFailureMessage, restoreMessage;
 };
 }
 

@@ -42,6 +42,27 @@ bool loadStateFile (const juce::File& file, juce::AudioProcessor& processor, juc
     return true;
 }
 
+juce::StringArray findRestoreWarnings (const juce::MemoryBlock& state, juce::AudioProcessor& processor)
+{
+    auto* velnProcessor = dynamic_cast<VelnProcessor*> (&processor);
+    StateWarnings left;
+    juce::String error;
+
+    if (velnProcessor == nullptr || state.isEmpty()
+        || ! velnProcessor->restoreState (state.getData(), state.getSize(), error, &left))
+        return {};
+
+    juce::StringArray sentences;
+
+    if (left.print.isNotEmpty())
+        sentences.add ("The state saved at the last run was restored without its noise print, which " + left.print + ".");
+
+    for (const auto& value : left.values)
+        sentences.add ("In the state saved at the last run, " + value + ".");
+
+    return sentences;
+}
+
 bool saveStateFile (const juce::File& file, juce::AudioProcessor& processor, juce::String& error)
 {
     juce::MemoryBlock data;

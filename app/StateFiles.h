@@ -14,6 +14,11 @@ namespace veln
 bool loadStateFile (const juce::File& file, juce::AudioProcessor& processor, juce::String& error,
                     juce::StringArray* warnings = nullptr);
 
+/** What a restore of the state the settings file holds (which the wrapper restored without a
+    word) left out, in sentences for a message: the state is restored once more to find out,
+    which changes nothing it has not set already. Empty when nothing was left out. */
+juce::StringArray findRestoreWarnings (const juce::MemoryBlock& state, juce::AudioProcessor& processor);
+
 /** Writes the processor's state to the file atomically; error says why when it is not written. */
 bool saveStateFile (const juce::File& file, juce::AudioProcessor& processor, juce::String& error);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 /** The audio input of the program the editor runs in, as far as the editor shows it: whether a
     device with an input is open, whether the program silences that input, and the two things the
     editor can ask for. The standalone application provides it; in a plug-in host there is none
@@ -12,6 +14,9 @@ public:
 
     /** An audio device is open and at least one of its inputs is active. */
     virtual bool hasInputDevice() const = 0;
+
+    /** The name of the open audio device, or empty when none is open. */
+    virtual juce::String openDeviceName() const { return {}; }
 
     /** The program replaces the input with silence (its guard against a feedback loop). */
     virtual bool isInputMuted() const = 0;

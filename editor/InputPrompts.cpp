@@ -15,6 +15,24 @@ NoInputNotice::NoInputNotice()
 
 NoInputNotice::~NoInputNotice() = default;
 
+juce::String NoInputNotice::messageForDevice (const juce::String& deviceName)
+{
+    return deviceName.isEmpty() ? juce::String (message)
+                                : "\"" + deviceName + "\" is open without an input, so there is no voice to clean.";
+}
+
+void NoInputNotice::setDeviceName (const juce::String& deviceName)
+{
+    const auto text = messageForDevice (deviceName);
+
+    if (text == shownMessage)
+        return;
+
+    shownMessage = text;
+    setDescription (shownMessage + " " + hint);
+    repaint();
+}
+
 void NoInputNotice::resized()
 {
     settingsButton.setBounds ((getWidth() - 190) / 2, getHeight() - 58, 190, 38);
@@ -37,7 +55,8 @@ void NoInputNotice::paint (juce::Graphics& g)
 
     g.setColour (p.textMuted);
     g.setFont (voq::makeFont (12.0f, 0));
-    g.drawText (message, juce::Rectangle<float> (16.0f, 52.0f, w - 32.0f, 18.0f), juce::Justification::centred, true);
+    g.drawFittedText (shownMessage, juce::Rectangle<float> (16.0f, 52.0f, w - 32.0f, 18.0f).toNearestInt(),
+                      juce::Justification::centred, 1, 0.8f);
     g.drawText (hint, juce::Rectangle<float> (16.0f, 72.0f, w - 32.0f, 18.0f), juce::Justification::centred, true);
 }
 

@@ -5,8 +5,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
-/** The notice over the spectrum while no input device is open: what is missing and a button
-    to the audio settings.
+/** The notice over the spectrum while no input device is open, or one is open with none of its
+    inputs on: what is missing and a button to the audio settings.
 */
 class NoInputNotice final : public juce::Component
 {
@@ -21,9 +21,20 @@ public:
     static constexpr const char* message = "No input device is open, so there is no voice to clean.";
     static constexpr const char* hint = "Choose your microphone in the audio settings.";
 
+    /** The message for a device that is open without an input (a JACK client with no input port). */
+    static juce::String messageForDevice (const juce::String& deviceName);
+
+    /** The name of the open device, or empty when none is open; the message follows it. */
+    void setDeviceName (const juce::String& deviceName);
+
+    /** The message shown now. */
+    const juce::String& getMessage() const noexcept { return shownMessage; }
+
     juce::TextButton settingsButton { "AUDIO SETTINGS" };
 
 private:
+    juce::String shownMessage { message };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoInputNotice)
 };
 

@@ -194,6 +194,10 @@ void VelnContent::refreshInputPrompts()
 {
     const auto* status = AudioInputStatus::current();
     const bool device = status == nullptr || status->hasInputDevice();
+
+    if (! device)
+        inputNotice.setDeviceName (status->openDeviceName());
+
     inputNotice.setVisible (! device);
     mutedBadge.setVisible (device && status != nullptr && status->isInputMuted());
 }
@@ -313,7 +317,7 @@ void VelnContent::updateDisplays()
     inMeter.setLevels (voq::Meter::gainToPosition (inLevel, -60.0f), voq::Meter::gainToPosition (inPeak, -60.0f));
     outMeter.setLevels (voq::Meter::gainToPosition (outLevel, -60.0f), voq::Meter::gainToPosition (outPeak, -60.0f));
 
-    const auto removed = audio ? juce::jlimit (0.0f, 1.0f, processor.engine.noiseRemovedDb.load() / 48.0f) : 0.0f;
+    const auto removed = audio && ! spectrum.inputIsSilent() ? juce::jlimit (0.0f, 1.0f, processor.engine.noiseRemovedDb.load() / 48.0f) : 0.0f;
     grMeter.setLevels (removed, -1.0f);
 
     // The dead band would keep the last few hundredths lit for good once the device has stopped.

@@ -89,7 +89,12 @@ float VelnSpectrum::xForFrequency (float hz, float width)
 
 float VelnSpectrum::yForDb (float db, float height)
 {
-    return plotTop - ((db + 8.0f) / 84.0f) * (height - plotTop);
+    return plotTop - ((db - maxDb) / (maxDb - minDb)) * (height - plotTop);
+}
+
+bool VelnSpectrum::inputIsSilent() const noexcept
+{
+    return processor.engine.inputPeak.load() < silenceLevel;
 }
 
 juce::String VelnSpectrum::readoutText (float heldDb)
@@ -153,7 +158,9 @@ void VelnSpectrum::refresh()
     // Once the device stops, the engine's last value would stay on show for good.
     const auto g = engine.noiseGainDb.load();
 
-    if (! isReceivingAudio())
+    // Over a silent input (muted, unconnected, digital zeros) nothing is removed, whatever the
+    // gains would take off a sound.
+    if (! isReceivingAudio() || inputIsSilent())
         heldReductionDb = 0.0f;
     else
         heldReductionDb = g < heldReductionDb ? g : juce::jmin (heldReductionDb + 0.04f, 0.0f);

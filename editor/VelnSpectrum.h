@@ -42,6 +42,10 @@ public:
     /** True while the engine has processed a block within the last half second. */
     bool isReceivingAudio() const noexcept { return ticksWithoutBlocks < quietTicksForStopped; }
 
+    /** True when the engine's last block had no sample above silenceLevel (-120 dBFS). */
+    bool inputIsSilent() const noexcept;
+    static constexpr float silenceLevel = 1.0e-6f;
+
     /** How many repaints the ticks have asked for since construction. */
     int getTickRepaints() const noexcept { return tickRepaints; }
 

@@ -2,9 +2,10 @@
 # Builds the Debian package voq-veln_<version>_amd64.deb from the release build (scripts/build.sh
 # first, unless VELN_PACKAGE_NO_BUILD=1 and the build is there): the installed tree under /usr
 # (application and veln-render in /usr/bin, the plug-ins in /usr/lib/vst3 and /usr/lib/lv2 where
-# hosts look, desktop entry, icons, whatever else the build installs), a man page for veln-render
-# made from its --help, the licences in Debian's copyright format, and Depends computed from the
-# binaries by dpkg-shlibdeps. Then lintian checks it; any error fails the script.
+# hosts look, desktop entry, icons, whatever else the build installs), the man pages (those of
+# veln-render and voq-veln-mic made from their --help by scripts/man-page.sh), the licences in
+# Debian's copyright format, and Depends computed from the binaries by dpkg-shlibdeps (and the
+# libraries they open at run time). Then lintian checks it; any error fails the script.
 #   BUILD_DIR     build folder (default: build/release)
 #   PACKAGE_DIR   where the .deb goes (default: the build folder)
 #   VELN_PACKAGE_NO_BUILD=1   use the build as it is
@@ -26,6 +27,19 @@ for tool in dpkg-deb dpkg-shlibdeps help2man lintian; do
     command -v "$tool" >/dev/null || die "$tool is missing (scripts/install-packages.sh installs it)"
 done
 
+# The build must be this checkout's own: its install script names its source and build folders
+# by absolute path, so a build folder configured elsewhere (a copied checkout's, or copied
+# itself) would package that tree's binaries and write its install manifest there.
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD_DIR/CMakeCache.txt"; }
+if [ -f "$BUILD_DIR/CMakeCache.txt" ]; then
+    source_of_build=$(cache_value CMAKE_HOME_DIRECTORY)
+    build_of_cache=$(cache_value CMAKE_CACHEFILE_DIR)
+    [ "$(realpath -m "$source_of_build")" = "$(realpath "$ROOT")" ] \
+        || die "$BUILD_DIR was configured from $source_of_build, not from this checkout ($ROOT): build here with scripts/build.sh (or set BUILD_DIR to this checkout's build)"
+    [ "$(realpath -m "$build_of_cache")" = "$(realpath "$BUILD_DIR")" ] \
+        || die "$BUILD_DIR is a copy of the build folder $build_of_cache: package from that folder or configure this one anew"
+fi
+
 if [ "${VELN_PACKAGE_NO_BUILD:-0}" != 1 ]; then
     BUILD_DIR="$BUILD_DIR" bash "$ROOT/scripts/build.sh"
 fi
@@ -33,7 +47,7 @@ fi
 
 # The bundles must land in the system folders hosts search, not a user's home.
 for var in VELN_INSTALL_VST3_DIR VELN_INSTALL_LV2_DIR; do
-    value=$(sed -n "s/^$var:[A-Z]*=//p" "$BUILD_DIR/CMakeCache.txt")
+    value=$(cache_value "$var")
     case "$value" in
         /*) die "$var is $value in $BUILD_DIR; a package needs the default (lib/vst3, lib/lv2)" ;;
     esac
@@ -68,13 +82,15 @@ gzip -9n <"$ROOT/app/desktop/voq-veln.1" >"$root/usr/share/man/man1/voq-veln.1.g
 # Debian keeps licences in the copyright file, not beside the programs.
 rm -f "$doc/LICENSE" "$doc/LICENSE.txt" "$doc/OFL.txt" "$doc/THIRD-PARTY"
 
-note "writing the man page"
-mkdir -p "$root/usr/share/man/man1"
-help2man --no-info --no-discard-stderr --section=1 \
-    --name="clean recorded voice files with the VOQ-VELN noise suppressor" \
-    --version-string="$VERSION" "$root/usr/bin/veln-render" >"$work/veln-render.1" \
-    || die "help2man could not run veln-render --help"
+note "writing the man pages"
+bash "$ROOT/scripts/man-page.sh" "$root/usr/bin/veln-render" \
+    "clean recorded voice files with the VOQ-VELN noise suppressor" "$work/veln-render.1"
 gzip -9n <"$work/veln-render.1" >"$root/usr/share/man/man1/veln-render.1.gz"
+if [ -x "$root/usr/bin/voq-veln-mic" ]; then
+    bash "$ROOT/scripts/man-page.sh" "$root/usr/bin/voq-veln-mic" \
+        "switch the VOQ-VELN noise-free microphone and speakers on and off" "$work/voq-veln-mic.1"
+    gzip -9n <"$work/voq-veln-mic.1" >"$root/usr/share/man/man1/voq-veln-mic.1.gz"
+fi
 
 note "writing the copyright file and changelog"
 mkdir -p "$doc"
@@ -103,10 +119,11 @@ depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O "${elves[@]}" 2>"$work/shlibdep
 [ -n "$depends" ] || die "dpkg-shlibdeps found no dependencies"
 
 # The libraries the framework opens with dlopen (X11 and its extensions for the window, JACK
-# for the JACK device), which dpkg-shlibdeps cannot see: every versioned library name written in
+# for the JACK device; the screen-reader bridge opens the ATK bridge), which dpkg-shlibdeps
+# cannot see: every versioned library name written in
 # a binary that is not among its linked libraries, with the package that holds it here.
 for elf in "${elves[@]}"; do readelf -d "$elf" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'; done | sort -u >"$work/linked"
-for elf in "${elves[@]}"; do strings "$elf" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$' || true; done \
+for elf in "${elves[@]}"; do strings "$elf" | grep -E '^lib[A-Za-z0-9_.+-]+\.so\.[0-9]+$' || true; done \
     | sort -u | comm -23 - "$work/linked" >"$work/dlopened"
 while read -r soname; do
     owner=$(dpkg -S "*/$soname" 2>/dev/null | sed -n '1s/:.*//p')

@@ -1,5 +1,6 @@
 #include "presets/menu/PresetMenu.h"
 
+#include "presets/menu/OpenFolder.h"
 #include "presets/menu/PresetDialogs.h"
 #include "presets/files/UserPresetFiles.h"
 #include "processor/PresetManager.h"
@@ -173,7 +174,7 @@ void handlePresetMenuResult (int result, PresetManager& presets, const juce::Arr
         const auto folder = presetsFolder();
 
         if (folder.getFullPathName().isNotEmpty() && folder.isDirectory())
-            folder.startAsProcess();
+            openFolderInFileBrowser (folder, target);
     }
     else if (result == PresetMenuIds::save)
     {

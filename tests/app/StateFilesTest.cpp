@@ -112,3 +112,23 @@ TEST (StateFiles, SaveIntoAMissingFolderSaysSoAndWritesNothing)
     EXPECT_FALSE (file.exists());
 }
 }
+
+TEST (StateFiles, TheStateRestoredAtTheStartSaysWhatItLeftOut)
+{
+    VelnProcessor p;
+    const auto damaged = juce::String ("<VOQVELN preset=\"P\" noiseprint=\"512.AB\"><PARAM id=\"smooth\" value=\"12dB\"/>"
+                                       "<PARAM id=\"reduction\" value=\"30\"/></VOQVELN>");
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (damaged), state);
+    p.setStateInformation (state.getData(), (int) state.getSize());   // as the wrapper restores it
+
+    EXPECT_EQ (veln::findRestoreWarnings (state, p).joinIntoString ("|"),
+               "The state saved at the last run was restored without its noise print, which is cut short (2 of its 683 characters).|"
+               "In the state saved at the last run, its value of \"smooth\" is \"12dB\", which is not a number: the current value is kept.");
+    EXPECT_NEAR (raw (p, "reduction"), 30.0f, 1.0e-4f);
+
+    // A sound state: nothing to say.
+    juce::MemoryBlock sound;
+    p.getStateInformation (sound);
+    EXPECT_TRUE (veln::findRestoreWarnings (sound, p).isEmpty());
+}

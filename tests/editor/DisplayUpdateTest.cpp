@@ -73,6 +73,7 @@ TEST_F (DisplayTest, OutputMeterFollowsTheOutputPeakOnly)
 TEST_F (DisplayTest, ReductionMeterReadsFullAt48Db)
 {
     auto& c = openEditor().getContent();
+    processor->engine.inputPeak = 0.01f;   // sound at the input
     const std::pair<float, float> cases[] = { { 60.0f, 1.0f }, { 48.0f, 1.0f }, { 24.0f, 0.5f }, { 12.0f, 0.25f }, { -3.0f, 0.0f } };
 
     for (const auto& [removedDb, expected] : cases)
@@ -99,6 +100,7 @@ TEST_F (DisplayTest, ReadoutFollowsDeeperReductionAtOnceAndReleasesSlowly)
 {
     auto& s = openEditor().getContent().spectrum;
 
+    processor->engine.inputPeak = 0.01f;   // sound at the input
     processor->engine.noiseGainDb = -60.0f;
     refresh (s);
     EXPECT_FLOAT_EQ (s.getHeldReductionDb(), -60.0f);
@@ -118,6 +120,27 @@ TEST_F (DisplayTest, ReadoutFollowsDeeperReductionAtOnceAndReleasesSlowly)
     processor->engine.noiseGainDb = -12.0f;
     refresh (s);
     EXPECT_FLOAT_EQ (s.getHeldReductionDb(), -12.0f);
+}
+
+TEST_F (DisplayTest, OverASilentInputNothingIsSaidToBeRemoved)
+{
+    auto& c = openEditor().getContent();
+    processor->engine.noiseGainDb = -18.0f;
+    processor->engine.noiseRemovedDb = 18.0f;
+
+    // Table: the last block's input peak, and whether the readout and the meter show the removal.
+    const std::pair<float, bool> cases[] = { { 0.0f, false }, { 5.0e-7f, false }, { 1.0e-4f, true }, { 0.0f, false } };
+
+    for (const auto& [peak, shown] : cases)
+    {
+        processor->engine.inputPeak = peak;
+
+        for (int i = 0; i < 3; ++i)
+            runTick (c);
+
+        EXPECT_EQ (c.spectrum.getHeldReductionDb(), shown ? -18.0f : 0.0f) << peak;
+        EXPECT_EQ (c.grMeter.getLevel() > 0.0f, shown) << peak;
+    }
 }
 
 TEST (SpectrumReadout, TextHasOneDecimalAndAMinusSignOnlyBelowMinusPointZeroFive)

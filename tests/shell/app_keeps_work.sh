@@ -5,7 +5,8 @@
 #  2. a named pipe held open by a writer that never writes, at the settings file, at the user
 #     preset the saved state names, at the theme file and at the window width file, does not
 #     hold up the start: the window appears and SIGTERM quits; the settings pipe is moved aside;
-#  3. a settings file that cannot be written is said once, in a window and on standard error.
+#  3. a settings file that cannot be written is said once, in a window and on standard error;
+#  4. a stored state whose noise print is damaged is restored without it, and a window says so.
 set -euo pipefail
 app="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/app_support.sh"
@@ -51,8 +52,9 @@ if command == "param":
             length = struct.unpack('<I', block[4:8])[0]
             for p in ET.fromstring(block[8:8 + length]).iter('PARAM'):
                 if p.get('id') == sys.argv[3]: print(p.get('value'))
-elif command == "naming":
-    doc = ('<?xml version="1.0" encoding="UTF-8"?>\n<VOQVELN preset="%s"><PARAM id="reduction" value="21"/></VOQVELN>' % sys.argv[3]).encode()
+elif command in ("naming", "cut-print"):
+    extra = ' noiseprint="512.ABCD"' if command == "cut-print" else ''
+    doc = ('<?xml version="1.0" encoding="UTF-8"?>\n<VOQVELN preset="%s"%s><PARAM id="reduction" value="21"/></VOQVELN>' % (sys.argv[3], extra)).encode()
     block = b"VC2!" + struct.pack('<I', len(doc) + 1) + doc + b"\0"
     open(path, "w").write('<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="filterState" val="%s"/>\n</PROPERTIES>\n' % encode(block))
 PY
@@ -140,3 +142,16 @@ stop_app TERM
 said=$(grep -c "The settings cannot be saved" "$home/app.log" || true)
 [ "$said" = 1 ] || { echo "the failed save was said $said times on standard error:"; cat "$home/app.log"; exit 1; }
 echo "a settings file that cannot be written: said once, in a window and on standard error"
+
+# 4. A stored state whose print is cut short.
+home="$work/cut-print"; mkdir -p "$home/.VOQ-VELN"
+settings="$home/.VOQ-VELN/VOQ-VELN.settings"
+state_tool cut-print "$settings" Mine
+start_app "$app" "$home"
+wait_window VOQ-VELN
+wait_window "Saved state restored in part" || { echo "no word of the damaged print"; cat "$home/app.log"; exit 1; }
+stop_app TERM
+[ "$app_status" = 0 ] || { echo "a damaged print: exit status $app_status"; cat "$home/app.log"; exit 1; }
+restored=$(state_tool param "$settings" reduction)
+{ [ "$restored" = 21 ] || [ "$restored" = 21.0 ]; } || { echo "the rest of the state was not restored (reduction $restored)"; exit 1; }
+echo "a stored state with a damaged print: restored without it, and a window says so"

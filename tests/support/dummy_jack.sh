@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A private JACK server on the dummy driver, for the tests and benchmarks that need one. Sourced:
 #   jack_start <work folder> [period]   starts `jackd -d dummy` (48 kHz) under a server name of
 #                                        this run only, exports JACK_DEFAULT_SERVER and
@@ -65,7 +66,7 @@ stop_and_wait() {
 jack_reclaim_leaked() {
     local pid state name
     while read -r pid state name; do
-        [ "$state" = dead ] && [[ "$name" == veln[_-]* ]] || continue
+        if [ "$state" != dead ] || [[ "$name" != veln[_-]* ]]; then continue; fi
         jackd --no-realtime -n "$name" -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
         local reclaim=$!
         JACK_DEFAULT_SERVER="$name" jack_wait -w -t 5 >/dev/null 2>&1 || true
@@ -83,7 +84,8 @@ jack_start() {
         command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-packages.sh installs it)"; exit 1; }
     done
     jack_reclaim_leaked
-    export JACK_DEFAULT_SERVER="veln_$(basename "$0" .sh)_$$" JACK_NO_START_SERVER=1
+    JACK_DEFAULT_SERVER="veln_$(basename "$0" .sh)_$$"
+    export JACK_DEFAULT_SERVER JACK_NO_START_SERVER=1
     jackd --no-realtime -d dummy -r 48000 -p "$period" >"$jack_work/jackd.log" 2>&1 &
     jack_server_pid=$!
     if ! jack_wait -w -t 20 >/dev/null 2>&1; then

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (juce::String ("in") + extension);
     fuzz::require (file.replaceWithData (data + 1, size - 1));
 
-    static veln::render::AudioFiles files;
+    veln::render::AudioFiles files;   // its own truncation flag for each input
     juce::String error, warning;
     auto reader = files.openForReading (file, error, allowTruncated, &warning);
 
@@ -67,6 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (count > 0)
             reader->read (&buffer, 0, count, start, true, reader->numChannels > 1);
     }
+
+    // What the chunk walk let through without --allow-truncated is all in the file: no read of it
+    // runs past the end.
+    if (! isFlac && ! allowTruncated)
+        fuzz::require (! files.sawTruncatedData());
 
     return 0;
 }

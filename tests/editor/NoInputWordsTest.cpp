@@ -1,0 +1,52 @@
+// The no-input notice says what is true: no device open, or a device open without an input.
+#include "EditorTestSupport.h"
+#include "editor/AudioInputStatus.h"
+
+using namespace editortest;
+
+namespace
+{
+struct DeviceWithoutInput final : public AudioInputStatus
+{
+    bool hasInputDevice() const override      { return false; }
+    juce::String openDeviceName() const override { return name; }
+    bool isInputMuted() const override        { return false; }
+    void unmuteInput() override {}
+    void showAudioSettings() override {}
+
+    juce::String name;
+};
+
+class NoInputWordsTest : public EditorFixture
+{
+protected:
+    void TearDown() override
+    {
+        AudioInputStatus::setCurrent (nullptr);
+        EditorFixture::TearDown();
+    }
+};
+} // namespace
+
+TEST_F (NoInputWordsTest, TheNoticeNamesTheOpenDeviceThatHasNoInput)
+{
+    DeviceWithoutInput status;
+    AudioInputStatus::setCurrent (&status);
+    auto& c = openEditor().getContent();
+
+    struct Case { const char* device; const char* says; };
+    const Case cases[] = {
+        { "", "No input device is open, so there is no voice to clean." },
+        { "JACK", "\"JACK\" is open without an input, so there is no voice to clean." },
+        { "", "No input device is open, so there is no voice to clean." },
+    };
+
+    for (const auto& k : cases)
+    {
+        status.name = k.device;
+        c.updateDisplays();
+        EXPECT_TRUE (c.inputNotice.isVisible());
+        EXPECT_EQ (c.inputNotice.getMessage(), k.says);
+        EXPECT_TRUE (c.inputNotice.getDescription().startsWith (k.says));
+    }
+}
