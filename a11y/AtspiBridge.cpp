@@ -3,9 +3,10 @@
 #include "a11y/AccessibleTree.h"
 #include "a11y/GlibPump.h"
 
-#include <atk-bridge.h>
+#include <atk/atk.h>
 #include <gio/gio.h>
 
+#include <dlfcn.h>
 #include <map>
 #include <unistd.h>
 
@@ -107,6 +108,42 @@ bool sessionBusReachable()
     return false;
 }
 
+// The ATK bridge is opened only when a screen reader listens: it brings the AT-SPI client
+// library, D-Bus and libX11 with it, which a program that cannot open a window must not need
+// before it can say so, and which nobody else needs loaded.
+struct AtkBridgeLibrary
+{
+    void* handle = nullptr;
+    int (*init) (int*, char***) = nullptr;
+    void (*cleanup)() = nullptr;
+
+    bool open()
+    {
+        if (handle != nullptr)
+            return true;
+
+        handle = dlopen ("libatk-bridge-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+
+        if (handle == nullptr)
+            return false;
+
+        init = reinterpret_cast<int (*) (int*, char***)> (dlsym (handle, "atk_bridge_adaptor_init"));
+        cleanup = reinterpret_cast<void (*)()> (dlsym (handle, "atk_bridge_adaptor_cleanup"));
+
+        if (init == nullptr || cleanup == nullptr)
+        {
+            dlclose (handle);
+            handle = nullptr;
+            return false;
+        }
+
+        return true;
+    }
+};
+
+// Never closed: the bridge leaves GLib types and hooks behind it that point into it.
+AtkBridgeLibrary bridgeLibrary;
+
 constexpr const char* busName = "org.a11y.Bus";
 constexpr const char* busPath = "/org/a11y/bus";
 constexpr const char* statusInterface = "org.a11y.Status";
@@ -182,7 +219,7 @@ AtspiBridge::~AtspiBridge()
 
     if (tree != nullptr)
     {
-        atk_bridge_adaptor_cleanup();
+        bridgeLibrary.cleanup();
         currentTree = nullptr;
         tree = nullptr;
     }
@@ -235,14 +272,14 @@ void AtspiBridge::enabledAnswer (bool enabled)
 
 void AtspiBridge::start()
 {
-    if (currentTree != nullptr)
+    if (currentTree != nullptr || ! bridgeLibrary.open())
         return;
 
     installUtil();
     tree = std::make_unique<AccessibleTree> (name);
     currentTree = tree.get();
 
-    if (atk_bridge_adaptor_init (nullptr, nullptr) != 0)
+    if (bridgeLibrary.init (nullptr, nullptr) != 0)
     {
         currentTree = nullptr;
         tree = nullptr;

@@ -35,8 +35,9 @@ WalkResult readCommon (ChunkWalk& walk, const ChunkWalk::Chunk& chunk, bool aifc
     layout.littleEndian = false;
 
     // AIFF-C names its encoding after the rate; a COMM chunk too short for it is read as plain
-    // big-endian PCM, as AIFF is.
-    if (aifc && chunk.size >= 22)
+    // big-endian PCM, as AIFF is. A plain AIFF file whose COMM chunk is long enough to name one
+    // is read by it too, as libsndfile does: 'sowt' read big-endian would be loud noise.
+    if (chunk.size >= 22)
     {
         const auto* type = (const char*) c + 18;
 
@@ -46,7 +47,7 @@ WalkResult readCommon (ChunkWalk& walk, const ChunkWalk::Chunk& chunk, bool aifc
             layout.isFloat = true;
         else if (std::memcmp (type, "NONE", 4) != 0 && std::memcmp (type, "twos", 4) != 0)
         {
-            fault = "holds AIFF-C audio encoded as " + chunkName (type)
+            fault = juce::String ("holds ") + (aifc ? "AIFF-C" : "AIFF") + " audio encoded as " + chunkName (type)
                   + "; only uncompressed ('NONE', 'twos', 'sowt') and 'fl32' AIFF-C are read";
             return WalkResult::unsupported;
         }

@@ -119,10 +119,11 @@ depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O "${elves[@]}" 2>"$work/shlibdep
 [ -n "$depends" ] || die "dpkg-shlibdeps found no dependencies"
 
 # The libraries the framework opens with dlopen (X11 and its extensions for the window, JACK
-# for the JACK device), which dpkg-shlibdeps cannot see: every versioned library name written in
+# for the JACK device; the screen-reader bridge opens the ATK bridge), which dpkg-shlibdeps
+# cannot see: every versioned library name written in
 # a binary that is not among its linked libraries, with the package that holds it here.
 for elf in "${elves[@]}"; do readelf -d "$elf" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'; done | sort -u >"$work/linked"
-for elf in "${elves[@]}"; do strings "$elf" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$' || true; done \
+for elf in "${elves[@]}"; do strings "$elf" | grep -E '^lib[A-Za-z0-9_.+-]+\.so\.[0-9]+$' || true; done \
     | sort -u | comm -23 - "$work/linked" >"$work/dlopened"
 while read -r soname; do
     owner=$(dpkg -S "*/$soname" 2>/dev/null | sed -n '1s/:.*//p')

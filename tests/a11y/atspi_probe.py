@@ -103,14 +103,21 @@ try:
         check(until(5, lambda: abs(value_of(knob) - 25.0) < 1e-3) is not None,
               "a value set through AT-SPI takes effect (%g)" % value_of(knob))
 
-        events = []
-        pyatspi.Registry.registerEventListener(lambda e: events.append(e), "object:state-changed:focused")
-        check(knob.queryComponent().grabFocus(), "the knob takes the focus when asked")
-        spin(0.5)
+        # The window has the display's keyboard focus first, as it has when a user works in it;
+        # then the screen reader moves the focus to the knob.
         window = subprocess.run(["xdotool", "search", "--all", "--pid", str(app.pid), "--name", "^VOQ-VELN$"],
                                 capture_output=True, text=True).stdout.split()
         check(bool(window), "the application's X window is found")
         subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], check=False)
+        # The registry tells the application about a new listener on its own time, and the
+        # window's focus-in reaches JUCE after the X server's: both are let settle first.
+        events = []
+        pyatspi.Registry.registerEventListener(lambda e: events.append(e), "object:state-changed:focused")
+        spin(1.5)
+        check(knob.queryComponent().grabFocus(), "the knob takes the focus when asked")
+        spin(0.5)
+        check(until(3, lambda: knob.getState().contains(pyatspi.STATE_FOCUSED)) is not None,
+              "the knob reads as focused")
         subprocess.run(["xdotool", "key", "--window", window[0], "Up"], check=True)
         check(until(5, lambda: value_of(knob) > 25.0 + 1e-3) is not None,
               "the Up key moves the knob on (%g)" % value_of(knob))

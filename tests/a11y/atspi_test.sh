@@ -22,6 +22,14 @@ mkdir -p "$work/home"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" GSETTINGS_BACKEND=memory
 unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
 
-# Everything below runs inside the private session bus and ends with it.
-exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
-    /usr/bin/python3 "$here/atspi_probe.py" "$app" "$launcher"
+# Everything below runs inside the private session bus, in a process session of its own: the
+# daemons the bus launcher starts (the accessibility bus, the registry) can outlive it by a
+# moment, and are ended with that session rather than left behind holding the test's output.
+status=0
+setsid dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
+    /usr/bin/python3 "$here/atspi_probe.py" "$app" "$launcher" >"$work/probe.log" 2>&1 &
+session=$!
+wait "$session" || status=$?
+pkill -KILL -s "$session" 2>/dev/null || true
+cat "$work/probe.log"
+exit "$status"

@@ -316,5 +316,11 @@ INSTANTIATE_TEST_SUITE_P (Aiff, ChunkDamage, ::testing::Values (
                     std::string data;
                     for (int i = 0; i < frames; ++i) { const float x = 0.3f * std::sin (0.05f * (float) i); juce::uint32 u; std::memcpy (&u, &x, 4); data += be32 (u); }
                     return aiff (aiffChunk ("COMM", comm (frames, 1, 32, std::string ("fl32\0\0", 6))) + ssnd (data), realSize, "AIFC"); },
-                nullptr, Reference::readsTheSame, frames }),
+                nullptr, Reference::readsTheSame, frames },
+    // A plain AIFF file whose COMM chunk goes on to name an encoding: read by it, as libsndfile
+    // does (read as big-endian PCM, 'sowt' audio was full-scale noise rendered as done).
+    ChunkCase { "AiffCommNamesSowt", ".aiff", [] { return aiff (aiffChunk ("COMM", comm (frames, 1, 16, std::string ("sowt\0\0", 6))) + ssnd (samples (16, 1, false))); },
+                nullptr, Reference::readsTheSame, frames },
+    ChunkCase { "AiffCommNamesUlaw", ".aiff", [] { return aiff (aiffChunk ("COMM", comm (frames, 1, 16, std::string ("ulaw\0\0", 6))) + ssnd (pcm16be())); },
+                "holds AIFF audio encoded as 'ulaw'", Reference::misreads, 0 }),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });

@@ -1,6 +1,7 @@
 // veln-validate: loads a VOQ-VELN VST3 or LV2 bundle as a host would and checks it.
 //   veln-validate <bundle> [--check <name>]... [--list]
-// Prints one block per check and exits with 0 only when every check passed.
+// Prints one block per check and exits with 0 only when every check passed, 1 when one failed,
+// 2 on wrong usage or for a bundle of other plug-ins (the microphone's), which it does not check.
 #include "tools/validator/Check.h"
 
 #include <X11/Xlib.h>
@@ -62,6 +63,12 @@ int main (int argc, char* argv[])
     }
 
     validator::PluginHost host (bundle);
+
+    if (host.isNotForThisHost())
+    {
+        print ("NOT CHECKED: " + host.error());
+        return 2;
+    }
 
     if (host.error().isNotEmpty())
     {

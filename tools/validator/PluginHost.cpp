@@ -1,5 +1,7 @@
 #include "tools/validator/PluginHost.h"
 
+#include "tools/validator/Expected.h"
+
 #include <climits>
 #include <cstdlib>
 
@@ -44,6 +46,23 @@ PluginHost::PluginHost (const juce::File& bundleToLoad)
 
     juce::OwnedArray<juce::PluginDescription> found;
     pluginFormat->findAllTypesForFile (found, bundle.getFullPathName());
+
+    // Its checks are the VOQ-VELN plug-in's (ten parameters, nine programs, an editor): another
+    // plug-in, such as the microphone's, would fail every one of them for what it is not.
+    juce::StringArray others;
+
+    for (const auto* d : found)
+        if (d->name != expectedName)
+            others.add (d->name + " (" + d->fileOrIdentifier + ")");
+
+    if (! others.isEmpty())
+    {
+        notForThisHost = true;
+        loadError = "veln-validate is a host for the VOQ-VELN plug-in's VST3 and LV2 bundles only, and checks none of "
+                    + others.joinIntoString (", ")
+                    + " (the microphone's bundle is checked by the tests in tests/mic: lilv's hosts, jalv and a private PipeWire)";
+        return;
+    }
 
     if (found.size() != 1)
     {

@@ -14,6 +14,9 @@ public:
     explicit PluginHost (const juce::File& bundle);
 
     const juce::String& error() const noexcept             { return loadError; }
+    /** True when the bundle holds other plug-ins than VOQ-VELN (the microphone's bundle): error()
+        then says so, and that this host checks none of them. */
+    bool isNotForThisHost() const noexcept                  { return notForThisHost; }
     Format format() const noexcept                          { return bundleFormat; }
     const juce::PluginDescription& description() const      { return desc; }
 
@@ -32,5 +35,6 @@ private:
     juce::AudioPluginFormat* pluginFormat = nullptr;
     juce::PluginDescription desc;
     juce::String loadError;
+    bool notForThisHost = false;
 };
 }
