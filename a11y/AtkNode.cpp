@@ -348,39 +348,34 @@ void setValue (AtkValue* object, gdouble value)
 }
 
 // The older calls, which some clients and the bridge's properties still use.
-void getCurrentValue (AtkValue* object, GValue* out)
+void setDouble (GValue* out, double value)
 {
-    gdouble value = 0.0;
-    getValueAndText (object, &value, nullptr);
     g_value_init (out, G_TYPE_DOUBLE);
     g_value_set_double (out, value);
 }
 
-void getMinimumValue (AtkValue* object, GValue* out)
+double rangeLimit (AtkValue* object, bool upper)
 {
     auto* range = getRange (object);
-    g_value_init (out, G_TYPE_DOUBLE);
-    g_value_set_double (out, range != nullptr ? atk_range_get_lower_limit (range) : 0.0);
 
-    if (range != nullptr)
-        atk_range_free (range);
+    if (range == nullptr)
+        return 0.0;
+
+    auto limit = upper ? atk_range_get_upper_limit (range) : atk_range_get_lower_limit (range);
+    atk_range_free (range);
+    return limit;
 }
 
-void getMaximumValue (AtkValue* object, GValue* out)
+void getCurrentValue (AtkValue* object, GValue* out)
 {
-    auto* range = getRange (object);
-    g_value_init (out, G_TYPE_DOUBLE);
-    g_value_set_double (out, range != nullptr ? atk_range_get_upper_limit (range) : 0.0);
-
-    if (range != nullptr)
-        atk_range_free (range);
+    gdouble value = 0.0;
+    getValueAndText (object, &value, nullptr);
+    setDouble (out, value);
 }
 
-void getMinimumIncrement (AtkValue* object, GValue* out)
-{
-    g_value_init (out, G_TYPE_DOUBLE);
-    g_value_set_double (out, getIncrement (object));
-}
+void getMinimumValue (AtkValue* object, GValue* out)   { setDouble (out, rangeLimit (object, false)); }
+void getMaximumValue (AtkValue* object, GValue* out)   { setDouble (out, rangeLimit (object, true)); }
+void getMinimumIncrement (AtkValue* object, GValue* out) { setDouble (out, getIncrement (object)); }
 
 gboolean setCurrentValue (AtkValue* object, const GValue* in)
 {

@@ -4,7 +4,8 @@
 # the plug-ins link a second, smaller set (see veln_juce_plugin below).
 #
 # Default: the Debian 13 juce-modules-source tree that scripts/fetch-juce.sh unpacks into
-# .deps/juce. With -DVELN_JUCE_DIR=/path/to/JUCE an upstream JUCE 8 checkout is used instead.
+# .deps/juce. With -DVELN_JUCE_DIR=/path/to/JUCE an upstream JUCE 8 checkout is used instead; it
+# must carry the patches of scripts/patches (cmake/JucePatches.cmake refuses it otherwise).
 
 set(VELN_JUCE_DIR "" CACHE PATH "An upstream JUCE 8 checkout to build against instead of .deps/juce")
 
@@ -19,6 +20,13 @@ endif()
 if(NOT EXISTS "${_veln_juce_modules}/juce_core/juce_core.h" OR NOT EXISTS "${_veln_juce_cmake}/JUCEUtils.cmake")
     message(FATAL_ERROR "JUCE 8 not found (looked in ${_veln_juce_modules} and ${_veln_juce_cmake}). "
         "Run scripts/bootstrap.sh, or pass -DVELN_JUCE_DIR=<an upstream JUCE 8 checkout>.")
+endif()
+
+# The patched .deps/juce is checked by scripts/fetch-juce.sh; a tree of one's own must carry the
+# same patches.
+if(VELN_JUCE_DIR)
+    include("${CMAKE_CURRENT_LIST_DIR}/JucePatches.cmake")
+    veln_require_juce_patches("${_veln_juce_modules}")
 endif()
 
 # juceaide is only needed for JuceHeader, binary data and Apple/Windows bundle steps, none of

@@ -84,3 +84,66 @@ function(veln_layer_folder target folder)
 
     veln_layer_sources(${target} ${_kept})
 endfunction()
+
+# veln_write_library_graph(<file> <library> <folder> [<library> <folder>...])
+# Writes each library's direct links to the other listed libraries, one line each, top down in
+# the order given: "<library> (<folder>)  -> <links>", and "# not built: <library>" for one this
+# configuration leaves out. DEVELOPERS.md shows these lines, and
+# tests/layering checks that it shows the build's.
+function(veln_write_library_graph file)
+    set(_pairs ${ARGN})
+    set(_libraries)
+    list(LENGTH _pairs _count)
+    math(EXPR _last "${_count} - 1")
+
+    foreach(_i RANGE 0 ${_last} 2)
+        list(GET _pairs ${_i} _library)
+        list(APPEND _libraries ${_library})
+    endforeach()
+
+    set(_text "")
+
+    foreach(_i RANGE 0 ${_last} 2)
+        math(EXPR _j "${_i} + 1")
+        list(GET _pairs ${_i} _library)
+        list(GET _pairs ${_j} _folder)
+
+        if(NOT TARGET ${_library})
+            string(APPEND _text "# not built: ${_library}\n")
+            continue()
+        endif()
+
+        get_target_property(_type ${_library} TYPE)
+
+        if(_type STREQUAL "INTERFACE_LIBRARY")
+            get_target_property(_links ${_library} INTERFACE_LINK_LIBRARIES)
+        else()
+            get_target_property(_links ${_library} LINK_LIBRARIES)
+        endif()
+
+        set(_ours)
+
+        foreach(_other IN LISTS _libraries)
+            if(_links AND _other IN_LIST _links AND TARGET ${_other})
+                list(APPEND _ours ${_other})
+            endif()
+        endforeach()
+
+        if(NOT _ours)
+            set(_ours "(JUCE or nothing)")
+        endif()
+
+        list(JOIN _ours ", " _ours)
+        set(_head "${_library} (${_folder})")
+        string(LENGTH "${_head}" _length)
+
+        while(_length LESS 40)
+            string(APPEND _head " ")
+            math(EXPR _length "${_length} + 1")
+        endwhile()
+
+        string(APPEND _text "${_head}-> ${_ours}\n")
+    endforeach()
+
+    file(WRITE "${file}" "${_text}")
+endfunction()

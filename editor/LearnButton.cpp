@@ -111,6 +111,7 @@ void LearnButton::learnEnded()
 
     if (processor.engine.copyPrint (learned))
     {
+        const juce::ScopedLock lock (processor.presets.undoLock);   // a host may restore a state meanwhile
         processor.undoManager.beginNewTransaction ("Learn noise");
         processor.undoManager.perform (new LearnedPrintChange (processor.engine, hadPrintBefore, printBefore, learned));
     }

@@ -55,9 +55,10 @@ juce::PopupMenu buildOptionsMenu (VelnProcessor& processor)
     menu.addItem (OptionsMenuIds::live, "LIVE  (low latency, for recording)", true, ! studio);
     menu.addItem (OptionsMenuIds::studio, "STUDIO  (best quality, for mixing)", true, studio);
     menu.addSeparator();
-    menu.addItem (OptionsMenuIds::clearPrint, "Clear learned noise print", processor.engine.hasPrint(), false);
+    // A print restored from a saved state counts before any audio has run.
+    menu.addItem (OptionsMenuIds::clearPrint, "Clear learned noise print", printToHandOver (processor), false);
     menu.addItem (OptionsMenuIds::microphonePrint, "Use this noise print for the system microphone",
-                  processor.engine.hasPrint(), false);
+                  printToHandOver (processor), false);
     menu.addSeparator();
     menu.addItem (OptionsMenuIds::website, "Visit " + websiteHost(), true, false);
     menu.addSeparator();
@@ -70,6 +71,7 @@ juce::PopupMenu buildOptionsMenu (VelnProcessor& processor)
     redo.shortcutKeyDescription = "Ctrl+Shift+Z";
     menu.addItem (std::move (undo));
     menu.addItem (std::move (redo));
+    systemmic::addMenuSection (menu, processor);
     return menu;
 }
 
@@ -102,9 +104,9 @@ void handleOptionsMenuResult (VelnProcessor& processor, int result)
 
             if (handPrintToMicrophone (processor, error))
                 juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "VOQ-VELN microphone",
-                    "The system microphone uses this noise print from its next start (for example after "
-                    "\"systemctl --user restart pipewire\"). Set its \"auto\" control to 0 to keep to the "
-                    "print instead of following the noise.");
+                    "The system microphone uses this noise print: a running one takes it within a second, "
+                    "otherwise it is used from when the microphone is switched on. With \"voq-veln-mic set "
+                    "auto=0\" it keeps to the print instead of following the noise.");
             else
                 juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "VOQ-VELN microphone", error);
             break;
@@ -115,6 +117,7 @@ void handleOptionsMenuResult (VelnProcessor& processor, int result)
             break;
 
         default:
+            systemmic::handleMenuResult (processor, result);
             break;
     }
 }

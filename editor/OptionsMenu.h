@@ -28,7 +28,9 @@ juce::String websiteHost();
 
 /** The options menu as it stands now: latency modes with the current one ticked, "Clear learned
     noise print" and "Use this noise print for the system microphone" (both enabled only while a
-    print exists), the web site, and Undo and Redo (Ctrl+Z, Ctrl+Shift+Z) while there is a step.
+    print exists, also one restored without audio), the web site, Undo and Redo (Ctrl+Z,
+    Ctrl+Shift+Z) while there is a step, and the system microphone's section
+    (systemmic::addMenuSection).
 */
 juce::PopupMenu buildOptionsMenu (VelnProcessor& processor);
 

@@ -325,7 +325,7 @@ void VelnSpectrum::paintGrid (juce::Graphics& g, float W, float H) const
         g.fillRect (xForFrequency (f, W), plotTop, 1.6f, H - plotTop);
 
     g.setColour (p.textMuted);
-    g.setFont (voq::makeFont (9.5f, 0));
+    g.setFont (voq::makeFont (10.0f, 0));
 
     const std::pair<float, const char*> frequencyLabels[] = { { 50.0f, "50" }, { 100.0f, "100" }, { 200.0f, "200" },
                                                               { 500.0f, "500" }, { 1000.0f, "1K" }, { 2000.0f, "2K" },
@@ -335,7 +335,7 @@ void VelnSpectrum::paintGrid (juce::Graphics& g, float W, float H) const
         g.drawText (text, juce::Rectangle<float> (xForFrequency (f, W) + 4.0f, H - 20.0f, 40.0f, 14.0f),
                     juce::Justification::centredLeft, true);
 
-    g.setFont (voq::makeFont (9.0f, 0));
+    g.setFont (voq::makeFont (10.0f, 0));
 
     for (auto level : { -20, -40, -60, -80 })
     {

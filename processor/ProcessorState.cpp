@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -70,6 +71,38 @@ void repairParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTree
         }
     }
 }
+// The framework binds a parameter to the first child carrying its id and writes the others back
+// unread at the next save, where another reader may take a stale one: later repeats are dropped.
+void dropRepeatedParameters (juce::ValueTree& tree, StateWarnings& warnings)
+{
+    juce::StringArray seen, repeated;
+    std::vector<juce::ValueTree> kept;
+
+    for (auto child : tree)
+    {
+        const auto id = child[idAttribute].toString();
+
+        if (child.hasProperty (idAttribute) && seen.contains (id))
+        {
+            repeated.addIfNotAlreadyThere (id);
+            continue;
+        }
+
+        seen.add (id);
+        kept.push_back (child);
+    }
+
+    if (repeated.isEmpty())
+        return;
+
+    tree.removeAllChildren (nullptr);
+
+    for (auto& child : kept)
+        tree.appendChild (child, nullptr);
+
+    for (auto& id : repeated)
+        warnings.values.add ("its parameter " + id.substring (0, 40).quoted() + " is given more than once: the first is read");
+}
 } // namespace
 
 void VelnProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -128,6 +161,7 @@ bool VelnProcessor::restoreState (const void* data, size_t numBytes, juce::Strin
                                                                : juce::String ("Default");
 
     handPrintToEngine (engine, tree[noisePrintAttribute].toString(), left);
+    dropRepeatedParameters (tree, left);
     repairParameterValues (tree, parameters, left);
 
     // A program sent before the state and not applied yet is superseded by it.

@@ -223,6 +223,10 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::checkFlacReader (const juce
         if (warning != nullptr)
             *warning = message + "; the unreadable parts are rendered as silence";
     }
+    else if (check.trailingErrors > 0 && warning != nullptr)
+    {
+        *warning = name + " has bytes after its last audio frame that are not FLAC (a tag?); they are ignored";
+    }
 
     return reader;
 }

@@ -51,9 +51,16 @@ FlacCheck checkFlac (const juce::File& file)
             c.declaredRate = info.sample_rate;
         }
     };
+    // Bytes after the last frame (an ID3v1 or APE tag that a tagger appended) lose the decoder's
+    // sync once every declared sample is decoded; they hold no audio, so they are no lost block.
     const auto error = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
     {
-        ++static_cast<FlacCheck*> (data)->framesLost;
+        auto& c = *static_cast<FlacCheck*> (data);
+
+        if (c.haveStreamInfo && c.declaredSamples > 0 && c.samplesDecoded >= c.declaredSamples)
+            ++c.trailingErrors;
+        else
+            ++c.framesLost;
     };
 
     FLAC__stream_decoder_set_md5_checking (decoder, true);

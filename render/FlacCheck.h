@@ -19,6 +19,7 @@ struct FlacCheck
 
     std::uint64_t samplesDecoded = 0;
     unsigned framesLost = 0;
+    unsigned trailingErrors = 0;     // bytes that are no frame after all the declared samples (a tag appended)
     bool signatureMismatch = false;
 
     // The first frame that disagrees with STREAMINFO, if any.

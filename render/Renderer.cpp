@@ -201,6 +201,7 @@ private:
 
         if (options.hasLearnFrom())
         {
+            warning = {};   // INPUT's, which the FLAC reader would leave in place
             learnSource = files.openForReading (options.learnFrom, error, options.allowTruncated, &warning);
 
             if (learnSource == nullptr)
@@ -258,7 +259,9 @@ private:
         {
             const auto& state = options.saveState;
 
-            if (output == state || paths::isSameFile (state, output))
+            // OUTPUT does not exist yet on a first run, so the names are compared too, with their
+            // links resolved: "dirlink/out.wav" would be written and then replaced by OUTPUT.
+            if (output == state || paths::isSameFile (state, output) || paths::canonical (state) == paths::canonical (output))
                 return fail (exitFileError, "--save-state is the same file as OUTPUT: " + state.getFullPathName());
 
             if (paths::isSameFile (state, options.input) || (options.hasLearnFrom() && paths::isSameFile (state, options.learnFrom))

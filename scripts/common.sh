@@ -18,6 +18,13 @@ note() { printf '==> %s\n' "$*" >&2; }
 
 sha256_of() { sha256sum "$1" | cut -d' ' -f1; }
 
+# CI builds (CI=true) treat a warning in the project's own code as an error, so the build stays
+# warning-free; elsewhere warnings are only shown. Passed at every configure, so a folder once
+# configured for CI does not keep it.
+werror_arg() {
+    if [ "${CI:-}" = true ]; then echo "-DVELN_WERROR=ON"; else echo "-DVELN_WERROR=OFF"; fi
+}
+
 # Runs a command as root: directly when we are root, through sudo otherwise.
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

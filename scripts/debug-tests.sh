@@ -12,7 +12,7 @@ BUILD_DIR="${DEBUG_BUILD_DIR:-$ROOT/build/debug}"
 JOBS="${JOBS:-$(nproc)}"
 SUITES=(voq processor presets editor)
 
-cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug \
+cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug "$(werror_arg)" \
     -DVELN_BUILD_TESTS=ON -DVELN_BUILD_BENCHMARKS=OFF >/dev/null \
     || die "configuring the Debug build in $BUILD_DIR failed"
 cmake --build "$BUILD_DIR" --parallel "$JOBS" --target "${SUITES[@]/#/veln_tests_}" -- --no-print-directory \

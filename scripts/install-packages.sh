@@ -24,7 +24,7 @@ PACKAGES=(
     # The backtraces of the cores a crashing test leaves (scripts/test.sh); python3 reads JACK's
     # server registry for the tests' dummy JACK servers (tests/support/dummy_jack.sh).
     gdb python3
-    clang libclang-rt-14-dev
+    clang clang-format libclang-rt-14-dev
     parallel lilv-utils dpkg-dev lintian help2man
     # The package's checks: its metadata (desktop entry, AppStream) and a bare Debian 12 to
     # install it in; qemu-user runs the programs on an older processor model.

@@ -18,7 +18,7 @@ PROCESSOR_FILTER="${TSAN_PROCESSOR_FILTER:-PresetThreads.*}"
 JOBS="${JOBS:-$(nproc)}"
 
 SANITIZE="-fsanitize=thread -fno-omit-frame-pointer -g"
-cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "$(werror_arg)" \
     -DCMAKE_C_FLAGS="$SANITIZE" -DCMAKE_CXX_FLAGS="$SANITIZE" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
     -DVELN_BUILD_TESTS=ON -DVELN_BUILD_TOOLS=OFF -DVELN_BUILD_BENCHMARKS=OFF >/dev/null \

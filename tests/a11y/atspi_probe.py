@@ -109,10 +109,13 @@ try:
                                 capture_output=True, text=True).stdout.split()
         check(bool(window), "the application's X window is found")
         subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], check=False)
-        spin(0.5)
+        # The registry tells the application about a new listener on its own time, and the
+        # window's focus-in reaches JUCE after the X server's: both are let settle first.
         events = []
         pyatspi.Registry.registerEventListener(lambda e: events.append(e), "object:state-changed:focused")
+        spin(1.5)
         check(knob.queryComponent().grabFocus(), "the knob takes the focus when asked")
+        spin(0.5)
         check(until(3, lambda: knob.getState().contains(pyatspi.STATE_FOCUSED)) is not None,
               "the knob reads as focused")
         subprocess.run(["xdotool", "key", "--window", window[0], "Up"], check=True)

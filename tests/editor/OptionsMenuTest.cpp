@@ -63,7 +63,7 @@ TEST_F (OptionsMenuTest, ListsLatencyModesPrintAndWebSiteWithTheCurrentModeTicke
     {
         processor->parameters.getParameter ("quality")->setValueNotifyingHost (studio ? 1.0f : 0.0f);
         const auto entries = entriesOf (buildOptionsMenu (*processor));
-        ASSERT_EQ (entries.size(), 11u);
+        ASSERT_EQ (entries.size(), 15u);   // then the system microphone's section (its own test)
 
         EXPECT_TRUE (entries[0].header);
         EXPECT_EQ (entries[0].text, "LATENCY");
@@ -220,4 +220,171 @@ TEST_F (OptionsMenuTest, HandingThePrintToTheMicrophoneWritesTheFileItReads)
     EXPECT_TRUE (file.getChildFile ("kept").existsAsFile());
     EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
     file.getParentDirectory().deleteRecursively();
+}
+
+namespace
+{
+// A stand-in for voq-veln-mic: it answers state and sources as the real tool does and writes
+// every call's arguments to calls.txt beside itself.
+struct FakeMicTool
+{
+    explicit FakeMicTool (bool enabled)
+    {
+        folder = juce::File::createTempFile ("veln-fake-mic");
+        folder.createDirectory();
+        script = folder.getChildFile ("voq-veln-mic");
+        script.replaceWithText ("#!/bin/sh\n"
+                                "echo \"$*\" >> \"$(dirname \"$0\")/calls.txt\"\n"
+                                "case \"$1\" in\n"
+                                "  state) printf 'enabled=" + juce::String (enabled ? 1 : 0) + "\\nsource=usb_two\\n' ;;\n"
+                                "  sources) printf 'usb_one\\tUSB One\\nusb_two\\tUSB Two\\n' ;;\n"
+                                "  enable) echo 'VOQ-VELN microphone is on' ;;\n"
+                                "esac\n", false, false, "\n");
+        script.setExecutePermission (true);
+        setenv ("VOQ_VELN_MIC_TOOL", script.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~FakeMicTool()
+    {
+        unsetenv ("VOQ_VELN_MIC_TOOL");
+        folder.deleteRecursively();
+    }
+
+    juce::StringArray calls() const
+    {
+        return juce::StringArray::fromLines (folder.getChildFile ("calls.txt").loadFileAsString().trimEnd());
+    }
+
+    bool waitForCall (const juce::String& call) const
+    {
+        return runUntil ([&] { return calls().contains (call); }, 5000);
+    }
+
+    juce::File folder, script;
+};
+
+const MenuEntry* entryWithId (const std::vector<MenuEntry>& entries, int id)
+{
+    for (const auto& e : entries)
+        if (e.id == id)
+            return &e;
+
+    return nullptr;
+}
+} // namespace
+
+TEST_F (OptionsMenuTest, ARestoredPrintCanBeHandedOverAndClearedWithoutAudio)
+{
+    // A saved state with a print, restored with no device running: no block is processed.
+    {
+        VelnProcessor learned;
+        noiseprint::Points print;
+        print.fill (2.0e-6f);
+        learned.engine.loadPrint (print);
+        juce::MemoryBlock state;
+        learned.getStateInformation (state);
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    const auto entries = entriesOf (buildOptionsMenu (*processor));
+    EXPECT_TRUE (entryWithId (entries, OptionsMenuIds::clearPrint)->enabled);
+    EXPECT_TRUE (entryWithId (entries, OptionsMenuIds::microphonePrint)->enabled);
+
+    juce::String error;
+    ASSERT_TRUE (handPrintToMicrophone (*processor, error)) << error;
+    noiseprint::Points points {};
+    std::string name, readError;
+    ASSERT_TRUE (printhandoff::readFile (microphonePrintFile().getFullPathName().toStdString(), points, name, readError)) << readError;
+    EXPECT_FLOAT_EQ (points[0], 2.0e-6f);
+
+    handleOptionsMenuResult (*processor, OptionsMenuIds::clearPrint);
+    const auto cleared = entriesOf (buildOptionsMenu (*processor));
+    EXPECT_FALSE (entryWithId (cleared, OptionsMenuIds::clearPrint)->enabled);
+    EXPECT_FALSE (entryWithId (cleared, OptionsMenuIds::microphonePrint)->enabled);
+    EXPECT_FALSE (handPrintToMicrophone (*processor, error));
+    microphonePrintFile().getParentDirectory().deleteRecursively();
+}
+
+TEST_F (OptionsMenuTest, TheSystemMicrophoneSectionDrivesTheTool)
+{
+    for (const bool enabled : { true, false })
+    {
+        FakeMicTool tool (enabled);
+        const auto entries = entriesOf (buildOptionsMenu (*processor));
+        ASSERT_EQ (entries.size(), 15u);
+        EXPECT_TRUE (entries[11].header);
+        EXPECT_EQ (entries[11].text, "SYSTEM MICROPHONE");
+        EXPECT_EQ (entries[12].id, systemmic::switchItem);
+        EXPECT_EQ (entries[12].text, "System microphone: on") ;
+        EXPECT_EQ (entries[12].ticked, enabled);
+        EXPECT_EQ (entries[13].text, "Microphone");
+        EXPECT_EQ (entries[14].text, "Follow this window's settings");
+        EXPECT_FALSE (entries[14].enabled);   // no window open
+
+        // The devices as the tool listed them, the one in use ticked.
+        const auto menu = buildOptionsMenu (*processor);
+        juce::PopupMenu::MenuItemIterator it (menu);
+        const juce::PopupMenu* devices = nullptr;
+
+        while (it.next())
+            if (it.getItem().text == "Microphone")
+                devices = it.getItem().subMenu.get();
+
+        ASSERT_NE (devices, nullptr);
+        const auto list = entriesOf (*devices);
+        ASSERT_EQ (list.size(), 3u);
+        EXPECT_EQ (list[0].text, "The desktop's default");
+        EXPECT_FALSE (list[0].ticked);
+        EXPECT_EQ (list[2].text, "USB Two");
+        EXPECT_TRUE (list[2].ticked);
+
+        handleOptionsMenuResult (*processor, systemmic::switchItem);
+        EXPECT_TRUE (tool.waitForCall (enabled ? "disable" : "enable")) << tool.calls().joinIntoString (", ");
+
+        handleOptionsMenuResult (*processor, list[1].id);
+        EXPECT_TRUE (tool.waitForCall ("source usb_one")) << tool.calls().joinIntoString (", ");
+        handleOptionsMenuResult (*processor, list[0].id);
+        EXPECT_TRUE (tool.waitForCall ("source default")) << tool.calls().joinIntoString (", ");
+        EXPECT_EQ (topModal(), nullptr);   // success says nothing; the menu shows it
+    }
+
+    // Without the tool the section is there, greyed, and says why.
+    setenv ("VOQ_VELN_MIC_TOOL", "/nonexistent/voq-veln-mic", 1);
+    const auto entries = entriesOf (buildOptionsMenu (*processor));
+    unsetenv ("VOQ_VELN_MIC_TOOL");
+    EXPECT_FALSE (entries[12].enabled);
+    EXPECT_TRUE (entries[12].text.contains ("not installed"));
+}
+
+TEST_F (OptionsMenuTest, FollowingSendsTheWindowsSettingsUntilTheWindowCloses)
+{
+    FakeMicTool tool (true);
+    auto* editor = processor->createEditorIfNeeded();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_FALSE (systemmic::isFollowing());
+
+    const auto expected = "set " + systemmic::settingsArguments (*processor).joinIntoString (" ");
+    EXPECT_FALSE (expected.contains ("listen"));
+    EXPECT_TRUE (expected.contains ("reduction=18.0"));
+    EXPECT_TRUE (expected.contains ("quality=0"));
+
+    buildOptionsMenu (*processor);
+    handleOptionsMenuResult (*processor, systemmic::followItem);
+    EXPECT_TRUE (systemmic::isFollowing());
+    ASSERT_TRUE (tool.waitForCall (expected)) << tool.calls().joinIntoString (", ");
+
+    // A knob turned: only what changed is sent.
+    processor->parameters.getParameter ("reduction")->setValueNotifyingHost (
+        processor->parameters.getParameter ("reduction")->convertTo0to1 (30.0f));
+    ASSERT_TRUE (tool.waitForCall ("set reduction=30.0")) << tool.calls().joinIntoString (", ");
+
+    // The window closes: the follower stops and sends nothing more.
+    processor->editorBeingDeleted (editor);
+    delete editor;
+    runFor (200);
+    EXPECT_FALSE (systemmic::isFollowing());
+    const auto before = tool.calls().size();
+    processor->parameters.getParameter ("reduction")->setValueNotifyingHost (0.1f);
+    runFor (300);
+    EXPECT_EQ (tool.calls().size(), before);
 }

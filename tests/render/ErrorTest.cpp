@@ -35,6 +35,7 @@ protected:
         scratch.file ("in.wav").createSymbolicLink (scratch.file ("link.wav"), true);
         ::symlink ("loop.wav", scratch.file ("loop.wav").getFullPathName().toRawUTF8());
         ::symlink ("gone.wav", scratch.file ("dangling.wav").getFullPathName().toRawUTF8());
+        ::symlink (".", scratch.file ("here").getFullPathName().toRawUTF8());
     }
 
     juce::StringArray expand (const std::vector<juce::String>& args) const
@@ -119,7 +120,13 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderErrors, ::testing::Values (
     ErrorCase { "SaveStateFolderMissing", { "--save-state", "@nowhere/s.state", "@in.wav", "@out.wav" }, 1, "cannot write --save-state" },
     ErrorCase { "SaveStateOverInput", { "--save-state", "@in.wav", "@in.wav", "@out.wav" }, 1, "--save-state would overwrite an input file" },
     ErrorCase { "SaveStateOverARecording", { "--save-state", "@short.wav", "@in.wav", "@out.wav" }, 1,
-                "short.wav is an existing audio file; it would be replaced" }),
+                "short.wav is an existing audio file; it would be replaced" },
+    // OUTPUT not there yet, named again by --save-state through a linked folder or "..": the state
+    // would be written and then replaced by OUTPUT.
+    ErrorCase { "SaveStateIsNewOutputThroughALink", { "--save-state", "@here/new.wav", "@in.wav", "@new.wav" }, 1,
+                "--save-state is the same file as OUTPUT" },
+    ErrorCase { "SaveStateIsNewOutputThroughDotDot", { "--save-state", "@dir/../new.flac", "@in.wav", "@here/new.flac" }, 1,
+                "--save-state is the same file as OUTPUT" }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 // An OUTPUT that is a folder with an audio extension is refused as well.

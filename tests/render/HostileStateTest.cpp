@@ -175,3 +175,48 @@ TEST (RenderHostileFiles, AStateWithADamagedPrintIsRefusedUnlessAskedAndBadValue
         EXPECT_GT (text.getDoubleValue(), 0.0) << id << " = " << text;
     }
 }
+
+// A parameter given twice: the first is the one the framework reads, and the saved state names it
+// once (it wrote the stale repeat back, for another reader to take).
+TEST (RenderHostileFiles, ARepeatedParameterIsReadOnceAndSavedOnce)
+{
+    ScratchFolder scratch;
+    writeAudio (scratch.file ("in.wav"), noisyVoice (48000.0, 0.5, 1, 0.01f, 0.5), 48000.0);
+
+    struct Case { const char* name; const char* params; const char* saved; };
+    const Case cases[] = {
+        { "two-numbers", "<PARAM id=\"reduction\" value=\"5.0\"/><PARAM id=\"reduction\" value=\"30.0\"/>", "5.0" },
+        { "bad-then-good", "<PARAM id=\"reduction\" value=\"x\"/><PARAM id=\"reduction\" value=\"7.0\"/>", "18.0" },
+        { "other-element", "<PARAM id=\"reduction\" value=\"9.0\"/><OTHER id=\"reduction\" value=\"30.0\"/>", "9.0" },
+        { "many", "<PARAM id=\"threshold\" value=\"-40.0\"/><PARAM id=\"reduction\" value=\"6.0\"/>"
+                  "<PARAM id=\"reduction\" value=\"1.0\"/><PARAM id=\"reduction\" value=\"2.0\"/>", "6.0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto state = scratch.file (juce::String (c.name) + ".state");
+        const auto saved = scratch.file (juce::String (c.name) + "-saved.state");
+        ASSERT_TRUE (state.replaceWithText (juce::String ("<VOQVELN preset=\"P\">") + c.params + "</VOQVELN>"));
+
+        juce::String log;
+        EXPECT_EQ (runRenderer ({ "--quiet", "--state", state.getFullPathName(), "--save-state", saved.getFullPathName(),
+                                  scratch.file ("in.wav").getFullPathName(), scratch.file ("out.wav").getFullPathName() }, log), 0)
+            << c.name << ": " << log;
+        EXPECT_TRUE (log.contains ("its parameter \"reduction\" is given more than once: the first is read")) << c.name << ": " << log;
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (saved.loadFileAsData (bytes));
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+        ASSERT_NE (xml, nullptr) << c.name;
+        int found = 0;
+
+        for (auto* child : xml->getChildIterator())
+            if (child->getStringAttribute ("id") == "reduction")
+            {
+                ++found;
+                EXPECT_EQ (child->getStringAttribute ("value"), c.saved) << c.name;
+            }
+
+        EXPECT_EQ (found, 1) << c.name;
+    }
+}
