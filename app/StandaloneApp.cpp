@@ -17,6 +17,8 @@
 #include "app/StateFiles.h"
 #include "app/WindowSystemCheck.h"
 
+#include <VelnResources.h>
+
 #include <cstdio>
 
 namespace
@@ -86,10 +88,29 @@ private:
             case 1:  window->pluginHolder->showAudioSettingsDialog(); break;
             case 2:  window->chooseStateFile (true); break;
             case 3:  window->chooseStateFile (false); break;
-            case 4:  window->resetToDefaultState(); break;
+            case 4:  window->askBeforeReset(); break;
             default: break;
         }
     }
+
+    // A reset also clears the learned noise print, which took two seconds of silence to make.
+    void askBeforeReset()
+    {
+        auto* processor = getAudioProcessor();
+        auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
+        auto options = juce::MessageBoxOptions::makeOptionsOkCancel (juce::MessageBoxIconType::QuestionIcon, "Reset to default state",
+                                                                     "Every setting goes back to its default and the learned noise "
+                                                                     "print is cleared. This cannot be undone.",
+                                                                     "RESET", "CANCEL", editor);
+        // The scoped box goes with the window, so its answer never reaches a window that is gone.
+        resetQuestion = juce::AlertWindow::showScopedAsync (options, [this] (int result)
+        {
+            if (result == 1)
+                resetToDefaultState();
+        });
+    }
+
+    juce::ScopedMessageBox resetQuestion;
 
     void chooseStateFile (bool saving)
     {
@@ -238,6 +259,7 @@ public:
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             createPluginHolder());
+        mainWindow->setIcon (juce::ImageCache::getFromMemory (veln::res::logoPng, (int) veln::res::logoPngSize));
         mainWindow->setVisible (true);
         screenReaders = std::make_unique<a11y::AtspiBridge> (getApplicationName());
 

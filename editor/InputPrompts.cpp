@@ -108,7 +108,7 @@ void InputMutedBadge::paint (juce::Graphics& g)
     voq::drawTrackedText (g, text, { 0.0f, 5.0f, w, h * 0.5f - 3.0f }, voq::makeFont (11.0f, 2), 2.0f,
                           juce::Justification::centred);
     g.setColour (p.textMuted);
-    voq::drawTrackedText (g, action, { 0.0f, h * 0.5f, w, h * 0.5f - 6.0f }, voq::makeFont (8.5f, 0), 1.5f,
+    voq::drawTrackedText (g, action, { 0.0f, h * 0.5f, w, h * 0.5f - 6.0f }, voq::makeFont (10.0f, 0), 1.5f,
                           juce::Justification::centred);
 
     if (showsFocusRing())

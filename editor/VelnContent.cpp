@@ -42,6 +42,7 @@ VelnContent::VelnContent (VelnProcessor& p, std::function<void()> onThemeChanged
       spectrum (p),
       learnButton (p),
       autoSwitch (p.parameters, ParamIds::autoMode, juce::StringArray { "AUTO" }),
+      qualitySwitch (p.parameters, ParamIds::quality, juce::StringArray { "LIVE", "STUDIO" }, false),
       reductionKnob (p.parameters, ParamIds::reduction, "REDUCTION", 200, reductionText),
       thresholdKnob (p.parameters, ParamIds::threshold, "THRESHOLD", 118, thresholdText),
       sensitivityKnob (p.parameters, ParamIds::sensitivity, "SENSITIVITY", 118, percentText),
@@ -55,6 +56,8 @@ VelnContent::VelnContent (VelnProcessor& p, std::function<void()> onThemeChanged
       grMeter (1, "GR"),
       outMeter (0, "OUT")
 {
+    header.setLeftControl (&qualitySwitch);
+
     for (auto* child : std::initializer_list<juce::Component*> { &header, &spectrum, &learnButton, &autoSwitch,
                                                                  &reductionKnob, &thresholdKnob, &sensitivityKnob,
                                                                  &smoothKnob, &breathKnob, &keepBreathsToggle,
@@ -125,6 +128,7 @@ VelnContent::~VelnContent()
 {
     // The compare switch lives in this window: closing it must not leave the output bypassed.
     processor.comparing.store (false);
+    header.setLeftControl (nullptr);
 }
 
 void VelnContent::setupValueEntry()
@@ -149,6 +153,7 @@ void VelnContent::setTooltips()
     listenToggle.setTooltip ("Plays what is being removed instead of the voice, to hear whether any voice goes with the noise.");
     humCutToggle.setTooltip ("Cuts mains hum and rumble below 75 Hz before everything else.");
     compareToggle.setTooltip ("Plays the input untouched (delayed to stay in time), to compare before and after.");
+    qualitySwitch.setTooltip ("LIVE: low latency, for recording; STUDIO: longer frames and the best quality, for mixing.");
     autoSwitch.setTooltip ("AUTO follows the noise as it changes; off, only the learned noise print is used.");
     learnButton.setTooltip ("Learns the noise from 2 seconds of silence: press it while no one speaks.");
     header.prevButton.setTooltip ("Previous preset");
@@ -276,7 +281,7 @@ void VelnContent::paintBackground (juce::Graphics& g) const
     g.fillRect (652, 484, 1, 148);
 
     g.setColour (pal.textMuted);
-    g.setFont (voq::makeFont (8.5f, 2));
+    g.setFont (voq::makeFont (10.0f, 2));
     const char* const scale[] = { "0", "-12", "-24", "-48" };
 
     for (int i = 0; i < 4; ++i)

@@ -57,6 +57,7 @@ public:
     VelnSpectrum spectrum;
     LearnButton learnButton;
     voq::Segmented autoSwitch;
+    voq::Segmented qualitySwitch;   // LIVE / STUDIO, shown by the header at its left
     voq::Knob reductionKnob;
     voq::Knob thresholdKnob;
     voq::Knob sensitivityKnob;

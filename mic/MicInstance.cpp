@@ -12,8 +12,9 @@
 #include <unistd.h>
 
 MicInstance::MicInstance (const micports::Variant& v, double sampleRate, std::string path, Logger logger,
-                          std::string status)
-    : variant (v), printPath (std::move (path)), statusPath (std::move (status)), log (std::move (logger))
+                          std::string status, std::string noise)
+    : variant (v), printPath (std::move (path)), statusPath (std::move (status)), noisePath (std::move (noise)),
+      log (std::move (logger))
 {
     engine.prepare (sampleRate, variant.channels, QualityMode::Live);
     checkSamples = (uint32_t) std::max (1.0, sampleRate * checkInterval);
@@ -55,8 +56,67 @@ void MicInstance::checkHandoff()
     if (! printFromState.load() && ! printPath.empty() && ! (stampOf (printPath) == handoffStamp))
         loadHandoffFile();
 
+    if (++checksSinceEstimate >= checksPerEstimate)
+    {
+        checksSinceEstimate = 0;
+        keepNoiseEstimate();
+    }
+
     writeStatus();
     checkPending.store (false);
+}
+
+bool MicInstance::writeAtomically (const std::string& path, const std::string& text)
+{
+    const std::string temporary = path + ".new";
+    const int fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+
+    if (fd < 0)
+        return false;
+
+    const bool written = ::write (fd, text.data(), text.size()) == (ssize_t) text.size();
+
+    if (::close (fd) == 0 && written && std::rename (temporary.c_str(), path.c_str()) == 0)
+        return true;
+
+    ::unlink (temporary.c_str());
+    return false;
+}
+
+// The engine's noise spectrum (what AUTO follows) on the print's grid, in the hand-off format,
+// so the next start reads it with the same hardened reader.
+void MicInstance::keepNoiseEstimate()
+{
+    if (noisePath.empty())
+        return;
+
+    int bins = 0;
+    float binHz = 0.0f;
+
+    if (! engine.takeNoiseSpectrum (spectrum, bins, binHz) || bins < 2 || ! (binHz > 0.0f))
+        return;
+
+    noiseprint::Points points;
+    noiseprint::toPoints (spectrum.data(), bins, binHz, points);
+
+    for (float value : points)
+        if (! std::isfinite (value) || value < 0.0f)
+            return;
+
+    writeAtomically (noisePath, printhandoff::encode (points, "last noise estimate"));
+}
+
+bool MicInstance::useNoiseEstimate()
+{
+    noiseprint::Points points;
+    std::string fileName, error;
+
+    if (noisePath.empty() || ! printhandoff::readFile (noisePath, points, fileName, error))
+        return false;
+
+    usePrint (points);
+    printFromEstimate = true;
+    return true;
 }
 
 // A few lines for the voq-veln-mic tool's status: what the running microphone uses. Written
@@ -70,24 +130,15 @@ void MicInstance::writeStatus()
     const bool hasPrint = currentPrint (points);
     const std::string text = "latency=" + std::to_string (engine.frameSize())
                            + "\nrate=" + std::to_string ((long) engine.sampleRate())
-                           + "\nprint=" + (hasPrint ? "\"" + presetName() + "\"" : std::string ("none"))
-                           + "\nprintFrom=" + (! hasPrint ? "none" : printFromState.load() ? "state" : "file") + "\n";
+                           + "\nprint=" + (! hasPrint ? std::string ("none") : printFromEstimate ? std::string ("the last noise estimate")
+                                                                                   : "\"" + presetName() + "\"")
+                           + "\nprintFrom=" + (! hasPrint ? "none" : printFromState.load() ? "state" : printFromEstimate ? "estimate" : "file") + "\n";
 
     if (text == lastStatus)
         return;
 
-    const std::string temporary = statusPath + ".new";
-    const int fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-
-    if (fd < 0)
-        return;
-
-    const bool written = ::write (fd, text.data(), text.size()) == (ssize_t) text.size();
-
-    if (::close (fd) == 0 && written && std::rename (temporary.c_str(), statusPath.c_str()) == 0)
+    if (writeAtomically (statusPath, text))
         lastStatus = text;
-    else
-        ::unlink (temporary.c_str());
 }
 
 void MicInstance::connect (uint32_t port, void* data) noexcept
@@ -129,10 +180,23 @@ void MicInstance::loadHandoffFile()
         }
 
         usePrint (points);
+        printFromEstimate = false;
         report ("using the noise print of \"" + fileName + "\" from " + printPath);
         return;
     }
 
+    {
+        const std::lock_guard<std::mutex> lock (nameLock);
+        name = stateName;
+    }
+
+    if (useNoiseEstimate())
+    {
+        report ("no noise print (" + error + "); AUTO starts from the last noise estimate, " + noisePath);
+        return;
+    }
+
+    printFromEstimate = false;
     dropPrint();
 
     {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 // One microphone plug-in instance: the engine, the ports' buffers and the print hand-off.
 // Everything but run happens on the host's instantiation thread; run is the audio thread's and
@@ -18,9 +19,11 @@ public:
     using Logger = std::function<void (const std::string&)>;
 
     // printPath: the hand-off file (empty: none); statusPath: where checkHandoff reports what
-    // the microphone runs with (empty: nowhere).
+    // the microphone runs with (empty: nowhere); noisePath: where checkHandoff keeps the last
+    // noise estimate, which a start without a hand-off print takes as its print so that AUTO
+    // starts from it instead of from nothing (empty: not kept).
     MicInstance (const micports::Variant& variant, double sampleRate, std::string printPath, Logger log,
-                 std::string statusPath = {});
+                 std::string statusPath = {}, std::string noisePath = {});
 
     void connect (uint32_t port, void* data) noexcept;
     void activate();
@@ -46,6 +49,7 @@ public:
     void checkHandoff();
 
     static constexpr double checkInterval = 0.25;
+    static constexpr int checksPerEstimate = 20;   // the estimate is kept every five seconds
 
     SuppressionEngine engine;
 
@@ -64,7 +68,10 @@ private:
     };
 
     static FileStamp stampOf (const std::string& path);
+    static bool writeAtomically (const std::string& path, const std::string& text);
     void writeStatus();
+    void keepNoiseEstimate();
+    bool useNoiseEstimate();
     void loadHandoffFile();
     void usePrint (const noiseprint::Points& points);
     void dropPrint();
@@ -74,11 +81,14 @@ private:
     float controlValue (int index) const noexcept;
 
     const micports::Variant& variant;
-    const std::string printPath, statusPath;
+    const std::string printPath, statusPath, noisePath;
     Logger log;
     mutable std::mutex nameLock;   // name is read by the state save and written by the worker
     std::string name, stateName, lastReport, lastStatus;
     std::atomic<bool> printFromState { false };
+    bool printFromEstimate = false;   // the print in use is the kept noise estimate (worker's)
+    int checksSinceEstimate = 0;
+    std::vector<float> spectrum;      // the worker's copy of the engine's noise spectrum
     FileStamp handoffStamp;
     std::atomic<bool> checkPending { false };
     uint32_t samplesSinceCheck = 0, checkSamples = 12000;

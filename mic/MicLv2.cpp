@@ -34,8 +34,8 @@ struct Plugin
     const LV2_Worker_Schedule* schedule = nullptr;   // the host's worker, when it offers one
 };
 
-// Where a microphone started by the voq-veln-mic tool finds its print and reports its status:
-// the tool names both in the environment of the process it runs (VOQ_VELN_MIC_PRINT set but
+// Where a microphone started by the voq-veln-mic tool finds its print, reports its status and
+// keeps its last noise estimate: the tool names them in the environment of the process it runs (VOQ_VELN_MIC_PRINT set but
 // empty: this instance takes no print, as the speakers do). Any other host: the hand-off file
 // of the user's data folder, and no status.
 std::string printPathFromEnvironment()
@@ -46,9 +46,10 @@ std::string printPathFromEnvironment()
     return printhandoff::defaultPath();
 }
 
-std::string statusPathFromEnvironment()
+// VOQ_VELN_MIC_STATUS and VOQ_VELN_MIC_NOISE: absolute paths, or nothing.
+std::string absolutePathFromEnvironment (const char* name)
 {
-    const char* path = std::getenv ("VOQ_VELN_MIC_STATUS");
+    const char* path = std::getenv (name);
     return path != nullptr && path[0] == '/' ? std::string (path) : std::string();
 }
 
@@ -103,7 +104,8 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char*, c
 
         plugin->instance = std::make_unique<MicInstance> (micports::variants[variantIndex], sampleRate,
                                                           printPathFromEnvironment(), makeLogger (features),
-                                                          statusPathFromEnvironment());
+                                                          absolutePathFromEnvironment ("VOQ_VELN_MIC_STATUS"),
+                                                          absolutePathFromEnvironment ("VOQ_VELN_MIC_NOISE"));
         return plugin.release();
     }
     catch (...)

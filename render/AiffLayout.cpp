@@ -146,7 +146,7 @@ WalkResult walkAiff (juce::InputStream& in, PcmLayout& layout, juce::String& fau
     ChunkWalk::Chunk chunk, previous;
     bool haveCommon = false, haveSound = false, soundIsCut = false;
     juce::uint32 commFrames = 0;
-    juce::int64 dataBytes = 0;
+    juce::int64 dataBytes = 0, soundEnd = 0;
     juce::int64 position = 12;
 
     while (walk.chunkAt (position, chunk))
@@ -180,15 +180,18 @@ WalkResult walkAiff (juce::InputStream& in, PcmLayout& layout, juce::String& fau
 
             const auto offset = (juce::int64) be32 (s);
 
-            if (offset > (juce::int64) chunk.size - 8)
+            // An offset that skips every byte the chunk holds leaves no audio in it.
+            if (offset > (juce::int64) chunk.size - 8 || (offset > 0 && offset == (juce::int64) chunk.size - 8))
             {
-                fault = "is damaged: its 'SSND' chunk puts the audio " + juce::String (offset) + " bytes in, past its own end";
+                fault = "is damaged: its 'SSND' chunk puts the audio " + juce::String (offset) + " bytes in, "
+                      + (offset > (juce::int64) chunk.size - 8 ? "past its own end" : "at its own end (no audio)");
                 return WalkResult::damaged;
             }
 
             haveSound = true;
             layout.dataStart = chunk.body + 8 + offset;
             dataBytes = (juce::int64) chunk.size - 8 - offset;
+            soundEnd = chunk.next;
 
             if (chunk.end() > walk.size())
             {
@@ -258,6 +261,16 @@ WalkResult walkAiff (juce::InputStream& in, PcmLayout& layout, juce::String& fau
     {
         fault = "has 0 channels; only mono and stereo are supported";
         return WalkResult::unsupported;
+    }
+
+    // As in WAV: an SSND chunk with no whole frame, followed by bytes that are no chunk, is a
+    // header whose size was never filled in, with the audio after it.
+    if (dataBytes < frameBytes && ! soundIsCut && walk.size() - soundEnd >= std::max ((juce::int64) 8, frameBytes)
+        && ! walk.wholeChunkAt (soundEnd))
+    {
+        fault = "is damaged: its 'SSND' chunk declares " + juce::String (dataBytes) + " bytes of audio, but "
+              + juce::String (walk.size() - soundEnd) + " bytes that are not a chunk follow it (a recording whose header was never finished?)";
+        return WalkResult::damaged;
     }
 
     layout.declaredFrames = dataBytes / frameBytes;

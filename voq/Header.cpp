@@ -56,9 +56,26 @@ Header::Header (juce::String titleText, juce::String subtitleText, juce::Compone
 
 Header::~Header() = default;
 
+void Header::setLeftControl (juce::Component* control)
+{
+    if (leftControl != nullptr)
+        removeChildComponent (leftControl);
+
+    leftControl = control;
+
+    if (leftControl != nullptr)
+        addAndMakeVisible (leftControl);
+
+    resized();
+}
+
 void Header::resized()
 {
     const auto w = getWidth();
+
+    if (leftControl != nullptr)
+        leftControl->setBounds (118, 28, 150, 34);
+
     menuButton.setBounds (w - 56, 28, 34, 34);
     themeToggle.setBounds (w - 126, 28, 62, 34);
     nextButton.setBounds (w - 168, 28, 34, 34);

@@ -22,6 +22,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Shows an owner's control at the header's left, between the logo and the title, 150 x 34
+        (the product's latency switch); it stays the owner's. Null removes it. */
+    void setLeftControl (juce::Component* control);
+
     juce::Component& presetBox;
     IconButton prevButton { 0 };
     IconButton nextButton { 1 };
@@ -32,6 +36,8 @@ public:
     static juce::Image makeLogoOnLight (const juce::Image& logo);
 
 private:
+    juce::Component* leftControl = nullptr;
+
     void paintTitle (juce::Graphics& g, float cx) const;
 
     juce::String title;

@@ -204,7 +204,7 @@ void Knob::paint (juce::Graphics& g)
     if (minText.isNotEmpty())
     {
         g.setColour (p.textMuted);
-        g.setFont (makeFont (9.5f, 0));
+        g.setFont (makeFont (10.0f, 0));
         const juce::Rectangle<float> ends (4.0f, y - 12.0f, W - 8.0f, 12.0f);
         g.drawText (minText, ends, juce::Justification::centredLeft, true);
         g.drawText (maxText, ends, juce::Justification::centredRight, true);

@@ -184,9 +184,70 @@ void ScaledEditor::resized()
     }
 }
 
+int ScaledEditor::screenWidthLimit() const
+{
+    auto* top = getTopLevelComponent();
+
+    if (top == nullptr || ! top->isOnDesktop())
+        return maxWidth;
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (top->getScreenBounds());
+
+    if (display == nullptr)
+        return maxWidth;
+
+    // What the window holds around the editor (a title bar, the wrapper's bar) and the frame
+    // the window manager draws around it.
+    auto extraWidth = top->getWidth() - getWidth();
+    auto extraHeight = top->getHeight() - getHeight();
+
+    if (auto* peer = top->getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+        {
+            extraWidth += frame->getLeftAndRight();
+            extraHeight += frame->getTopAndBottom();
+        }
+
+    const auto area = display->userArea;
+    const auto byHeight = (int) std::floor ((double) (area.getHeight() - extraHeight) * designWidth / designHeight);
+    return juce::jlimit (200, maxWidth, juce::jmin (area.getWidth() - extraWidth, byHeight));
+}
+
+void ScaledEditor::fitToScreen()
+{
+    if (content == nullptr || ! isResizable())
+        return;
+
+    const auto limit = screenWidthLimit();
+    const auto lower = juce::jmin (minWidth, limit);
+    const auto heightFor = [] (int w) { return (int) std::nearbyint ((float) w * (float) designHeight / (float) designWidth); };
+
+    if (auto* c = getConstrainer(); c != nullptr && (c->getMaximumWidth() != limit || c->getMinimumWidth() != lower))
+    {
+        setResizeLimits (lower, heightFor (lower), limit, heightFor (limit));
+        c->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    }
+
+    if (getWidth() > limit)
+        setSize (limit, heightFor (limit));
+}
+
+void ScaledEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+    fitToScreen();
+}
+
 void ScaledEditor::timerCallback()
 {
     onTick();
+
+    // The window may have moved to another screen.
+    if (--ticksToScreenCheck <= 0)
+    {
+        ticksToScreenCheck = 30;
+        fitToScreen();
+    }
 
     if (sizeDirty && saveCountdown > 0)
     {

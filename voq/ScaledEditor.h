@@ -15,8 +15,10 @@ class ScaledEditor : public juce::AudioProcessorEditor,
 public:
     static constexpr int designWidth = 1100;
     static constexpr int designHeight = 700;
-    static constexpr int minWidth = 660;
-    static constexpr int minHeight = 420;
+    // The smallest text of the design is 10 units high, so at 990 wide (a scale of 0.9) no text
+    // is smaller than 9 pixels.
+    static constexpr int minWidth = 990;
+    static constexpr int minHeight = 630;
     static constexpr int maxWidth = 1760;
     static constexpr int maxHeight = 1120;
     static constexpr int timerIntervalMs = 33;
@@ -45,6 +47,16 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    void parentHierarchyChanged() override;
+
+    /** Limits the size to what fits on the screen the window is on (its work area, less the
+        window's frame and whatever its window holds besides the editor), and shrinks a window that
+        is larger, as one restored from a larger screen. Only for an editor on the desktop, in a
+        window of its own or of the standalone wrapper; a host's window is left to the host. */
+    void fitToScreen();
+
+    /** The largest width fitToScreen allows now: maxWidth, or less on a smaller screen. */
+    int screenWidthLimit() const;
     bool keyPressed (const juce::KeyPress& key) override;
 
     /** settingsFolder()/"window_<title>.txt". */
@@ -69,6 +81,7 @@ private:
     const juce::String title;
     juce::Component* content = nullptr;
     bool sizeRestored = false;
+    int ticksToScreenCheck = 0;
     bool sizeDirty = false;
     int saveCountdown = 0;
 

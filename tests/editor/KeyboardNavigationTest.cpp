@@ -31,6 +31,7 @@ protected:
             order.emplace_back (&comp, [&ringOwner] { return ringOwner.showsFocusRing(); });
         };
 
+        add (c.qualitySwitch, c.qualitySwitch);
         add (c.presetBox, c.presetBox);
         add (c.header.prevButton, c.header.prevButton);
         add (c.header.nextButton, c.header.nextButton);
@@ -142,11 +143,11 @@ TEST_F (KeyboardNavigationTest, KeysTypedIntoTheWindowPressSwitchesAndStepKnobs)
     const auto order = readingOrder();
     const auto always = [] { return true; };
 
-    // Six stops to the large knob and two pages up: a fifth of its travel.
+    // Seven stops to the large knob and two pages up: a fifth of its travel.
     auto& dial = content().reductionKnob.slider;
     const auto start = dial.valueToProportionOfLength (raw ("reduction"));
 
-    for (size_t i = 0; i < 6; ++i)
+    for (size_t i = 0; i < 7; ++i)
         ASSERT_TRUE (key ("Tab", order[i].first, always)) << "Tab to " << nameOf (order[i].first);
 
     ASSERT_TRUE (key ("Page_Up", &dial, [&] { return dial.valueToProportionOfLength (raw ("reduction")) > start + 0.05; }));
@@ -154,12 +155,12 @@ TEST_F (KeyboardNavigationTest, KeysTypedIntoTheWindowPressSwitchesAndStepKnobs)
     EXPECT_NEAR (dial.valueToProportionOfLength (raw ("reduction")), start + 0.2, 0.011);
 
     // Seven more to KEEP BREATHS, and Space.
-    for (size_t i = 6; i < 13; ++i)
+    for (size_t i = 7; i < 14; ++i)
         ASSERT_TRUE (key ("Tab", order[i].first, always)) << "Tab to " << nameOf (order[i].first);
 
-    ASSERT_EQ (order[12].first, &content().keepBreathsToggle);
+    ASSERT_EQ (order[13].first, &content().keepBreathsToggle);
     const auto keepBreaths = raw ("keepBreaths");
-    ASSERT_TRUE (key ("space", order[12].first, [&] { return raw ("keepBreaths") != keepBreaths; })) << "KEEP BREATHS did not switch";
+    ASSERT_TRUE (key ("space", order[13].first, [&] { return raw ("keepBreaths") != keepBreaths; })) << "KEEP BREATHS did not switch";
     EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &content().keepBreathsToggle);
     EXPECT_TRUE (content().keepBreathsToggle.showsFocusRing());
 }

@@ -41,6 +41,11 @@ TEST_F (LayoutTest, ContentChildrenFollowTheLayoutTableInOrder)
         EXPECT_TRUE (table[i].component->isVisible()) << "child " << i;
     }
 
+    // The latency switch sits in the header, at its left, before the preset box in the Tab ring.
+    EXPECT_EQ (c.qualitySwitch.getParentComponent(), &c.header);
+    EXPECT_EQ (c.qualitySwitch.getBounds(), juce::Rectangle<int> (118, 28, 150, 34));
+    EXPECT_TRUE (c.qualitySwitch.isVisible());
+
     EXPECT_EQ (c.getChildComponent ((int) std::size (table)), &c.inputNotice);
     EXPECT_EQ (c.getChildComponent ((int) std::size (table) + 1), &c.mutedBadge);
     EXPECT_FALSE (c.inputNotice.isVisible());
@@ -57,13 +62,15 @@ TEST_F (LayoutTest, HeaderPlacesItsControlsFromTheRightEdge)
     EXPECT_EQ (h.prevButton.getBounds(),  juce::Rectangle<int> (890, 28, 34, 34));
     EXPECT_EQ (h.presetBox.getBounds(),   juce::Rectangle<int> (732, 28, 150, 34));
 
-    // Children in the order preset box, previous, next, theme switch, options.
-    ASSERT_EQ (h.getNumChildComponents(), 5);
+    // Children in the order preset box, previous, next, theme switch, options, then the
+    // product's latency switch at the left.
+    ASSERT_EQ (h.getNumChildComponents(), 6);
     EXPECT_EQ (h.getChildComponent (0), &h.presetBox);
     EXPECT_EQ (h.getChildComponent (1), &h.prevButton);
     EXPECT_EQ (h.getChildComponent (2), &h.nextButton);
     EXPECT_EQ (h.getChildComponent (3), &h.themeToggle);
     EXPECT_EQ (h.getChildComponent (4), &h.menuButton);
+    EXPECT_EQ (h.getChildComponent (5), &content().qualitySwitch);
 }
 
 TEST_F (LayoutTest, ContentStaysAtDesignSizeAndOnlyTheScaleFollowsTheWindow)
@@ -90,7 +97,7 @@ TEST_F (LayoutTest, ContentStaysAtDesignSizeAndOnlyTheScaleFollowsTheWindow)
     }
 }
 
-TEST_F (LayoutTest, WindowSizeIsKeptBetween660And1760WideAtTheDesignAspect)
+TEST_F (LayoutTest, WindowSizeIsKeptBetween990And1760WideAtTheDesignAspect)
 {
     auto& e = openEditor();
 
@@ -99,8 +106,8 @@ TEST_F (LayoutTest, WindowSizeIsKeptBetween660And1760WideAtTheDesignAspect)
     EXPECT_EQ (e.getHeight(), 1120);
 
     e.setBoundsConstrained ({ 0, 0, 300, 191 });
-    EXPECT_EQ (e.getWidth(), 660);
-    EXPECT_EQ (e.getHeight(), 420);
+    EXPECT_EQ (e.getWidth(), 990);
+    EXPECT_EQ (e.getHeight(), 630);
 
     EXPECT_EQ (e.getContent().getWidth(), 1100);
     EXPECT_EQ (e.getContent().getHeight(), 700);

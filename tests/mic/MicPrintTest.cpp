@@ -320,3 +320,99 @@ TEST (MicPrint, WithoutAUridMapThereIsNoStateButTheFileStillWorks)
     EXPECT_TRUE (micInstanceOf (handle).currentPrint (points));
     d->cleanup (handle);
 }
+
+namespace
+{
+// Output level (dB) of white noise of the given deviation over [from, to) seconds of a run that
+// starts with the instance fresh; runs with the host's worker when it has one.
+double outputDbOver (MicHost& host, double from, double to, float deviation = 0.01f)
+{
+    std::mt19937 random (11);
+    std::normal_distribution<float> noise (0.0f, deviation);
+    double energy = 0.0;
+    int count = 0;
+
+    for (int block = 0; block * 512 < (int) (to * 48000.0); ++block)
+    {
+        for (auto& channel : host.inputs)
+            for (int i = 0; i < 512; ++i)
+                channel[(size_t) i] = noise (random);
+
+        host.descriptor->run (host.handle, 512);
+        host.runWorker();
+
+        if (block * 512 >= (int) (from * 48000.0))
+        {
+            for (int i = 0; i < 512; ++i)
+                energy += (double) host.outputs[0][(size_t) i] * host.outputs[0][(size_t) i];
+            count += 512;
+        }
+    }
+
+    return 10.0 * std::log10 (energy / count + 1.0e-30);
+}
+} // namespace
+
+TEST (MicPrint, WithAPrintOrTheKeptEstimateTheFirstSecondRemovesTheFullAmount)
+{
+    DataHome home;
+    const std::string estimate = home.folder + "/noise.txt";
+    const double inputDb = 20.0 * std::log10 (0.01);
+
+    // Steady state, and the estimate an earlier run kept (it keeps one every five seconds).
+    double steadyDb = 0.0;
+    {
+        setenv ("VOQ_VELN_MIC_NOISE", estimate.c_str(), 1);
+        MicHost earlier (0, 4096, 48000.0, true);
+        unsetenv ("VOQ_VELN_MIC_NOISE");
+        earlier.descriptor->activate (earlier.handle);
+        steadyDb = outputDbOver (earlier, 5.0, 6.0);
+    }
+
+    noiseprint::Points kept {};
+    std::string name, error;
+    ASSERT_TRUE (printhandoff::readFile (estimate, kept, name, error)) << error;
+
+    // A print learned from the same noise, as the application hands it over.
+    noiseprint::Points learned {};
+    {
+        MicHost learner (0);
+        learner.descriptor->activate (learner.handle);
+        learner.instance().engine.requestLearn();
+        outputDbOver (learner, 0.0, 3.0);
+        ASSERT_TRUE (learner.instance().engine.copyPrint (learned));
+    }
+
+    const struct { const char* what; bool handOff, keptEstimate; } cases[] = {
+        { "nothing (AUTO from nothing)", false, false },
+        { "a handed-over print", true, false },
+        { "the kept estimate", false, true },
+    };
+
+    double firstDb[3] {};
+
+    for (int c = 0; c < 3; ++c)
+    {
+        home.remove();
+
+        if (cases[c].handOff)
+            home.write (printhandoff::encode (learned, "Room"));
+
+        if (cases[c].keptEstimate)
+            setenv ("VOQ_VELN_MIC_NOISE", estimate.c_str(), 1);
+
+        MicHost fresh (0, 4096, 48000.0, true);
+        unsetenv ("VOQ_VELN_MIC_NOISE");
+        fresh.descriptor->activate (fresh.handle);
+
+        // The first second after the frame's delay.
+        firstDb[c] = outputDbOver (fresh, 0.05, 1.0);
+        std::printf ("first second with %s: %.1f dB removed (steady state %.1f dB)\n", cases[c].what,
+                     inputDb - firstDb[c], inputDb - steadyDb);
+    }
+
+    EXPECT_LT (firstDb[1], steadyDb + 3.0) << "a print removes within 3 dB of the steady amount from the start";
+    EXPECT_LT (firstDb[2], steadyDb + 3.0) << "the kept estimate removes within 3 dB of the steady amount from the start";
+    EXPECT_GT (firstDb[0], firstDb[2] + 3.0) << "from nothing, the first second removes less: the case shows the difference";
+    unlink (estimate.c_str());
+}

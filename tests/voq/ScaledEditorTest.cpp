@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, StoredWidth,
                           ::testing::Values (StoredWidthCase { "1320", 1320, 840 },
                                              StoredWidthCase { "1321", 1321, 841 },
                                              StoredWidthCase { "1100", 1100, 700 },
-                                             StoredWidthCase { "660", 660, 420 },
+                                             StoredWidthCase { "990", 990, 630 },
+                                             StoredWidthCase { "989", 1100, 700 },
                                              StoredWidthCase { "1760", 1760, 1120 },
                                              StoredWidthCase { "659", 1100, 700 },
                                              StoredWidthCase { "1761", 1100, 700 },
@@ -234,8 +235,8 @@ TEST_F (ScaledEditorTest, ConstrainerHoldsLimitsAndAspectRatio)
     EXPECT_TRUE (editor.isResizable());
     auto* constrainer = editor.getConstrainer();
     ASSERT_NE (constrainer, nullptr);
-    EXPECT_EQ (constrainer->getMinimumWidth(), 660);
-    EXPECT_EQ (constrainer->getMinimumHeight(), 420);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 990);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 630);
     EXPECT_EQ (constrainer->getMaximumWidth(), 1760);
     EXPECT_EQ (constrainer->getMaximumHeight(), 1120);
     EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1100.0 / 700.0);
@@ -276,4 +277,38 @@ TEST_F (ScaledEditorTest, TimerRunsOnTheMessageThreadAfterSetContent)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
     EXPECT_GT (editor.ticks, 0);
+}
+
+TEST_F (ScaledEditorTest, OnTheDesktopTheSizeIsLimitedToTheScreenItIsOn)
+{
+    ASSERT_TRUE (sizeFile().replaceWithText ("1760"));
+    TestEditor editor (processor);
+    editor.build();
+    EXPECT_EQ (editor.getWidth(), 1760);   // off the desktop nothing limits it
+
+    editor.addToDesktop (0);
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (editor.getScreenBounds());
+    ASSERT_NE (display, nullptr);
+    const auto area = display->userArea;
+    int frameWidth = 0, frameHeight = 0;
+
+    if (const auto frame = editor.getPeer()->getFrameSizeIfPresent())
+    {
+        frameWidth = frame->getLeftAndRight();
+        frameHeight = frame->getTopAndBottom();
+    }
+
+    const auto expected = juce::jmin (1760, area.getWidth() - frameWidth,
+                                      (int) std::floor ((double) (area.getHeight() - frameHeight) * 1100.0 / 700.0));
+
+    EXPECT_EQ (editor.screenWidthLimit(), expected);
+    EXPECT_EQ (editor.getWidth(), expected);
+    EXPECT_LE (editor.getHeight() + frameHeight, area.getHeight());
+    EXPECT_EQ (editor.getConstrainer()->getMaximumWidth(), expected);
+
+    // Dragged larger, it stays on the screen.
+    editor.setBoundsConstrained ({ 0, 0, 3000, 1909 });
+    EXPECT_LE (editor.getWidth(), expected);
+    EXPECT_LE (editor.getHeight() + frameHeight, area.getHeight());
+    editor.removeFromDesktop();
 }
