@@ -146,7 +146,7 @@ WalkResult walkAiff (juce::InputStream& in, PcmLayout& layout, juce::String& fau
     ChunkWalk::Chunk chunk, previous;
     bool haveCommon = false, haveSound = false, soundIsCut = false;
     juce::uint32 commFrames = 0;
-    juce::int64 dataBytes = 0;
+    juce::int64 dataBytes = 0, soundEnd = 0, soundOffset = 0;
     juce::int64 position = 12;
 
     while (walk.chunkAt (position, chunk))
@@ -186,9 +186,12 @@ WalkResult walkAiff (juce::InputStream& in, PcmLayout& layout, juce::String& fau
                 return WalkResult::damaged;
             }
 
+            soundOffset = offset;
+
             haveSound = true;
             layout.dataStart = chunk.body + 8 + offset;
             dataBytes = (juce::int64) chunk.size - 8 - offset;
+            soundEnd = chunk.next;
 
             if (chunk.end() > walk.size())
             {
@@ -258,6 +261,24 @@ WalkResult walkAiff (juce::InputStream& in, PcmLayout& layout, juce::String& fau
     {
         fault = "has 0 channels; only mono and stereo are supported";
         return WalkResult::unsupported;
+    }
+
+    // An offset that skips all but a part of a frame of what the chunk holds leaves no audio.
+    if (soundOffset > 0 && dataBytes < frameBytes)
+    {
+        fault = "is damaged: its 'SSND' chunk puts the audio " + juce::String (soundOffset)
+              + " bytes in, leaving no whole frame after it (no audio)";
+        return WalkResult::damaged;
+    }
+
+    // As in WAV: an SSND chunk with no whole frame, followed by bytes that are no chunk, is a
+    // header whose size was never filled in, with the audio after it.
+    if (dataBytes < frameBytes && ! soundIsCut && walk.size() - soundEnd >= std::max ((juce::int64) 8, frameBytes)
+        && ! walk.wholeChunkAt (soundEnd))
+    {
+        fault = "is damaged: its 'SSND' chunk declares " + juce::String (dataBytes) + " bytes of audio, but "
+              + juce::String (walk.size() - soundEnd) + " bytes that are not a chunk follow it (a recording whose header was never finished?)";
+        return WalkResult::damaged;
     }
 
     layout.declaredFrames = dataBytes / frameBytes;

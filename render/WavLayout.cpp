@@ -74,6 +74,12 @@ WalkResult readFormat (ChunkWalk& walk, const ChunkWalk::Chunk& chunk, PcmLayout
     else if (tag == 1)
     {
         layout.unsignedBytes = layout.bits == 8;
+
+        // 24-bit samples in 4-byte frames (the block alignment says so) are padded integers, the
+        // sample in the top three bytes: read as the 32-bit integers they are, as libsndfile does.
+        // Read as packed 24-bit they were noise.
+        if (layout.bits == 24 && layout.channels > 0 && le16 (f + 12) == 4 * layout.channels)
+            layout.bits = 32;
     }
     else
     {
@@ -150,13 +156,15 @@ WalkResult walkWav (juce::InputStream& in, PcmLayout& layout, juce::String& faul
             dataBytes = (rf64 && chunk.size == 0xffffffffu && ds64DataSize >= 0) ? ds64DataSize : (juce::int64) chunk.size;
 
             const auto frameBytes = (juce::int64) layout.frameBytes();
-            const auto following = walk.size() - chunk.body;
+            const auto after = chunk.body + dataBytes + (dataBytes & 1);
+            const auto following = walk.size() - after;
 
             // A writer that stopped before it went back to fill in the size leaves 0 there; what
-            // follows is then audio, not a chunk.
-            if (dataBytes == 0 && following >= std::max ((juce::int64) 8, frameBytes) && ! walk.wholeChunkAt (chunk.body))
+            // follows is then audio, not a chunk. A size of less than one frame is the same fault.
+            if (dataBytes < std::max ((juce::int64) 1, frameBytes) && following >= std::max ((juce::int64) 8, frameBytes)
+                && ! walk.wholeChunkAt (after))
             {
-                fault = "is damaged: its 'data' chunk declares 0 bytes of audio, but " + juce::String (following)
+                fault = "is damaged: its 'data' chunk declares " + juce::String (dataBytes) + " bytes of audio, but " + juce::String (following)
                       + " bytes that are not a chunk follow it (a recording whose header was never finished?)";
                 return WalkResult::damaged;
             }

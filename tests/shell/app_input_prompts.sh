@@ -62,8 +62,8 @@ sleep 1
 win=$(window_of_app)
 # As a window manager does for a new window (Xvfb has none).
 xdotool windowfocus --sync "$win"
-# Fourteen controls come before the badge in reading order (it sits between LISTEN NOISE and LOW HUM CUT).
-keys=(); for _ in $(seq 1 15); do keys+=(Tab); done
+# Fifteen controls come before the badge in reading order (it sits between LISTEN NOISE and LOW HUM CUT).
+keys=(); for _ in $(seq 1 16); do keys+=(Tab); done
 xdotool key --window "$win" --delay 60 "${keys[@]}" space
 sleep 1
 stop_app TERM

@@ -54,7 +54,7 @@ bool parse (int argc, char** argv, Options& options)
     if (options.menu.isNotEmpty() && options.menu != "presets" && options.menu != "options" && options.menu != "save")
         return false;
 
-    return options.out != juce::File() && options.width >= 660 && options.width <= 1760 && options.seconds >= 0.5;
+    return options.out != juce::File() && options.width >= voq::ScaledEditor::minWidth && options.width <= voq::ScaledEditor::maxWidth && options.seconds >= 0.5;
 }
 
 void runFor (double seconds)
@@ -121,7 +121,7 @@ int main (int argc, char** argv)
 
     if (! parse (argc, argv, options))
     {
-        std::fprintf (stderr, "usage: veln-snapshot --out <file.png> [--width 660..1760] [--theme dark|light] "
+        std::fprintf (stderr, "usage: veln-snapshot --out <file.png> [--width 990..1760] [--theme dark|light] "
                               "[--seconds >=0.5] [--learn] [--menu presets|options|save]\n");
         return 2;
     }
