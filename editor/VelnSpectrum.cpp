@@ -140,9 +140,12 @@ void VelnSpectrum::refresh()
     int bins = 0;
     float binHz = 0.0f;
 
-    // A spectrum without values keeps the curve that is already shown.
-    if (engine.takeNoiseSpectrum (incomingNoise, bins, binHz) && bins > 0 && binHz > 0.0f)
+    // A spectrum without values keeps the curve that is already shown. The estimate moves slowly
+    // but a little in every hand-over, and each move draws the hatch under it again: it is taken
+    // on every third tick only (ten times a second), the voice curves on every tick.
+    if (++ticksSinceNoise >= noiseCurveTicks && engine.takeNoiseSpectrum (incomingNoise, bins, binHz) && bins > 0 && binHz > 0.0f)
     {
+        ticksSinceNoise = 0;
         std::swap (noiseValues, incomingNoise);
         noiseBins = juce::jmin (bins, (int) noiseValues.size());
         noiseBinHz = binHz;
@@ -527,6 +530,11 @@ void VelnSpectrum::paintVignette (juce::Graphics& g, float W, float H)
         cacheGraphics.fillRoundedRectangle (0.0f, 0.0f, W, H, 12.0f);
     }
 
+    // Drawn back at the resolution it was made for, the image's pixels land one to one on the
+    // device's, only shifted by a fraction of one: nearest-neighbour sampling is far cheaper than
+    // the filtered kind there, and the gradient is too smooth to show the difference.
+    juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed (vignetteCache, juce::AffineTransform::scale (W / (float) pw, H / (float) ph));
 }
 

@@ -36,6 +36,9 @@ public:
     */
     void refresh();
 
+    /** Ticks between two noise curves taken from the engine. */
+    static constexpr int noiseCurveTicks = 3;
+
     /** Called by refresh with each run of display input samples it pulls (after the hum cut). */
     std::function<void (const float*, int)> onInputSamples;
 
@@ -196,6 +199,7 @@ private:
     int ticksWithoutBlocks = quietTicksForStopped;   // no audio until a block is seen
 
     int writeIndex = 0;
+    int ticksSinceNoise = noiseCurveTicks;
     float heldReductionDb = 0.0f;
     bool analysed = false;
     bool hasNoiseCurve = false;

@@ -3,6 +3,8 @@
 #include "EditorTestSupport.h"
 #include "editor/OptionsMenu.h"
 
+#include <algorithm>
+
 using namespace editortest;
 
 namespace
@@ -55,8 +57,14 @@ TEST_F (DailyGesturesTest, CtrlZUndoesAKnobGestureAndCtrlShiftZRedoesIt)
 
     // The menu's entries say whether there is a step.
     const auto entries = entriesOf (buildOptionsMenu (*processor));
-    EXPECT_TRUE (entries[entries.size() - 2].enabled);    // Undo
-    EXPECT_FALSE (entries[entries.size() - 1].enabled);   // Redo
+    const auto entry = [&entries] (int id)
+    {
+        const auto found = std::find_if (entries.begin(), entries.end(), [id] (const MenuEntry& e) { return e.id == id; });
+        return found != entries.end() ? *found : MenuEntry {};
+    };
+    EXPECT_TRUE (entry (OptionsMenuIds::undo).enabled);
+    EXPECT_FALSE (entry (OptionsMenuIds::redo).enabled);
+    EXPECT_EQ (entry (OptionsMenuIds::undo).text, "Undo");
     handleOptionsMenuResult (*processor, OptionsMenuIds::undo);
     EXPECT_FLOAT_EQ (rawValue (*processor, "smooth"), before);
 }
