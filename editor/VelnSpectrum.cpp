@@ -73,9 +73,7 @@ juce::Colour removalColour (bool light)
 
 VelnSpectrum::VelnSpectrum (VelnProcessor& p)
     : processor (p),
-      autoValue (p.parameters.getRawParameterValue (ParamIds::autoMode)),
-      inputHistory ((size_t) fftSize, 0.0f),
-      outputHistory ((size_t) fftSize, 0.0f)
+      analyser (p.engine, p.parameters.getRawParameterValue (ParamIds::autoMode))
 {
     setInterceptsMouseClicks (false, false);
 }
@@ -92,236 +90,14 @@ float VelnSpectrum::yForDb (float db, float height)
     return plotTop - ((db - maxDb) / (maxDb - minDb)) * (height - plotTop);
 }
 
-bool VelnSpectrum::inputIsSilent() const noexcept
-{
-    return processor.engine.inputPeak.load() < silenceLevel;
-}
-
-juce::String VelnSpectrum::readoutText (float heldDb)
-{
-    const juce::String magnitude (std::abs (heldDb), 1);
-    return heldDb < -0.05f ? juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")) + magnitude : magnitude;
-}
-
 //==============================================================================
 void VelnSpectrum::refresh()
 {
-    auto& engine = processor.engine;
-
-    if (! prepared)
-    {
-        window.resize ((size_t) fftSize);
-
-        for (int i = 0; i < fftSize; ++i)
-            window[(size_t) i] = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) fftSize);
-
-        fftBuffer.assign ((size_t) (2 * fftSize), 0.0f);
-        pullInput.assign ((size_t) maxPull, 0.0f);
-        pullOutput.assign ((size_t) maxPull, 0.0f);
-        inputDb.assign ((size_t) numBins, minDb);
-        outputDb.assign ((size_t) numBins, minDb);
-        incomingNoise.reserve ((size_t) numBins);
-        noiseValues.reserve ((size_t) numBins);
-        prepared = true;
-    }
-
-    const auto count = juce::jlimit (0, maxPull, engine.readDisplaySamples (pullInput.data(), pullOutput.data(), maxPull));
-
-    if (count > 0 && onInputSamples != nullptr)
-        onInputSamples (pullInput.data(), count);
-
-    for (int i = 0; i < count; ++i)
-    {
-        inputHistory[(size_t) writeIndex] = pullInput[(size_t) i];
-        outputHistory[(size_t) writeIndex] = pullOutput[(size_t) i];
-        writeIndex = (writeIndex + 1) % fftSize;
-    }
-
-    int bins = 0;
-    float binHz = 0.0f;
-
-    // A spectrum without values keeps the curve that is already shown. The estimate moves slowly
-    // but a little in every hand-over, and each move draws the hatch under it again: it is taken
-    // on every third tick only (ten times a second), the voice curves on every tick.
-    if (++ticksSinceNoise >= noiseCurveTicks && engine.takeNoiseSpectrum (incomingNoise, bins, binHz) && bins > 0 && binHz > 0.0f)
-    {
-        ticksSinceNoise = 0;
-        std::swap (noiseValues, incomingNoise);
-        noiseBins = juce::jmin (bins, (int) noiseValues.size());
-        noiseBinHz = binHz;
-
-        if (noiseBins > 8)
-            hasNoiseCurve = true;
-    }
-
-    const auto blocks = engine.blocksProcessed.load();
-    ticksWithoutBlocks = blocks != lastBlocks ? 0 : juce::jmin (ticksWithoutBlocks + 1, quietTicksForStopped);
-    lastBlocks = blocks;
-
-    // Once the device stops, the engine's last value would stay on show for good.
-    const auto g = engine.noiseGainDb.load();
-
-    // Over a silent input (muted, unconnected, digital zeros) nothing is removed, whatever the
-    // gains would take off a sound.
-    if (! isReceivingAudio() || inputIsSilent())
-        heldReductionDb = 0.0f;
-    else
-        heldReductionDb = g < heldReductionDb ? g : juce::jmin (heldReductionDb + 0.04f, 0.0f);
-
-    // The engine hands over its estimate many times a second, mostly unchanged: what counts is
-    // whether the drawn noise curve moved.
-    bool changed = hasNoiseCurve != shownHasNoise;
-
-    if (count > 0 || analysed)
-    {
-        analyse (inputHistory, inputDb);
-        analyse (outputHistory, outputDb);
-        analysed = true;
-
-        const auto n = (size_t) (1 + getWidth() / 2);
-        voiceColumns.assign (n, minDb);
-        inputColumns.assign (n, minDb);
-        noiseColumns.assign (n, minDb);
-
-        fillColumns (engine.sampleRate());
-
-        smoothColumns (voiceColumns, smoothScratch);
-        smoothColumns (inputColumns, smoothScratch);
-        smoothColumns (noiseColumns, smoothScratch);
-
-        changed = changed || ! columnsMatch (voiceColumns, shownVoice) || ! columnsMatch (inputColumns, shownInput)
-                  || (hasNoiseCurve && ! columnsMatch (noiseColumns, shownNoise));
-    }
-
-    learnedPrint = autoValue != nullptr && autoValue->load() <= 0.5f && engine.hasPrint();
-    changed = changed || learnedPrint != shownLearnedPrint;
-
-    const bool learning = engine.isLearning();
-    const auto overlayProgress = learning ? engine.learnProgress.load() : -1.0f;
-    const auto& readout = heldReadout();
-
-    changed = changed || readout != shownReadout || learning != shownLearning || overlayProgress != shownProgress;
-
-    if (! changed)
+    if (! analyser.update (getWidth()))
         return;
 
-    // Same sizes from tick to tick, so these copies reuse their storage.
-    shownVoice = voiceColumns;
-    shownInput = inputColumns;
-    shownNoise = noiseColumns;
-    shownHasNoise = hasNoiseCurve;
-    shownReadout = readout;
-    shownLearning = learning;
-    shownLearnedPrint = learnedPrint;
-    shownProgress = overlayProgress;
     ++tickRepaints;
     repaint();
-}
-
-bool VelnSpectrum::columnsMatch (const std::vector<float>& now, const std::vector<float>& shown)
-{
-    // Well below a tenth of a pixel at the largest window: a curve that has settled stops costing.
-    constexpr float visibleDb = 0.01f;
-
-    if (now.size() != shown.size())
-        return false;
-
-    for (size_t i = 0; i < now.size(); ++i)
-        if (std::abs (now[i] - shown[i]) > visibleDb)
-            return false;
-
-    return true;
-}
-
-void VelnSpectrum::analyse (const std::vector<float>& ring, std::vector<float>& dbOut)
-{
-    // The oldest sample meets the start of the window.
-    for (int i = 0; i < fftSize; ++i)
-        fftBuffer[(size_t) i] = ring[(size_t) ((writeIndex + i) % fftSize)] * window[(size_t) i];
-
-    std::fill (fftBuffer.begin() + fftSize, fftBuffer.end(), 0.0f);
-    fft.performRealOnlyForwardTransform (fftBuffer.data(), true);
-
-    for (int k = 0; k < numBins; ++k)
-    {
-        const auto re = fftBuffer[(size_t) (2 * k)];
-        const auto im = fftBuffer[(size_t) (2 * k + 1)];
-        const auto power = (re * re + im * im) / (float) fftSize / 256.0f;
-        const auto d = 10.0f * std::log10 (power + 1.0e-14f);
-        auto& s = dbOut[(size_t) k];
-        s += (d - s) * (d > s ? 0.7f : 0.22f);
-    }
-}
-
-void VelnSpectrum::fillColumns (double sampleRate)
-{
-    if (sampleRate <= 0.0)
-        return;
-
-    const auto W = (float) getWidth();
-
-    if (W <= 0.0f)
-        return;
-
-    const auto binHz = (float) (sampleRate / fftSize);
-    const auto n = (int) voiceColumns.size();
-
-    for (int j = 0; j < n; ++j)
-    {
-        const auto lo = 20.0f * std::pow (1000.0f, (float) juce::jmax (2 * j - 1, 0) / W);
-        const auto hi = 20.0f * std::pow (1000.0f, (float) (2 * j + 1) / W);
-        const auto a = lo / binHz;
-        const auto b = hi / binHz;
-
-        auto columnValue = [a, b] (const std::vector<float>& s)
-        {
-            if (b - a < 1.0f)
-            {
-                // Narrower than a bin: interpolate between neighbours.
-                const auto c = juce::jlimit (0.0f, (float) (numBins - 1), (a + b) / 2.0f);
-                const auto i = (int) std::floor (c);
-                const auto f = c - (float) i;
-                const auto i2 = juce::jmin (i + 1, numBins - 1);
-                return (1.0f - f) * s[(size_t) i] + f * s[(size_t) i2];
-            }
-
-            // Wider than a bin: the loudest bin of the band wins.
-            const auto first = juce::jlimit (0, numBins - 1, (int) std::floor (a));
-            const auto last = juce::jlimit (0, numBins - 1, (int) std::ceil (b));
-            auto best = -200.0f;
-
-            for (int k = first; k <= last; ++k)
-                best = juce::jmax (best, s[(size_t) k]);
-
-            return best;
-        };
-
-        voiceColumns[(size_t) j] = juce::jlimit (minDb, maxDb, columnValue (outputDb));
-        inputColumns[(size_t) j] = juce::jlimit (minDb, maxDb, columnValue (inputDb));
-
-        if (hasNoiseCurve && noiseBinHz > 0.0f && noiseBins > 0)
-        {
-            const auto m = juce::jlimit (0.0f, (float) (noiseBins - 1), ((lo + hi) / 2.0f) / noiseBinHz);
-            const auto i = (int) std::floor (m);
-            const auto f = m - (float) i;
-            const auto i2 = juce::jmin (i + 1, noiseBins - 1);
-            const auto v = (1.0f - f) * noiseValues[(size_t) i] + f * noiseValues[(size_t) i2];
-            noiseColumns[(size_t) j] = juce::jlimit (minDb, maxDb, 10.0f * std::log10 (v * 0.75f / 256.0f + 1.0e-14f));
-        }
-    }
-}
-
-void VelnSpectrum::smoothColumns (std::vector<float>& columns, std::vector<float>& scratch)
-{
-    const auto n = columns.size();
-
-    if (n < 3)
-        return;
-
-    scratch.assign (columns.begin(), columns.end());
-
-    for (size_t i = 1; i + 1 < n; ++i)
-        columns[i] = 0.25f * scratch[i - 1] + 0.5f * scratch[i] + 0.25f * scratch[i + 1];
 }
 
 //==============================================================================
@@ -369,7 +145,7 @@ void VelnSpectrum::paint (juce::Graphics& g)
     const auto W = (float) getWidth();
     const auto H = (float) getHeight();
 
-    const bool withCurves = analysed && ! voiceColumns.empty();
+    const bool withCurves = analyser.isAnalysed() && ! analyser.getVoiceColumns().empty();
     bool hatchDrawn = false;
 
     // A cached image lands on the very pixels it was drawn on only at one to one scale and a
@@ -378,7 +154,7 @@ void VelnSpectrum::paint (juce::Graphics& g)
     if (backdrop != nullptr && isOnPixelGrid (g))
     {
         // The noise curve stays put in most frames, so the hatch over it comes cached too.
-        if (withCurves && hasNoiseCurve)
+        if (withCurves && analyser.hasNoise())
             hatchDrawn = paintCachedHatchLayer (g, removalColour (light).withAlpha (0.3f));
 
         if (! hatchDrawn)
@@ -476,7 +252,7 @@ bool VelnSpectrum::paintCachedHatchLayer (juce::Graphics& g, juce::Colour colour
     const auto offset = target->offset;
 
     if (! hatchLayer.isValid() || hatchLayer.getFormat() != target->format || offset != hatchOffset
-        || ! (key == hatchKey) || colour != hatchColour || noiseColumns != hatchNoise)
+        || ! (key == hatchKey) || colour != hatchColour || analyser.getNoiseColumns() != hatchNoise)
     {
         const auto needed = juce::Rectangle<int> (offset.x + w, offset.y + h);
 
@@ -494,7 +270,7 @@ bool VelnSpectrum::paintCachedHatchLayer (juce::Graphics& g, juce::Colour colour
         hatchKey = key;
         hatchOffset = offset;
         hatchColour = colour;
-        hatchNoise = noiseColumns;
+        hatchNoise = analyser.getNoiseColumns();
         ++hatchLayerBuilds;
     }
 
@@ -579,7 +355,7 @@ void VelnSpectrum::paintGrid (juce::Graphics& g, float W, float H) const
 
 void VelnSpectrum::paintHatch (juce::Graphics& g, float W, float H, juce::Colour colour)
 {
-    const auto area = curvePath (noiseColumns, true);
+    const auto area = curvePath (analyser.getNoiseColumns(), true);
 
     // Above the top of the clip every line is invisible, so each one stops just past it
     // (clear of its end cap).
@@ -625,7 +401,7 @@ void VelnSpectrum::paintHatch (juce::Graphics& g, float W, float H, juce::Colour
     constexpr float reach = 5.0f;
     constexpr int margin = 9;
     const auto right = (int) std::ceil (W);
-    const auto numColumns = (int) noiseColumns.size();
+    const auto numColumns = (int) analyser.getNoiseColumns().size();
     hatchReach.resize ((size_t) right + 1);
 
     for (int x = 0; x <= right; ++x)
@@ -635,7 +411,7 @@ void VelnSpectrum::paintHatch (juce::Graphics& g, float W, float H, juce::Colour
         auto highest = H;
 
         for (int j = first; j <= last; ++j)
-            highest = juce::jmin (highest, yForDb (noiseColumns[(size_t) j], H));
+            highest = juce::jmin (highest, yForDb (analyser.getNoiseColumns()[(size_t) j], H));
 
         hatchReach[(size_t) x] = highest - reach;
     }
@@ -701,18 +477,18 @@ void VelnSpectrum::paintCurves (juce::Graphics& g, float W, float H, bool light,
     const auto& a = voq::accents();
     const auto removal = removalColour (light);
 
-    if (hasNoiseCurve && withHatch)
+    if (analyser.hasNoise() && withHatch)
         paintHatch (g, W, H, removal.withAlpha (0.3f));
 
     g.setColour (juce::Colour (light ? 0xff9ea6b8u : 0xff4c5568u).withAlpha ((juce::uint8) 140));
-    g.strokePath (curvePath (inputColumns, false),
+    g.strokePath (curvePath (analyser.getInputColumns(), false),
                   juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
     g.setGradientFill (juce::ColourGradient (a.accent2.withAlpha (light ? 0.45f : 0.5f), 0.0f, plotTop,
                                              a.accent.withAlpha ((juce::uint8) 0), 0.0f, H, false));
-    g.fillPath (curvePath (voiceColumns, true));
+    g.fillPath (curvePath (analyser.getVoiceColumns(), true));
 
-    const auto voiceLine = curvePath (voiceColumns, false);
+    const auto voiceLine = curvePath (analyser.getVoiceColumns(), false);
     juce::ColourGradient lineGradient (a.accent, 0.0f, 0.0f, a.accent2, W, 0.0f, false);
     lineGradient.multiplyOpacity (0.35f);
     g.setGradientFill (lineGradient);
@@ -721,14 +497,14 @@ void VelnSpectrum::paintCurves (juce::Graphics& g, float W, float H, bool light,
     g.setGradientFill (lineGradient);
     g.strokePath (voiceLine, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
-    if (hasNoiseCurve)
+    if (analyser.hasNoise())
     {
         g.setColour (removal);
 
         // The learned print is a line of its own; AUTO's moving estimate is dashed.
-        if (learnedPrint)
+        if (analyser.showsLearnedPrint())
         {
-            g.strokePath (curvePath (noiseColumns, false),
+            g.strokePath (curvePath (analyser.getNoiseColumns(), false),
                           juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         }
         else
@@ -736,7 +512,7 @@ void VelnSpectrum::paintCurves (juce::Graphics& g, float W, float H, bool light,
             const float dashes[] = { 5.0f, 4.0f };
             juce::Path dashed;
             juce::PathStrokeType (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-                .createDashedStroke (dashed, curvePath (noiseColumns, false), dashes, 2);
+                .createDashedStroke (dashed, curvePath (analyser.getNoiseColumns(), false), dashes, 2);
             g.fillPath (dashed);
         }
     }
@@ -834,12 +610,12 @@ void VelnSpectrum::layOutTexts (float W)
 {
     // Shaping text costs more than drawing it; the fixed labels are laid out again only when
     // the width moves them, the readout's value only when its text changes.
-    if (W != textsWidth || learnedPrint != textsLearnedPrint)
+    if (W != textsWidth || analyser.showsLearnedPrint() != textsLearnedPrint)
     {
         textsWidth = W;
-        textsLearnedPrint = learnedPrint;
+        textsLearnedPrint = analyser.showsLearnedPrint();
         const auto labelFont = voq::makeFont (10.0f, 2);
-        const char* const labels[] = { "VOICE", noiseCaption (learnedPrint), "REMOVED" };
+        const char* const labels[] = { "VOICE", noiseCaption (analyser.showsLearnedPrint()), "REMOVED" };
         float x = 14.0f;
 
         for (int item = 0; item < 3; ++item)
@@ -860,7 +636,7 @@ void VelnSpectrum::layOutTexts (float W)
         readoutLayouts.clear();
     }
 
-    const auto& value = heldReadout();
+    const auto& value = analyser.heldReadout();
 
     if (value != readoutValueText || readoutValueText.isEmpty())
     {
@@ -878,17 +654,6 @@ void VelnSpectrum::layOutTexts (float W)
 
         readoutValue = laidOut->second;
     }
-}
-
-const juce::String& VelnSpectrum::heldReadout()
-{
-    if (heldReductionDb != readoutDb || readoutString.isEmpty())
-    {
-        readoutDb = heldReductionDb;
-        readoutString = readoutText (heldReductionDb);
-    }
-
-    return readoutString;
 }
 
 void VelnSpectrum::paintOverlay (juce::Graphics& g, float W, float H, bool light) const

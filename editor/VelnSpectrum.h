@@ -1,6 +1,7 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "editor/SpectrumAnalyser.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <atomic>
 #include <cstdint>
@@ -12,42 +13,40 @@
 class VelnProcessor;
 
 /** The spectrum display: input, processed voice and the engine's noise estimate over a
-    20 Hz..20 kHz log axis and -92..-8 dB, a "NOISE REMOVED" readout and the learning overlay.
-    It analyses the engine's display samples itself; it takes no mouse input.
+    20 Hz..20 kHz log axis and minDb..maxDb, a "NOISE REMOVED" readout and the learning overlay.
+    Its SpectrumAnalyser analyses the engine's display samples; it takes no mouse input.
 */
 class VelnSpectrum final : public juce::Component
 {
 public:
-    static constexpr int fftOrder = 12;
-    static constexpr int fftSize = 1 << fftOrder;       // 4096
-    static constexpr int numBins = fftSize / 2 + 1;     // 2049
-    static constexpr int maxPull = 32768;
-    static constexpr float minDb = -92.0f;
-    static constexpr float maxDb = -8.0f;
+    static constexpr int fftSize = SpectrumAnalyser::fftSize;
+    static constexpr int numBins = SpectrumAnalyser::numBins;
+    static constexpr float minDb = SpectrumAnalyser::minDb;
+    static constexpr float maxDb = SpectrumAnalyser::maxDb;
 
     explicit VelnSpectrum (VelnProcessor& processor);
     ~VelnSpectrum() override;
 
     /** Ticks without a processed block after which the audio counts as stopped (about half a second). */
-    static constexpr int quietTicksForStopped = 15;
+    static constexpr int quietTicksForStopped = SpectrumAnalyser::quietTicksForStopped;
+    static constexpr int noiseCurveTicks = SpectrumAnalyser::noiseCurveTicks;
 
     /** Once per editor tick: pulls new samples, takes a new noise spectrum, re-analyses, and
         repaints when anything that is drawn has changed.
     */
     void refresh();
 
-    /** Ticks between two noise curves taken from the engine. */
-    static constexpr int noiseCurveTicks = 3;
-
     /** Called by refresh with each run of display input samples it pulls (after the hum cut). */
-    std::function<void (const float*, int)> onInputSamples;
+    std::function<void (const float*, int)>& onInputSamples = analyser.onInputSamples;
 
     /** True while the engine has processed a block within the last half second. */
-    bool isReceivingAudio() const noexcept { return ticksWithoutBlocks < quietTicksForStopped; }
+    bool isReceivingAudio() const noexcept { return analyser.isReceivingAudio(); }
 
     /** True when the engine's last block had no sample above silenceLevel (-120 dBFS). */
-    bool inputIsSilent() const noexcept;
-    static constexpr float silenceLevel = 1.0e-6f;
+    bool inputIsSilent() const noexcept   { return analyser.inputIsSilent(); }
+    static constexpr float silenceLevel = SpectrumAnalyser::silenceLevel;
+
+    const SpectrumAnalyser& getAnalyser() const noexcept { return analyser; }
 
     /** How many repaints the ticks have asked for since construction. */
     int getTickRepaints() const noexcept { return tickRepaints; }
@@ -72,29 +71,25 @@ public:
     static float yForDb (float db, float height);
 
     /** The readout's value text for a held level, e.g. U+2212 "12.3" for -12.34. */
-    static juce::String readoutText (float heldDb);
+    static juce::String readoutText (float heldDb)             { return SpectrumAnalyser::readoutText (heldDb); }
 
-    const std::vector<float>& getVoiceColumns() const noexcept { return voiceColumns; }
-    const std::vector<float>& getInputColumns() const noexcept { return inputColumns; }
-    const std::vector<float>& getNoiseColumns() const noexcept { return noiseColumns; }
-    const std::vector<float>& getInputDb() const noexcept      { return inputDb; }
-    const std::vector<float>& getOutputDb() const noexcept     { return outputDb; }
-    float getHeldReductionDb() const noexcept                  { return heldReductionDb; }
-    bool isAnalysed() const noexcept                           { return analysed; }
-    bool hasNoise() const noexcept                             { return hasNoiseCurve; }
+    const std::vector<float>& getVoiceColumns() const noexcept { return analyser.getVoiceColumns(); }
+    const std::vector<float>& getInputColumns() const noexcept { return analyser.getInputColumns(); }
+    const std::vector<float>& getNoiseColumns() const noexcept { return analyser.getNoiseColumns(); }
+    const std::vector<float>& getInputDb() const noexcept      { return analyser.getInputDb(); }
+    const std::vector<float>& getOutputDb() const noexcept     { return analyser.getOutputDb(); }
+    float getHeldReductionDb() const noexcept                  { return analyser.getHeldReductionDb(); }
+    bool isAnalysed() const noexcept                           { return analyser.isAnalysed(); }
+    bool hasNoise() const noexcept                             { return analyser.hasNoise(); }
 
     /** True while the noise curve is the learned print (AUTO off, a print held): drawn as a solid
         line, "LEARNED PRINT" in the legend; otherwise it is AUTO's estimate, dashed. */
-    bool showsLearnedPrint() const noexcept                    { return learnedPrint; }
+    bool showsLearnedPrint() const noexcept                    { return analyser.showsLearnedPrint(); }
 
     /** The legend's caption for the noise curve. */
     static const char* noiseCaption (bool learnedPrint) noexcept { return learnedPrint ? "LEARNED PRINT" : "AUTO ESTIMATE"; }
 
 private:
-    void analyse (const std::vector<float>& ring, std::vector<float>& dbOut);
-    void fillColumns (double sampleRate);
-    static void smoothColumns (std::vector<float>& columns, std::vector<float>& scratch);
-    static bool columnsMatch (const std::vector<float>& now, const std::vector<float>& shown);
 
     juce::Path curvePath (const std::vector<float>& columns, bool closed) const;
     void paintStaticLayers (juce::Graphics& g, float W, float H);
@@ -121,18 +116,7 @@ private:
     void layOutTexts (float W);
 
     VelnProcessor& processor;
-    std::atomic<float>* autoValue = nullptr;
-    juce::dsp::FFT fft { fftOrder };
-
-    int noiseBins = 0;
-    float noiseBinHz = 0.0f;
-    std::vector<float> noiseValues;
-    std::vector<float> incomingNoise;
-
-    std::vector<float> inputHistory, outputHistory;
-    std::vector<float> window, fftBuffer, pullInput, pullOutput;
-    std::vector<float> inputDb, outputDb;
-    std::vector<float> voiceColumns, inputColumns, noiseColumns, smoothScratch;
+    SpectrumAnalyser analyser;
 
     // The dark theme's vignette is a full-area radial gradient that never changes between size
     // changes; it is kept as an image at the physical resolution it was last drawn at.
@@ -178,32 +162,14 @@ private:
     TrackedText legendTexts[3], readoutUnit, readoutCaption, readoutValue;
     juce::String readoutValueText;
 
-    // The readout's text for the level in readoutDb, and the value texts laid out so far: shown to
-    // a tenth of a decibel, a few hundred at most come and go while the audio runs.
-    const juce::String& heldReadout();
-    float readoutDb = 1.0f;
-    juce::String readoutString;
+    // The value texts laid out so far: shown to a tenth of a decibel, a few hundred at most come
+    // and go while the audio runs.
     std::map<juce::String, TrackedText> readoutLayouts;
     float unitWidth = 0.0f;
     float textsWidth = -1.0f;
     bool textsLearnedPrint = false;
 
-    // What the last repaint showed.
-    std::vector<float> shownVoice, shownInput, shownNoise;
-    juce::String shownReadout;
-    bool shownLearning = false, shownHasNoise = false, shownLearnedPrint = false;
-    bool learnedPrint = false;
-    float shownProgress = -1.0f;
     int tickRepaints = 0;
-    std::uint32_t lastBlocks = 0;
-    int ticksWithoutBlocks = quietTicksForStopped;   // no audio until a block is seen
-
-    int writeIndex = 0;
-    int ticksSinceNoise = noiseCurveTicks;
-    float heldReductionDb = 0.0f;
-    bool analysed = false;
-    bool hasNoiseCurve = false;
-    bool prepared = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelnSpectrum)
 };

@@ -24,10 +24,16 @@ namespace
     // statically into each program and plug-in, so this guards exactly the copy we plan on.
     //
     // The plans were measured when the program was built (engine/wisdom); the wisdom answers
-    // the planner at once and the same way in every process. On a processor other than the
-    // build machine's, where it may not apply, the planner measures afresh.
+    // the planner at once and the same way in every process. It names the build machine's
+    // codelets: on a processor without them (no AVX) the baseline wisdom, measured for such a
+    // processor, answers instead; it is taken only then, so a processor the build's wisdom fits
+    // gets exactly its plans. (FFTW takes a wisdom only on a processor with the same SIMD sets
+    // as the one it was made on.)
     const char* const buildWisdom =
        #include "FftwWisdom.inc"
+        ;
+    const char* const baselineWisdom =
+       #include "FftwBaselineWisdom.inc"
         ;
 
     const int plannerReady = []
@@ -36,6 +42,38 @@ namespace
         fftwf_import_wisdom_from_string (buildWisdom);
         return 1;
     }();
+
+    // Once per process, before the first plan: the baseline wisdom is added where the build's
+    // does not answer every size on this processor (asking costs microseconds). Decided for all
+    // sizes at once, so every process on a machine plans alike whatever size it plans first.
+    bool chooseWisdom()
+    {
+        if (*baselineWisdom == 0)
+            return false;
+
+        const auto maxSize = (size_t) 1 << fftwplanning::maxOrder;
+        AlignedFloats time (maxSize), spectrum (maxSize + 2);
+
+        for (int order = fftwplanning::minOrder; order <= fftwplanning::maxOrder; ++order)
+        {
+            const auto pair = fftwplanning::plan (1 << order, time.data(), spectrum.data(), FFTW_WISDOM_ONLY);
+
+            if (pair.forward == nullptr)
+                return fftwf_import_wisdom_from_string (baselineWisdom) != 0;
+
+            fftwf_destroy_plan (pair.forward);
+            fftwf_destroy_plan (pair.inverse);
+        }
+
+        return false;
+    }
+
+    // Under planCacheLock.
+    bool baselineChosen()
+    {
+        static const bool chosen = chooseWisdom();
+        return chosen;
+    }
 
     // Plans are made once per size and process and kept for its life: every engine of that
     // size, in any instance, executes the same plans (FFTW allows executing one plan from
@@ -66,11 +104,15 @@ RealFft::RealFft (int order)
         // buffers can be transformed with these plans.
         AlignedFloats time ((size_t) n), spectrum ((size_t) n + 2);
         auto made = std::make_unique<Plans> (n);
+        (void) baselineChosen();
         made->pair = fftwplanning::plan (n, time.data(), spectrum.data(), FFTW_WISDOM_ONLY);
         made->fromWisdom = made->pair.forward != nullptr;
 
+        // Where no wisdom answers (a processor with other SIMD sets than the build machine's and
+        // the baseline's, such as AVX-512 alone), FFTW's estimate: measuring would cost every
+        // process a tenth of a second or more, and an estimate plans alike in every process.
         if (! made->fromWisdom)
-            made->pair = fftwplanning::plan (n, time.data(), spectrum.data(), 0);
+            made->pair = fftwplanning::plan (n, time.data(), spectrum.data(), FFTW_ESTIMATE);
 
         slot = std::move (made);
     }
@@ -93,6 +135,13 @@ void RealFft::inverse (float* spectrum, float* time, const float* gains, bool co
 bool RealFft::plannedFromBuildWisdom() const noexcept
 {
     return plans->fromWisdom;
+}
+
+bool RealFft::baselineWisdomInUse()
+{
+    (void) plannerReady;
+    const std::lock_guard<std::mutex> lock (planCacheLock());
+    return baselineChosen();
 }
 
 void AlignedFloats::allocate (size_t count)

@@ -28,8 +28,13 @@ public:
     // With gains, bin k is first scaled by gains[k], or by 1 - gains[k] for the complement.
     void inverse (float* spectrum, float* time, const float* gains = nullptr, bool complement = false) const noexcept;
 
-    // True when the plans came from the build's wisdom (false on a processor it does not fit).
+    // True when the plans came from the build's wisdom, or on a processor it does not fit from
+    // the baseline wisdom made for processors without AVX (false where neither answers).
     bool plannedFromBuildWisdom() const noexcept;
+
+    // True when this processor takes the baseline wisdom, because the build's does not answer
+    // every frame size on it (never on the machine that built it).
+    static bool baselineWisdomInUse();
 
     struct Plans;
 

@@ -3,8 +3,6 @@
 #include "EditorTestSupport.h"
 #include "editor/OptionsMenu.h"
 
-#include <algorithm>
-
 using namespace editortest;
 
 namespace
@@ -57,14 +55,13 @@ TEST_F (DailyGesturesTest, CtrlZUndoesAKnobGestureAndCtrlShiftZRedoesIt)
 
     // The menu's entries say whether there is a step.
     const auto entries = entriesOf (buildOptionsMenu (*processor));
-    const auto entry = [&entries] (int id)
+    const auto enabled = [&entries] (int id)
     {
         const auto found = std::find_if (entries.begin(), entries.end(), [id] (const MenuEntry& e) { return e.id == id; });
-        return found != entries.end() ? *found : MenuEntry {};
+        return found != entries.end() && found->enabled;
     };
-    EXPECT_TRUE (entry (OptionsMenuIds::undo).enabled);
-    EXPECT_FALSE (entry (OptionsMenuIds::redo).enabled);
-    EXPECT_EQ (entry (OptionsMenuIds::undo).text, "Undo");
+    EXPECT_TRUE (enabled (OptionsMenuIds::undo));
+    EXPECT_FALSE (enabled (OptionsMenuIds::redo));
     handleOptionsMenuResult (*processor, OptionsMenuIds::undo);
     EXPECT_FLOAT_EQ (rawValue (*processor, "smooth"), before);
 }

@@ -158,4 +158,13 @@ namespace
         for (const int order : { 9, 10, 11, 12 })
             EXPECT_TRUE (RealFft (order).plannedFromBuildWisdom()) << order;
     }
+
+    // The baseline wisdom is taken only where the build's does not fit: never on the machine
+    // that built it, always on a processor without AVX (the test engine.wisdom_without_avx runs
+    // this under qemu as a Nehalem, with VELN_EXPECT_BASELINE_WISDOM=1).
+    TEST (RealFft, BaselineWisdomOnlyWhereTheBuildsDoesNotFit)
+    {
+        const bool expected = juce::SystemStats::getEnvironmentVariable ("VELN_EXPECT_BASELINE_WISDOM", {}) == "1";
+        EXPECT_EQ (RealFft::baselineWisdomInUse(), expected);
+    }
 }

@@ -10,7 +10,11 @@ failures=0
 # A display number no X server on this machine has.
 free=900
 while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ]; do free=$((free + 1)); done
-for display in "" ":$free"; do
+# Without DISPLAY the framework tries :0, which another test's X server may hold: that case
+# only where none does.
+displays=(":$free")
+[ -e /tmp/.X11-unix/X0 ] || [ -e /tmp/.X0-lock ] || displays=("" "${displays[@]}")
+for display in "${displays[@]}"; do
     status=0
     if [ -z "$display" ]; then
         env -u DISPLAY HOME="$home" timeout 30 "$app" >"$home/out.log" 2>&1 || status=$?
