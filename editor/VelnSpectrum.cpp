@@ -321,6 +321,11 @@ void VelnSpectrum::paintVignette (juce::Graphics& g, float W, float H)
         cacheGraphics.fillRoundedRectangle (0.0f, 0.0f, W, H, 12.0f);
     }
 
+    // Drawn back at the resolution it was made for, the image's pixels land one to one on the
+    // device's, only shifted by a fraction of one: nearest-neighbour sampling is far cheaper than
+    // the filtered kind there, and the gradient is too smooth to show the difference.
+    juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed (vignetteCache, juce::AffineTransform::scale (W / (float) pw, H / (float) ph));
 }
 

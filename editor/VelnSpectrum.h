@@ -29,6 +29,7 @@ public:
 
     /** Ticks without a processed block after which the audio counts as stopped (about half a second). */
     static constexpr int quietTicksForStopped = SpectrumAnalyser::quietTicksForStopped;
+    static constexpr int noiseCurveTicks = SpectrumAnalyser::noiseCurveTicks;
 
     /** Once per editor tick: pulls new samples, takes a new noise spectrum, re-analyses, and
         repaints when anything that is drawn has changed.

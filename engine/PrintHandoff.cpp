@@ -1,14 +1,12 @@
 #include "engine/PrintHandoff.h"
 
-#include <cerrno>
+#include "base/SafeFiles.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace printhandoff
 {
@@ -174,62 +172,25 @@ bool readFile (const std::string& path, noiseprint::Points& points, std::string&
         return false;
     }
 
-    // Non-blocking, so a FIFO or device in its place cannot stall the sound server.
-    const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-
-    if (fd < 0)
+    if (path.front() != '/')
     {
-        error = "cannot open " + path + ": " + std::strerror (errno);
+        error = "the print file " + path + " is not an absolute path";
         return false;
     }
 
-    struct stat info {};
-    std::string text;
-    bool ok = false;
+    // The bounded reading every small file of the program goes through: a folder, a device or a
+    // pipe is refused without waiting (the plug-in runs inside the sound server), a file larger
+    // than maxFileBytes is refused without being read whole.
+    juce::MemoryBlock bytes;
+    juce::String why;
 
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    if (! readFileBounded (juce::File (juce::String (juce::CharPointer_UTF8 (path.c_str()))), maxFileBytes, bytes, why))
     {
-        error = path + " is not a regular file";
-    }
-    else if (info.st_size > (off_t) maxFileBytes)
-    {
-        error = path + " is too large for a print file";
-    }
-    else
-    {
-        // One byte more than allowed, so a file that grew after fstat is still refused.
-        text.resize (maxFileBytes + 1);
-        std::size_t got = 0;
-        ok = true;
-
-        while (got < text.size())
-        {
-            const auto n = ::read (fd, text.data() + got, text.size() - got);
-
-            if (n < 0 && errno == EINTR)
-                continue;
-
-            if (n < 0)
-            {
-                error = "cannot read " + path + ": " + std::strerror (errno);
-                ok = false;
-            }
-
-            if (n <= 0)
-                break;
-
-            got += (std::size_t) n;
-        }
-
-        text.resize (got);
-    }
-
-    ::close (fd);
-
-    if (! ok)
+        error = path + " " + why.toStdString();
         return false;
+    }
 
-    if (! decode (text.data(), text.size(), points, name, error))
+    if (! decode (static_cast<const char*> (bytes.getData()), bytes.getSize(), points, name, error))
     {
         error = path + ": " + error;
         return false;

@@ -32,8 +32,8 @@ namespace printhandoff
     // unset or not absolute; empty when there is no home folder either.
     std::string defaultPath();
 
-    // Reads at most maxFileBytes of path and decodes them; a larger file, a folder, a device or a
-    // pipe is refused without waiting. Plain POSIX reads: the plug-in links the engine alone.
+    // Reads the file at path (absolute) through readFileBounded (base/SafeFiles.h) and decodes
+    // it; a file larger than maxFileBytes, a folder, a device or a pipe is refused without waiting.
     bool readFile (const std::string& path, noiseprint::Points& points, std::string& name,
                    std::string& error);
 }

@@ -146,7 +146,7 @@ WalkResult walkAiff (juce::InputStream& in, PcmLayout& layout, juce::String& fau
     ChunkWalk::Chunk chunk, previous;
     bool haveCommon = false, haveSound = false, soundIsCut = false;
     juce::uint32 commFrames = 0;
-    juce::int64 dataBytes = 0, soundEnd = 0;
+    juce::int64 dataBytes = 0, soundEnd = 0, soundOffset = 0;
     juce::int64 position = 12;
 
     while (walk.chunkAt (position, chunk))
@@ -180,13 +180,13 @@ WalkResult walkAiff (juce::InputStream& in, PcmLayout& layout, juce::String& fau
 
             const auto offset = (juce::int64) be32 (s);
 
-            // An offset that skips every byte the chunk holds leaves no audio in it.
-            if (offset > (juce::int64) chunk.size - 8 || (offset > 0 && offset == (juce::int64) chunk.size - 8))
+            if (offset > (juce::int64) chunk.size - 8)
             {
-                fault = "is damaged: its 'SSND' chunk puts the audio " + juce::String (offset) + " bytes in, "
-                      + (offset > (juce::int64) chunk.size - 8 ? "past its own end" : "at its own end (no audio)");
+                fault = "is damaged: its 'SSND' chunk puts the audio " + juce::String (offset) + " bytes in, past its own end";
                 return WalkResult::damaged;
             }
+
+            soundOffset = offset;
 
             haveSound = true;
             layout.dataStart = chunk.body + 8 + offset;
@@ -261,6 +261,14 @@ WalkResult walkAiff (juce::InputStream& in, PcmLayout& layout, juce::String& fau
     {
         fault = "has 0 channels; only mono and stereo are supported";
         return WalkResult::unsupported;
+    }
+
+    // An offset that skips all but a part of a frame of what the chunk holds leaves no audio.
+    if (soundOffset > 0 && dataBytes < frameBytes)
+    {
+        fault = "is damaged: its 'SSND' chunk puts the audio " + juce::String (soundOffset)
+              + " bytes in, leaving no whole frame after it (no audio)";
+        return WalkResult::damaged;
     }
 
     // As in WAV: an SSND chunk with no whole frame, followed by bytes that are no chunk, is a

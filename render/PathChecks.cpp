@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace veln::render::paths
@@ -61,6 +62,40 @@ size_t sequenceLength (const std::string& text, size_t i)
     }
 
     return length;
+}
+
+// ELOOP is said both for a loop and for a chain longer than the system follows (40 links): told
+// apart by following the links one by one, a link met twice being a loop.
+bool linksLoop (const std::string& path)
+{
+    std::set<std::pair<dev_t, ino_t>> seen;
+    auto current = path;
+
+    for (int step = 0; step < 1000; ++step)
+    {
+        struct stat info {};
+
+        if (::lstat (current.c_str(), &info) != 0)
+            return errno == ELOOP;   // a folder on the way loops
+
+        if (! S_ISLNK (info.st_mode))
+            return false;
+
+        if (! seen.insert ({ info.st_dev, info.st_ino }).second)
+            return true;
+
+        std::vector<char> buffer (PATH_MAX + 1, 0);
+        const auto length = ::readlink (current.c_str(), buffer.data(), PATH_MAX);
+
+        if (length <= 0)
+            return false;
+
+        std::string target (buffer.data(), (size_t) length);
+        const auto slash = current.find_last_of ('/');
+        current = target.front() == '/' || slash == std::string::npos ? target : current.substr (0, slash + 1) + target;
+    }
+
+    return false;
 }
 
 const char* typeName (mode_t mode)
@@ -140,7 +175,8 @@ juce::String brokenLinkReason (const std::string& path)
         return {};
 
     if (errno == ELOOP)
-        return "is a symbolic link loop (following it leads back to it)";
+        return linksLoop (path) ? "is a symbolic link loop (following it leads back to it)"
+                                : "is a chain of more symbolic links than the system follows (40)";
 
     std::vector<char> buffer (PATH_MAX + 1, 0);
     const auto length = ::readlink (path.c_str(), buffer.data(), PATH_MAX);
@@ -262,8 +298,10 @@ bool createFolders (const std::string& path, juce::String& error)
         }
         else if (const bool found = ::stat (level.c_str(), &info) == 0; ! found || ! S_ISDIR (info.st_mode))
         {
-            error = "cannot create the folder " + shown + " (" + displayText (level) + ": "
-                  + juce::String (found ? "not a folder" : std::strerror (errno)) + ")";
+            const auto code = errno;
+            const auto link = found ? juce::String() : brokenLinkReason (level);
+            error = "cannot create the folder " + shown + " (" + displayText (level)
+                  + (link.isNotEmpty() ? " " + link : ": " + juce::String (found ? "not a folder" : std::strerror (code))) + ")";
             return false;
         }
 

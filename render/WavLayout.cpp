@@ -74,6 +74,12 @@ WalkResult readFormat (ChunkWalk& walk, const ChunkWalk::Chunk& chunk, PcmLayout
     else if (tag == 1)
     {
         layout.unsignedBytes = layout.bits == 8;
+
+        // 24-bit samples in 4-byte frames (the block alignment says so) are padded integers, the
+        // sample in the top three bytes: read as the 32-bit integers they are, as libsndfile does.
+        // Read as packed 24-bit they were noise.
+        if (layout.bits == 24 && layout.channels > 0 && le16 (f + 12) == 4 * layout.channels)
+            layout.bits = 32;
     }
     else
     {

@@ -129,7 +129,11 @@ void Knob::showValueEditor()
     valueEditor->setBounds (juce::Rectangle<int> (0, y, getWidth(), large ? 28 : 20).reduced (large ? 30 : 12, 0));
     valueEditor->setText (getReadoutText(), false);
     valueEditor->setVisible (true);
-    valueEditor->grabKeyboardFocus();
+
+    // Only a knob on the screen can hand the keyboard to its field (a knob in no window, as in
+    // a host that has not shown its editor yet, keeps the field open for the mouse).
+    if (isShowing())
+        valueEditor->grabKeyboardFocus();
     valueEditor->selectAll();
     repaint();
 }
@@ -160,7 +164,7 @@ void Knob::closeValueEditor (ValueEditorEnd end)
     // Hidden rather than deleted: this runs inside the field's own key and focus callbacks.
     valueEditor->setVisible (false);
 
-    if (hadFocus || end != ValueEditorEnd::focusLost)
+    if ((hadFocus || end != ValueEditorEnd::focusLost) && slider.isShowing())
         slider.grabKeyboardFocus();
 
     repaint();

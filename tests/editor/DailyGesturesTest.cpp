@@ -55,8 +55,13 @@ TEST_F (DailyGesturesTest, CtrlZUndoesAKnobGestureAndCtrlShiftZRedoesIt)
 
     // The menu's entries say whether there is a step.
     const auto entries = entriesOf (buildOptionsMenu (*processor));
-    EXPECT_TRUE (entries[entries.size() - 2].enabled);    // Undo
-    EXPECT_FALSE (entries[entries.size() - 1].enabled);   // Redo
+    const auto enabled = [&entries] (int id)
+    {
+        const auto found = std::find_if (entries.begin(), entries.end(), [id] (const MenuEntry& e) { return e.id == id; });
+        return found != entries.end() && found->enabled;
+    };
+    EXPECT_TRUE (enabled (OptionsMenuIds::undo));
+    EXPECT_FALSE (enabled (OptionsMenuIds::redo));
     handleOptionsMenuResult (*processor, OptionsMenuIds::undo);
     EXPECT_FLOAT_EQ (rawValue (*processor, "smooth"), before);
 }

@@ -359,8 +359,8 @@ TEST_F (OptionsMenuTest, TheSystemMicrophoneSectionDrivesTheTool)
 TEST_F (OptionsMenuTest, FollowingSendsTheWindowsSettingsUntilTheWindowCloses)
 {
     FakeMicTool tool (true);
-    auto* editor = processor->createEditorIfNeeded();
-    ASSERT_NE (editor, nullptr);
+    auto* window = processor->createEditorIfNeeded();
+    ASSERT_NE (window, nullptr);
     EXPECT_FALSE (systemmic::isFollowing());
 
     const auto expected = "set " + systemmic::settingsArguments (*processor).joinIntoString (" ");
@@ -379,8 +379,8 @@ TEST_F (OptionsMenuTest, FollowingSendsTheWindowsSettingsUntilTheWindowCloses)
     ASSERT_TRUE (tool.waitForCall ("set reduction=30.0")) << tool.calls().joinIntoString (", ");
 
     // The window closes: the follower stops and sends nothing more.
-    processor->editorBeingDeleted (editor);
-    delete editor;
+    processor->editorBeingDeleted (window);
+    delete window;
     runFor (200);
     EXPECT_FALSE (systemmic::isFollowing());
     const auto before = tool.calls().size();

@@ -219,6 +219,16 @@ INSTANTIATE_TEST_SUITE_P (Wav, ChunkDamage, ::testing::Values (
                 "is damaged: its 'data' chunk declares 0 bytes of audio, but 9604 bytes that are not a chunk follow it", Reference::readsNothing, 0 },
     ChunkCase { "DataSizeBelowAFrameThenAudio", ".wav", [] { return wav (wavChunk ("fmt ", fmt()) + wavChunk ("data", pcm16(), 1)); },
                 "is damaged: its 'data' chunk declares 1 bytes of audio, but 9598 bytes that are not a chunk follow it", Reference::readsNothing, 0 },
+    // 24-bit samples in 4-byte frames are padded integers, read as 32-bit as libsndfile reads them;
+    // read as packed 24-bit they were noise, rendered with exit 0.
+    ChunkCase { "TwentyFourBitsInFourByteFrames", ".wav", [] {
+                    auto f = fmt (1, 1, 24);
+                    f[12] = 4;
+                    const auto packed = samples (24, 1, false);
+                    std::string data;
+                    for (int i = 0; i < frames; ++i) data += '\0' + packed.substr ((size_t) i * 3, 3);
+                    return wav (wavChunk ("fmt ", f) + wavChunk ("data", data)); },
+                nullptr, Reference::readsTheSame, frames },
     ChunkCase { "DataSizeZeroThenAChunk", ".wav", [] { return wav (wavChunk ("fmt ", fmt()) + wavChunk ("data", "") + wavChunk ("LIST", "INFOabcd")); },
                 nullptr, Reference::readsTheSame, 0 },
     ChunkCase { "FmtTooShort", ".wav", [] { return wav (wavChunk ("fmt ", fmt().substr (0, 14)) + wavChunk ("data", pcm16())); },
@@ -324,7 +334,9 @@ INSTANTIATE_TEST_SUITE_P (Aiff, ChunkDamage, ::testing::Values (
     ChunkCase { "SsndEmptyThenAudio", ".aiff", [] { return aiff (aiffChunk ("COMM", comm()) + aiffChunk ("SSND", be32 (0) + be32 (0)) + pcm16be()); },
                 "is damaged: its 'SSND' chunk declares 0 bytes of audio, but 9600 bytes that are not a chunk follow it", Reference::readsNothing, 0 },
     ChunkCase { "SsndOffsetSkipsAll", ".aiff", [] { return aiff (aiffChunk ("COMM", comm()) + aiffChunk ("SSND", be32 (9600) + be32 (0) + pcm16be())); },
-                "is damaged: its 'SSND' chunk puts the audio 9600 bytes in, at its own end (no audio)", Reference::readsNothing, 0 },
+                "is damaged: its 'SSND' chunk puts the audio 9600 bytes in, leaving no whole frame after it (no audio)", Reference::readsNothing, 0 },
+    ChunkCase { "SsndOffsetLeavesPartOfAFrame", ".aiff", [] { return aiff (aiffChunk ("COMM", comm()) + aiffChunk ("SSND", be32 (9599) + be32 (0) + pcm16be())); },
+                "is damaged: its 'SSND' chunk puts the audio 9599 bytes in, leaving no whole frame after it (no audio)", Reference::readsNothing, 0 },
     // A plain AIFF file whose COMM chunk goes on to name an encoding: read by it, as libsndfile
     // does (read as big-endian PCM, 'sowt' audio was full-scale noise rendered as done).
     ChunkCase { "AiffCommNamesSowt", ".aiff", [] { return aiff (aiffChunk ("COMM", comm (frames, 1, 16, std::string ("sowt\0\0", 6))) + ssnd (samples (16, 1, false))); },

@@ -36,6 +36,11 @@ protected:
         ::symlink ("loop.wav", scratch.file ("loop.wav").getFullPathName().toRawUTF8());
         ::symlink ("gone.wav", scratch.file ("dangling.wav").getFullPathName().toRawUTF8());
         ::symlink (".", scratch.file ("here").getFullPathName().toRawUTF8());
+
+        // 45 links in a row, no loop: more than the system follows.
+        for (int i = 1; i <= 45; ++i)
+            ::symlink (i == 1 ? "in.wav" : ("chain" + juce::String (i - 1) + ".wav").toRawUTF8(),
+                       scratch.file ("chain" + juce::String (i) + ".wav").getFullPathName().toRawUTF8());
     }
 
     juce::StringArray expand (const std::vector<juce::String>& args) const
@@ -99,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderErrors, ::testing::Values (
                 "short.wav, which is 1.50 s long" },
     ErrorCase { "InputIsALinkLoop", { "@loop.wav", "@out.wav" }, 1, "loop.wav is a symbolic link loop" },
     ErrorCase { "InputIsADanglingLink", { "@dangling.wav", "@out.wav" }, 1, "dangling.wav is a symbolic link to gone.wav, which does not exist" },
+    ErrorCase { "InputIsALongLinkChain", { "@chain45.wav", "@out.wav" }, 1,
+                "chain45.wav is a chain of more symbolic links than the system follows (40)" },
     ErrorCase { "StateIsALinkLoop", { "--state", "@loop.wav", "@in.wav", "@out.wav" }, 1, "--state /" },
     ErrorCase { "MissingInput", { "@missing.wav", "@out.wav" }, 1, "missing.wav does not exist" },
     ErrorCase { "InputIsFolder", { "@dir", "@out.wav" }, 1, "is a folder, not an audio file" },

@@ -134,6 +134,25 @@ def wav_cases():
     cases["rf64-ds64-table-huge"] = rf([ds64(total, len(PCM16), N, table=0xffffffff), fmt, chunk(b"data", PCM16, size=0xffffffff)])
     cases["rf64-ds64-data-0"] = rf([ds64(total, 0, N), fmt, chunk(b"data", PCM16, size=0xffffffff)])
     cases["riff-with-ds64"] = wav([ds64(total, 1 << 40, N), fmt, data])
+    # containers and fields that other writers use
+    pcm24in32 = b"".join(b"\0" + pcm_bytes([f], 24) for f in FRAMES)
+    body = bytearray(fmt_body(bits=24))
+    struct.pack_into("<H", body, 12, 4)
+    cases["fmt-24-in-4-byte-frames"] = wav([chunk(b"fmt ", bytes(body)), chunk(b"data", pcm24in32)])
+    cases["ext-32-valid-24"] = wav([chunk(b"fmt ", fmt_body(extensible_sub=1, bits=32, valid_bits=24)),
+                                    chunk(b"data", pcm_bytes(FRAMES, 32))])
+    cases["ext-8bit"] = wav([chunk(b"fmt ", fmt_body(extensible_sub=1, bits=8)), chunk(b"data", pcm_bytes(FRAMES, 8, unsigned8=True))])
+    body = bytearray(fmt_body(channels=2))
+    struct.pack_into("<H", body, 12, 2)
+    cases["fmt-stereo-blockalign-mono"] = wav([chunk(b"fmt ", bytes(body)), chunk(b"data", pcm_bytes(voice(1.0, channels=2), 16))])
+    body = bytearray(fmt_body())
+    struct.pack_into("<I", body, 8, 0)
+    cases["fmt-byterate-0"] = wav([chunk(b"fmt ", bytes(body)), data])
+    cases["data-in-list-wavl"] = wav([fmt, chunk(b"LIST", b"wavl" + chunk(b"data", PCM16))])
+    cases["data-odd-stereo-pad"] = wav([chunk(b"fmt ", fmt_body(channels=2)), chunk(b"data", pcm_bytes(voice(0.5, channels=2), 16)[:-3]), lst])
+    cases["fmt-huge-inside-file"] = wav([chunk(b"fmt ", fmt_body() + bytes(100000)), data])
+    cases["many-junk-chunks"] = wav([fmt] + [chunk(b"JUNK", bytes(3))] * 5000 + [data])
+    cases["cue-and-smpl"] = wav([fmt, chunk(b"cue ", struct.pack("<I", 0xffffffff)), chunk(b"smpl", bytes(7)), data])
     cases["bw64"] = wav([ds64(total, len(PCM16), N), fmt, chunk(b"data", PCM16, size=0xffffffff)], riff_size=0xffffffff, magic=b"BW64")
     return cases
 
@@ -221,6 +240,16 @@ def aiff_cases():
         cases["first-" + name] = aiff([extra, comm, ssnd])
     for name, size in (("0", 0), ("4", 4), ("short", 40), ("huge", 0xffffffff), ("odd", 99)):
         cases["form-size-" + name] = aiff([comm, ssnd], form_size=size)
+    cases["ssnd-empty-then-comm"] = aiff([bchunk(b"SSND", ssnd_body(b"")), comm])
+    cases["ssnd-empty-then-audio"] = aiff([comm, bchunk(b"SSND", ssnd_body(b""))]) + PCM16BE
+    cases["ssnd-offset-then-cut"] = aiff([comm, bchunk(b"SSND", ssnd_body(PCM16BE, offset=16), size=len(PCM16BE) + 24 + 1000, pad=False)])
+    cases["aifc-sowt-24-stereo"] = aiff([bchunk(b"COMM", comm_body(channels=2, bits=24, compression=b"sowt")),
+                                         bchunk(b"SSND", ssnd_body(pcm_bytes(voice(1.0, channels=2), 24, little=True)))], kind=b"AIFC")
+    cases["aiff-comm-sowt"] = aiff([bchunk(b"COMM", comm_body(compression=b"sowt")), bchunk(b"SSND", ssnd_body(PCM16))])
+    cases["aiff-comm-fl32"] = aiff([bchunk(b"COMM", comm_body(bits=32, compression=b"fl32")),
+                                    bchunk(b"SSND", ssnd_body(pcm_bytes(FRAMES, 32, little=False, is_float=True)))])
+    cases["aiff-comm-22-zero"] = aiff([bchunk(b"COMM", comm_body() + bytes(4)), ssnd])
+    cases["many-comt"] = aiff([comm] + [bchunk(b"COMT", struct.pack(">H", 0))] * 3000 + [ssnd])
     cases["form-other-kind"] = aiff([comm, ssnd], kind=b"8SVX")
     cases["aifc-no-fver"] = aiff([bchunk(b"COMM", comm_body(compression=b"NONE")), ssnd], kind=b"AIFC")
     for k in range(1, 8):
@@ -342,6 +371,13 @@ def flac_cases(folder):
             cases[p + "flip-%g" % where] = build(frame_bytes=bytes(damaged))
         doubled = frames + frames
         cases[p + "frames-twice"] = build(frame_bytes=doubled)
+        id3v1 = b"TAG" + bytes(125)
+        cases[p + "id3v1-after"] = build(tail=id3v1)
+        cases[p + "id3v2-and-id3v1"] = b"ID3\x04\x00\x00\x00\x00\x00\x05" + bytes(5) + build(tail=id3v1)
+        cases[p + "ape-after"] = build(tail=b"APETAGEX" + bytes(24))
+        cases[p + "id3v1-after-cut"] = build(frame_bytes=frames[:len(frames) // 2], tail=id3v1)
+        cases[p + "id3v2-size-past-end"] = b"ID3\x03\x00\x00\x7f\x7f\x7f\x7f" + build()
+        cases[p + "total-half-then-tag"] = build(with_info(total=total // 2), tail=id3v1)
     return cases
 
 

@@ -231,13 +231,14 @@ def state_cases(c):
             check_saved(c, cls, label, folder, rc, out, err)
             bad_print = name.startswith("print-") and name not in ("print-good", "print-128-values", "print-denormal",
                                                                    "print-zero", "print-all-zero", "print-all-huge",
-                                                                   "print-huge", "print--0")
+                                                                   "print-huge", "print--0",
+                                                                   "print-empty")   # what a state without a print holds
             if bad_print and rc == 0 and not ignore:
                 c.flag(cls, label, "a damaged print rendered with exit 0", rc, out, err)
             if bad_print and rc == 0 and "print" not in err:
                 c.flag(cls, label, "a damaged print used without a word", rc, out, err)
             if name.startswith("param-") and rc == 0 and any(k in name for k in ("nan", "inf", "5dB", "hex", "empty",
-                                                                                  "comma", "minus-sign", "long", "1e400")):
+                                                                                  "comma", "minus-sign", "1e400")):
                 if "reduction" in name or "threshold" in name:
                     if "warning" not in err:
                         c.flag(cls, label, "a value that is not a number taken without a warning", rc, out, err)

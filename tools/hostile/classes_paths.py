@@ -1,12 +1,14 @@
 """Output paths that name inputs or other outputs, outputs taken as inputs, and folder walks."""
 import json
 import os
+import re
 import socket
 import stat
 
 from kit import digest, libsndfile, pcm_bytes, voice, wav, chunk, fmt_body, write
 
 GOOD = wav([chunk(b"fmt ", fmt_body()), chunk(b"data", pcm_bytes(voice(2.5), 16))])
+SMALL = wav([chunk(b"fmt ", fmt_body()), chunk(b"data", pcm_bytes(voice(0.05), 16))])
 STATE_TEXT = None
 
 
@@ -43,7 +45,7 @@ def single_output_cases(c):
     disguises = ["in.wav", "./in.wav", "sub/../in.wav", "link.wav", "hard.wav", "dirlink/in.wav", "in.wav/",
                  "in.wav/.", "sub/./../in.wav", "dirlink/../in.wav", "{abs}/in.wav", "{abs}//in.wav", "chain.wav",
                  "dirlink/dirlink/in.wav", "hardlink-in-sub.wav"]
-    for role in ("OUTPUT", "--learn-from-as-output", "--save-state", "--save-state=OUTPUT"):
+    for role in ("OUTPUT", "--learn-from-as-output", "--save-state", "--save-state=OUTPUT", "OUTPUT=--state"):
         for d in disguises:
             folder = c.folder("out-" + role.strip("-")[:12])
             write(os.path.join(folder, "in.wav"), GOOD)
@@ -60,6 +62,15 @@ def single_output_cases(c):
             elif role == "--learn-from-as-output":
                 write(os.path.join(folder, "other.wav"), GOOD)
                 args = ["--quiet", "--learn-from", "in.wav", "other.wav", name]
+            elif role == "OUTPUT=--state":
+                # the state file is named in.wav's place: OUTPUT must not replace it
+                make_state(c, folder)
+                os.replace(os.path.join(folder, "s.state"), os.path.join(folder, "st.wav"))
+                renamed = re.sub(r"(^|/)in\.wav", r"\1st.wav", name)
+                if renamed == name:
+                    continue
+                args = ["--quiet", "--state", "st.wav", "in.wav", renamed]
+                before = digest(os.path.join(folder, "st.wav"))
             elif role == "--save-state":
                 args = ["--quiet", "--save-state", name, "in.wav", "out.wav"]
             else:
@@ -70,8 +81,9 @@ def single_output_cases(c):
             rc, out, err, _ = c.run(args, folder)
             if not c.generic(cls, role + " " + d, rc, out, err):
                 continue
-            if digest(os.path.join(folder, "in.wav")) != before:
-                c.flag(cls, role + " " + d, "INPUT changed", rc, out, err)
+            watched = "st.wav" if role == "OUTPUT=--state" else "in.wav"
+            if digest(os.path.join(folder, watched)) != before:
+                c.flag(cls, role + " " + d, "%s changed" % watched, rc, out, err)
             elif role == "--save-state=OUTPUT" and rc == 0:
                 newer = os.path.join(folder, "new.wav")
                 state_path = os.path.join(folder, state_name)
@@ -126,7 +138,8 @@ def report_cases(c):
             if not c.generic(cls, label, rc, out, err):
                 continue
             after = snapshot(folder)
-            changed = [k for k, v in before.items() if after.get(k) != v]
+            # a hard link's name may take the report (the rename breaks the link; the file it shared stays)
+            changed = [k for k, v in before.items() if after.get(k) != v and k not in ("hard.jsonl", "state-hard.jsonl")]
             if changed:
                 c.flag(cls, label, "files changed or lost: %s" % ", ".join(changed), rc, out, err)
             if rc == 0:
@@ -294,6 +307,29 @@ def folder_cases(c):
             write(os.path.join(base, "upper.WAV"), GOOD)
             write(os.path.join(base, "mixed.FlAc"), b"fLaC")
             names += ["empty.wav", "text.wav", "upper.WAV", "mixed.FlAc"]
+        elif kind == "link-chains":
+            os.makedirs(os.path.join(base, "real"))
+            write(os.path.join(base, "real/r.wav"), GOOD)
+            names.append("real/r.wav")
+            prev = "real"
+            for i in range(45):
+                os.symlink(prev, os.path.join(base, "chain%02d" % i))
+                prev = "chain%02d" % i
+            prev = "a.wav"
+            for i in range(45):
+                os.symlink(prev, os.path.join(base, "f%02d.wav" % i))
+                prev = "f%02d.wav" % i
+                names.append(prev)
+        elif kind == "many-files":
+            for i in range(1500):
+                write(os.path.join(base, "m%04d.wav" % i), SMALL)
+                names.append("m%04d.wav" % i)
+        elif kind == "glob-and-hidden":
+            for n in ("*.wav", "?.wav", "[a].wav", "~x.wav", " .wav", "..wav", ".wav", ".hidden.wav", "a.wav.wav",
+                      "x.WAV.tmp", "x.aif.wav"):
+                write(os.path.join(base, n), GOOD)
+                if not n.startswith(".") and n.lower().endswith((".wav", ".aif", ".aiff", ".flac")):
+                    names.append(n)
         elif kind == "unreadable":
             os.makedirs(os.path.join(base, "locked"))
             write(os.path.join(base, "locked/l.wav"), GOOD)
@@ -302,7 +338,7 @@ def folder_cases(c):
             names += ["locked/l.wav", "noread.wav"]   # root reads them anyway
         return names
 
-    kinds = ["loop-3-levels", "loop-crossed", "loop-many", "link-outside-file", "link-outside-folder-twice",
+    kinds = ["link-chains", "many-files", "glob-and-hidden", "loop-3-levels", "loop-crossed", "loop-many", "link-outside-file", "link-outside-folder-twice",
              "link-to-tmp-root-like", "fifo-socket-device", "odd-names", "long-paths", "audio-named-folders",
              "empty-and-damaged", "unreadable"]
     for kind in kinds:
