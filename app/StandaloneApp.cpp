@@ -93,6 +93,14 @@ private:
         }
     }
 
+public:
+    /** The title bar menu's items, asked for from the editor's options menu. */
+    void runProgramAction (AudioInputStatus::ProgramAction action)
+    {
+        optionChosen (1 + (int) action, this);   // the menu's IDs, in the enumeration's order
+    }
+
+private:
     // A reset also clears the learned noise print, which took two seconds of silence to make.
     void askBeforeReset()
     {
@@ -217,6 +225,15 @@ public:
     {
         if (auto* holder = juce::StandalonePluginHolder::getInstance())
             holder->showAudioSettingsDialog();
+    }
+
+    void runProgramAction (ProgramAction action) override
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = dynamic_cast<VelnWindow*> (desktop.getComponent (i)))
+                window->runProgramAction (action);
     }
 };
 
