@@ -77,7 +77,6 @@ CONF
             }
             END {
                 if (cycles == 0) { print "0 0 - -"; exit }
-                asort_n = cycles
                 for (i = 2; i <= cycles; i++) { v = busy[i]; j = i - 1; while (j >= 1 && busy[j] > v) { busy[j + 1] = busy[j]; j-- } busy[j + 1] = v }
                 k = int(cycles * 0.999); if (k < 1) k = 1
                 printf "%d %d %.1f %d\n", errors + 0, cycles, sum / cycles, busy[k]
