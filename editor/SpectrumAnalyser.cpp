@@ -69,9 +69,12 @@ bool SpectrumAnalyser::update (int viewWidth)
     int bins = 0;
     float binHz = 0.0f;
 
-    // A spectrum without values keeps the curve that is already shown.
-    if (engine.takeNoiseSpectrum (incomingNoise, bins, binHz) && bins > 0 && binHz > 0.0f)
+    // A spectrum without values keeps the curve that is already shown. The estimate moves slowly
+    // but a little in every hand-over, and each move draws the hatch under it again: it is taken
+    // on every third tick only (ten times a second), the voice curves on every tick.
+    if (++ticksSinceNoise >= noiseCurveTicks && engine.takeNoiseSpectrum (incomingNoise, bins, binHz) && bins > 0 && binHz > 0.0f)
     {
+        ticksSinceNoise = 0;
         std::swap (noiseValues, incomingNoise);
         noiseBins = juce::jmin (bins, (int) noiseValues.size());
         noiseBinHz = binHz;

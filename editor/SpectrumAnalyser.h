@@ -29,6 +29,9 @@ public:
     /** A last block with no sample above this (-120 dBFS) is a silent input. */
     static constexpr float silenceLevel = 1.0e-6f;
 
+    /** Ticks between two noise curves taken from the engine. */
+    static constexpr int noiseCurveTicks = 3;
+
     /** autoValue: the AUTO parameter's raw value (above 0.5 is on), or null. */
     SpectrumAnalyser (SuppressionEngine& engine, std::atomic<float>* autoValue);
 
@@ -110,6 +113,7 @@ private:
     int ticksWithoutBlocks = quietTicksForStopped;   // no audio until a block is seen
 
     int writeIndex = 0;
+    int ticksSinceNoise = noiseCurveTicks;
     float heldReductionDb = 0.0f;
     bool analysed = false;
     bool hasNoiseCurve = false;

@@ -249,6 +249,9 @@ void VelnContent::paint (juce::Graphics& g)
         cachedAccent2 = a.accent2;
     }
 
+    // Back at the resolution it was made for, pixel on pixel (see VelnSpectrum::paintVignette).
+    juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed (backgroundCache, juce::AffineTransform::scale ((float) getWidth() / (float) pw,
                                                                           (float) getHeight() / (float) ph));
 }

@@ -298,8 +298,10 @@ bool createFolders (const std::string& path, juce::String& error)
         }
         else if (const bool found = ::stat (level.c_str(), &info) == 0; ! found || ! S_ISDIR (info.st_mode))
         {
-            error = "cannot create the folder " + shown + " (" + displayText (level) + ": "
-                  + juce::String (found ? "not a folder" : std::strerror (errno)) + ")";
+            const auto code = errno;
+            const auto link = found ? juce::String() : brokenLinkReason (level);
+            error = "cannot create the folder " + shown + " (" + displayText (level)
+                  + (link.isNotEmpty() ? " " + link : ": " + juce::String (found ? "not a folder" : std::strerror (code))) + ")";
             return false;
         }
 

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,25 @@ namespace veln::render
 namespace
 {
 const juce::String prefix (".veln-render-"), extension (".tmp");
+
+// A file with an access ACL shows the ACL's mask as its group bits: given to the new file without
+// the ACL they would widen its owning group's access (a group with no access gets the mask's).
+// The ACL is copied along (Linux keeps it in one extended attribute, copied as it is, so no ACL
+// library is needed); where it cannot be, the group bits are narrowed to the ACL's group entry.
+void keepAccessAcl (int fd, const std::string& from, mode_t mode)
+{
+    static constexpr const char* name = "system.posix_acl_access";
+    unsigned char acl[4096];
+    const auto size = ::getxattr (from.c_str(), name, acl, sizeof (acl));
+
+    if (size <= 4 || ::fsetxattr (fd, name, acl, (size_t) size, 0) == 0)
+        return;
+
+    // Entries after a 4-byte version: tag (16 bits), permissions (16 bits), id (32 bits).
+    for (ssize_t at = 4; at + 8 <= size; at += 8)
+        if ((acl[at] | (acl[at + 1] << 8)) == 0x04)   // the owning group's entry
+            ::fchmod (fd, (mode & 07707 & ~(mode_t) 070) | (mode & ((mode_t) (acl[at + 2] & 7) << 3)));
+}
 
 // The process id in a temporary file's name, or 0 when the name is not one of ours.
 int ownerOf (const juce::String& name)
@@ -110,7 +130,9 @@ bool TemporaryOutput::commit (juce::String& reason)
     if (::lstat (targetPath.c_str(), &existing) == 0 && S_ISREG (existing.st_mode))
     {
         const bool ownerKept = ::fchown (fd, existing.st_uid, existing.st_gid) == 0;
-        ::fchmod (fd, existing.st_mode & (ownerKept ? 07777 : 00777));
+        const auto mode = existing.st_mode & (ownerKept ? 07777 : 00777);
+        ::fchmod (fd, mode);
+        keepAccessAcl (fd, targetPath, mode);
     }
 
     if (::rename (temporary.getFullPathName().toRawUTF8(), targetPath.c_str()) != 0)

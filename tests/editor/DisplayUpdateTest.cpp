@@ -233,7 +233,10 @@ TEST_F (DisplayTest, NoiseCurveAppearsOnceTheEngineHandsOverItsEstimate)
     s.refresh();
     const auto before = s.getNoiseColumns();
     EngineProbe (processor->engine).offerNoiseSpectrum ({}, 93.75f);
-    s.refresh();
+
+    for (int i = 0; i < VelnSpectrum::noiseCurveTicks; ++i)   // the curve is taken every few ticks
+        s.refresh();
+
     EXPECT_FALSE (EngineProbe (processor->engine).noiseSpectrumReady());
     EXPECT_TRUE (s.hasNoise());
     EXPECT_EQ (s.getNoiseColumns(), before);

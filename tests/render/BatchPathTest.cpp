@@ -100,6 +100,7 @@ TEST_P (BatchRefusals, RefusedBeforeAnythingIsRendered)
     writeAudio (scratch.file ("recording.wav"), noisyVoice (16000.0, 0.2, 1, 0.01f, 0.1, 3), 16000.0, 16);
     scratch.file ("studio.state").replaceWithText ("a state\n");
     ::symlink ("in/a.wav", scratch.file ("link.jsonl").getFullPathName().toRawUTF8());
+    ::symlink ("nowhere", scratch.file ("dangling").getFullPathName().toRawUTF8());
     scratch.file ("other").createDirectory();
     in.getChildFile ("a.wav").copyFileTo (scratch.file ("other/a.wav"));
 
@@ -136,7 +137,10 @@ INSTANTIATE_TEST_SUITE_P (Cases, BatchRefusals, ::testing::Values (
     RefusalCase { "TwoInputsOneOutput", { "--out-dir", "@out", "@in/a.wav", "@other/a.wav" }, "in/a.wav",
                   "two inputs would write the same output" },
     RefusalCase { "OutputWouldReplaceItsInput", { "--out-dir", "@in", "@in" }, "in/a.wav",
-                  "in/a.wav would replace it (the output folder holds the inputs; give a --suffix)" }),
+                  "in/a.wav would replace it (the output folder holds the inputs; give a --suffix)" },
+    // An output folder that is a link leading nowhere is said as such, not as a missing folder.
+    RefusalCase { "OutDirIsADanglingLink", { "--out-dir", "@dangling/sub", "@in" }, "in/a.wav",
+                  "dangling is a symbolic link to nowhere, which does not exist)" }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 namespace

@@ -8,7 +8,11 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <array>
+#include <cstring>
 
 using namespace rendertest;
 
@@ -134,6 +138,62 @@ TEST (RenderOutputFile, ReRenderingKeepsOwnerAndMode)
     EXPECT_EQ (after.st_mode & 07777, 0640u);
     EXPECT_EQ (after.st_uid, before.st_uid);
     EXPECT_EQ (after.st_gid, before.st_gid);
+}
+
+// A re-rendered output keeps its access ACL: without it the group bits it shows (the ACL's mask)
+// gave the owning group access that the ACL denied it.
+TEST (RenderOutputFile, ReRenderingKeepsTheAccessAcl)
+{
+    ScratchFolder scratch;
+    const auto in = scratch.file ("in.wav");
+    writeAudio (in, noisyVoice (16000.0, 0.3, 1, 0.01f, 0.1), 16000.0, 16);
+
+    // The attribute as Linux stores it: a version, then tag, permissions and id per entry.
+    const auto acl = [] (std::initializer_list<std::array<unsigned, 3>> entries)
+    {
+        std::string bytes { 2, 0, 0, 0 };
+
+        for (auto& [tag, perm, id] : entries)
+            for (unsigned v : { tag, tag >> 8, perm, perm >> 8, id, id >> 8, id >> 16, id >> 24 })
+                bytes += (char) (v & 0xff);
+
+        return bytes;
+    };
+    constexpr unsigned none = 0xffffffff;
+
+    struct Case { const char* name; std::string acl; mode_t shownMode; };
+    const Case cases[] = {
+        // owner rw, user 1234 rw, owning group nothing, mask rw, others nothing: shows as 0660
+        { "user-entry", acl ({ { 1, 6, none }, { 2, 6, 1234 }, { 4, 0, none }, { 0x10, 6, none }, { 0x20, 0, none } }), 0660 },
+        // group 4321 r, owning group r, mask r, others r: shows as 0644
+        { "group-entry", acl ({ { 1, 6, none }, { 4, 4, none }, { 8, 4, 4321 }, { 0x10, 4, none }, { 0x20, 4, none } }), 0644 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto out = scratch.file (juce::String (c.name) + ".wav");
+        juce::String log;
+        ASSERT_EQ (runRenderer ({ "--quiet", in.getFullPathName(), out.getFullPathName() }, log), 0) << log;
+        const auto* outPath = out.getFullPathName().toRawUTF8();
+
+        if (::setxattr (outPath, "system.posix_acl_access", c.acl.data(), c.acl.size(), 0) != 0)
+            GTEST_SKIP() << "this file system holds no ACLs: " << std::strerror (errno);
+
+        struct stat before {};
+        ASSERT_EQ (::stat (outPath, &before), 0);
+        ASSERT_EQ (before.st_mode & 07777, c.shownMode) << c.name;
+        ASSERT_EQ (runRenderer ({ "--quiet", "--set", "reduction=10", in.getFullPathName(), out.getFullPathName() }, log), 0) << log;
+
+        struct stat after {};
+        ASSERT_EQ (::stat (outPath, &after), 0);
+        EXPECT_NE (after.st_ino, before.st_ino) << c.name << ": the output was not re-rendered";
+        EXPECT_EQ (after.st_mode & 07777, c.shownMode) << c.name;
+
+        char kept[256] {};
+        const auto size = ::getxattr (outPath, "system.posix_acl_access", kept, sizeof (kept));
+        ASSERT_EQ (size, (ssize_t) c.acl.size()) << c.name << ": the ACL was dropped";
+        EXPECT_EQ (std::string (kept, (size_t) size), c.acl) << c.name;
+    }
 }
 
 TEST (RenderOutputFile, LongestLegalNameWorks)

@@ -235,7 +235,11 @@ class Campaign:
         if isinstance(rc, int) and rc < 0:
             self.flag(cls, case, "killed by signal %d" % -rc, rc, out, err)
             return False
-        if "AddressSanitizer" in err or "runtime error:" in err or "LeakSanitizer" in err:
+        # JUCE's FLAC reader shifts negative samples left (defined since C++20, arithmetic in GCC)
+        benign = ("juce_FlacAudioFormat.cpp", "left shift of negative value")
+        reports = [line for line in err.splitlines() if "runtime error:" in line
+                   and not all(b in line for b in benign)]
+        if "AddressSanitizer" in err or reports or "LeakSanitizer" in err:
             self.flag(cls, case, "sanitizer report", rc, out, err)
             return False
         if rc not in (0, 1, 2, 130):
