@@ -127,7 +127,7 @@ run_case() {
             sleep 0.1
         done
         [ -n "$port" ] || { cat "$work/play.log"; jack_lsp; fail "$name: jack-play has no output port"; }
-        jack_connect "$port" VOQ-VELN:in_1 && jack_connect "$port" VOQ-VELN:in_2 \
+        { jack_connect "$port" VOQ-VELN:in_1 && jack_connect "$port" VOQ-VELN:in_2; } \
             || fail "$name: the voice could not be connected to the application's inputs"
     fi
 
