@@ -1,5 +1,9 @@
 // The application class for JUCE's standalone wrapper: the stock window, plug-in holder and
 // settings dialog, with this program's name, version and settings file options.
+// The kit's headers come before the wrapper's, which define Component as a macro.
+#include "voq/LookAndFeel.h"
+#include "voq/Theme.h"
+
 #include <juce_audio_plugin_client/detail/juce_CheckSettingMacros.h>
 #include <juce_audio_plugin_client/detail/juce_IncludeModuleHeaders.h>
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -93,6 +97,14 @@ private:
         }
     }
 
+public:
+    /** The title bar menu's items, asked for from the editor's options menu. */
+    void runProgramAction (AudioInputStatus::ProgramAction action)
+    {
+        optionChosen (1 + (int) action, this);   // the menu's IDs, in the enumeration's order
+    }
+
+private:
     // A reset also clears the learned noise print, which took two seconds of silence to make.
     void askBeforeReset()
     {
@@ -179,6 +191,63 @@ private:
     and the output are apart: a laptop's built-in card is both, and one JACK or PipeWire device
     carries both whatever is behind it.
 */
+/** The wrapper's own parts (title bar, its bars, the audio settings dialog, message boxes) in the
+    kit's look: the process's default look-and-feel, in the theme and accents the editor uses,
+    followed when the editor switches them. */
+class WrapperLook final : private juce::Timer
+{
+public:
+    WrapperLook()
+    {
+        apply();
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
+        startTimer (250);
+    }
+
+    ~WrapperLook() override
+    {
+        stopTimer();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    void follow (juce::DocumentWindow* toFollow)
+    {
+        window = toFollow;
+        apply();
+    }
+
+private:
+    void timerCallback() override
+    {
+        if (voq::isLightTheme() != light || voq::accents().accent != accent)
+            apply();
+    }
+
+    void apply()
+    {
+        light = voq::isLightTheme();
+        accent = voq::accents().accent;
+        const auto& p = voq::palette();
+        const auto menu = light ? juce::Colour (0xffffffff) : juce::Colour (0xff0b1018);
+        look.setColourScheme ({ p.background, p.control, menu, p.border, p.text, accent,
+                                juce::Colour (0xffffffff), accent.withAlpha (0.35f), p.text });
+        voq::applyThemeColours (look);
+        look.setColour (juce::ResizableWindow::backgroundColourId, p.background);
+        look.setColour (juce::DocumentWindow::textColourId, p.text);
+
+        if (window != nullptr)
+        {
+            window->setBackgroundColour (p.background);
+            voq::repaintTree (*window);
+        }
+    }
+
+    voq::LookAndFeel look;
+    juce::DocumentWindow* window = nullptr;
+    bool light = false;
+    juce::Colour accent;
+};
+
 class WrapperInputStatus final : public AudioInputStatus
 {
 public:
@@ -218,6 +287,15 @@ public:
         if (auto* holder = juce::StandalonePluginHolder::getInstance())
             holder->showAudioSettingsDialog();
     }
+
+    void runProgramAction (ProgramAction action) override
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = dynamic_cast<VelnWindow*> (desktop.getComponent (i)))
+                window->runProgramAction (action);
+    }
 };
 
 class VelnStandaloneApp final : public juce::JUCEApplication
@@ -255,10 +333,12 @@ public:
         }
 
         AudioInputStatus::setCurrent (&inputStatus);
+        wrapperLook = std::make_unique<WrapperLook>();
         mainWindow = std::make_unique<VelnWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             createPluginHolder());
+        wrapperLook->follow (mainWindow.get());
         mainWindow->setIcon (juce::ImageCache::getFromMemory (veln::res::logoPng, (int) veln::res::logoPngSize));
         mainWindow->setVisible (true);
         screenReaders = std::make_unique<a11y::AtspiBridge> (getApplicationName());
@@ -302,6 +382,7 @@ public:
         saveSettingsNow();
         screenReaders = nullptr;
         mainWindow = nullptr;
+        wrapperLook = nullptr;
         AudioInputStatus::setCurrent (nullptr);
 
         // The window's teardown may store a last value (the device setup).
@@ -375,6 +456,7 @@ private:
     veln::SettingsStore settings;
     std::unique_ptr<veln::SettingsSaver> saver;   // none when a damaged file could not be moved
     WrapperInputStatus inputStatus;
+    std::unique_ptr<WrapperLook> wrapperLook;   // made before the window and gone after it
     std::unique_ptr<VelnWindow> mainWindow;
     std::unique_ptr<a11y::AtspiBridge> screenReaders;
     juce::ScopedMessageBox saveFailureMessage, restoreMessage;

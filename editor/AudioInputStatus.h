@@ -24,6 +24,15 @@ public:
     virtual void unmuteInput() = 0;
     virtual void showAudioSettings() = 0;
 
+    /** The program's own actions, which the editor's options menu offers too, so that the
+        keyboard reaches them (the wrapper's title bar button is not in the Tab ring). */
+    enum class ProgramAction { audioSettings, saveState, loadState, reset };
+    virtual void runProgramAction (ProgramAction action)
+    {
+        if (action == ProgramAction::audioSettings)
+            showAudioSettings();
+    }
+
     /** The program's own, or null in a plug-in. The application sets it before it makes its
         window and clears it after the window has gone; the editor reads it on every tick,
         since the wrapper makes a new editor whenever it resets the processor.

@@ -1,5 +1,7 @@
 #include "editor/OptionsMenu.h"
 
+#include "editor/AudioInputStatus.h"
+
 #include "editor/MicrophonePrint.h"
 #include "processor/ParameterLayout.h"
 #include "processor/VelnProcessor.h"
@@ -72,6 +74,17 @@ juce::PopupMenu buildOptionsMenu (VelnProcessor& processor)
     menu.addItem (std::move (undo));
     menu.addItem (std::move (redo));
     systemmic::addMenuSection (menu, processor);
+
+    // One menu for the keyboard: the wrapper's title bar items, where there is a wrapper.
+    if (AudioInputStatus::current() != nullptr)
+    {
+        menu.addSectionHeader ("APPLICATION");
+        menu.addItem (OptionsMenuIds::audioSettings, "Audio settings...");
+        menu.addItem (OptionsMenuIds::saveState, "Save current state...");
+        menu.addItem (OptionsMenuIds::loadState, "Load a saved state...");
+        menu.addItem (OptionsMenuIds::resetState, "Reset to default state...");
+    }
+
     return menu;
 }
 
@@ -111,6 +124,18 @@ void handleOptionsMenuResult (VelnProcessor& processor, int result)
                 juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "VOQ-VELN microphone", error);
             break;
         }
+
+        case OptionsMenuIds::audioSettings:
+        case OptionsMenuIds::saveState:
+        case OptionsMenuIds::loadState:
+        case OptionsMenuIds::resetState:
+            if (auto* status = AudioInputStatus::current())
+            {
+                using Action = AudioInputStatus::ProgramAction;
+                const Action actions[] = { Action::audioSettings, Action::saveState, Action::loadState, Action::reset };
+                status->runProgramAction (actions[result - OptionsMenuIds::audioSettings]);
+            }
+            break;
 
         case OptionsMenuIds::website:
             juce::URL (websiteUrl()).launchInDefaultBrowser();

@@ -14,6 +14,10 @@ inline constexpr int website = 4;
 inline constexpr int microphonePrint = 5;
 inline constexpr int undo = 6;
 inline constexpr int redo = 7;
+inline constexpr int audioSettings = 20;   // 20..23: the application's own, see AudioInputStatus
+inline constexpr int saveState = 21;
+inline constexpr int loadState = 22;
+inline constexpr int resetState = 23;
 }
 
 /** Undoes (or redoes) the last change of parameters, preset or learned print; false when there

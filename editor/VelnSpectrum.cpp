@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 namespace
 {
@@ -33,36 +32,19 @@ bool isOnPixelGrid (juce::Graphics& g)
     return g.getClipBounds() == probe;
 }
 
-/** Where a software renderer draws: its image's pixel format and the device offset of the
-    current origin. JUCE keeps these to itself, so they are read through a derived class's
-    access to the renderer's state. */
-struct SoftwareTarget
+/** The scale from the view's units to device pixels (1 when only translated). */
+float deviceScale (juce::Graphics& g)
 {
-    juce::Image::PixelFormat format = juce::Image::UnknownFormat;
-    juce::Point<int> offset;
-};
+    return g.getInternalContext().getPhysicalPixelScaleFactor();
+}
 
-std::optional<SoftwareTarget> softwareTarget (juce::Graphics& g)
+/** Draws a picture made at device resolution (scale units to a pixel) onto whole device
+    pixels: the nearest ones to where the view's origin lands, without resampling. */
+void drawDevicePicture (juce::Graphics& g, const juce::Image& picture, float scale)
 {
-    struct Peek : juce::LowLevelGraphicsSoftwareRenderer
-    {
-        static const juce::RenderingHelpers::SoftwareRendererSavedState& state (juce::LowLevelGraphicsSoftwareRenderer& r)
-        {
-            return *(r.*(&Peek::stack)).operator->();
-        }
-    };
-
-    auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
-
-    if (renderer == nullptr)
-        return std::nullopt;
-
-    const auto& state = Peek::state (*renderer);
-
-    if (! state.transform.isOnlyTranslated || ! state.image.isValid())
-        return std::nullopt;
-
-    return SoftwareTarget { state.image.getFormat(), state.transform.offset };
+    juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / scale));
 }
 
 juce::Colour removalColour (bool light)
@@ -131,7 +113,6 @@ void VelnSpectrum::setBackdrop (std::function<void (juce::Graphics&)> paintBenea
 {
     backdrop = std::move (paintBeneath);
     staticLayer = {};
-    hatchLayer = {};
 
     if (backdrop == nullptr)
         setOpaque (false);
@@ -146,19 +127,16 @@ void VelnSpectrum::paint (juce::Graphics& g)
     const auto H = (float) getHeight();
 
     const bool withCurves = analyser.isAnalysed() && ! analyser.getVoiceColumns().empty();
-    bool hatchDrawn = false;
 
     // A cached image lands on the very pixels it was drawn on only at one to one scale and a
-    // whole-pixel offset; anywhere else it would be resampled, so there everything is drawn.
+    // whole-pixel offset. Anywhere else the fixed layers come from a picture at device
+    // resolution placed on the nearest whole pixels, with and without a backdrop alike (a
+    // direct paint there would cost a resampled vignette and every layer on every frame).
+    const bool onGrid = isOnPixelGrid (g);
 
-    if (backdrop != nullptr && isOnPixelGrid (g))
+    if (backdrop != nullptr && onGrid)
     {
-        // The noise curve stays put in most frames, so the hatch over it comes cached too.
-        if (withCurves && analyser.hasNoise())
-            hatchDrawn = paintCachedHatchLayer (g, removalColour (light).withAlpha (0.3f));
-
-        if (! hatchDrawn)
-            paintCachedStaticLayers (g);
+        paintCachedStaticLayers (g);
 
         // Every pixel is now painted, so from the next frame on the parents need not be.
         if (! isOpaque())
@@ -174,11 +152,17 @@ void VelnSpectrum::paint (juce::Graphics& g)
             setOpaque (false);
         }
 
-        paintStaticLayers (g, W, H);
+        if (onGrid)
+            paintStaticLayers (g, W, H);
+        else
+            paintScaledStaticLayers (g);
     }
 
+    if (withCurves && analyser.hasNoise())
+        paintHatch (g, removalColour (light).withAlpha (0.3f));
+
     if (withCurves)
-        paintCurves (g, W, H, light, ! hatchDrawn);
+        paintCurves (g, W, H, light);
 
     layOutTexts (W);
     paintLegend (g, light);
@@ -237,45 +221,76 @@ bool VelnSpectrum::updateStaticLayer()
     return false;
 }
 
-bool VelnSpectrum::paintCachedHatchLayer (juce::Graphics& g, juce::Colour colour)
+void VelnSpectrum::paintScaledStaticLayers (juce::Graphics& g)
 {
-    const auto target = softwareTarget (g);
-    const auto w = getWidth(), h = getHeight();
+    const auto scale = deviceScale (g);
+    const auto pw = (int) std::ceil ((float) getWidth() * scale);
+    const auto ph = (int) std::ceil ((float) getHeight() * scale);
 
-    if (! target.has_value() || target->offset.x < 0 || target->offset.y < 0 || w <= 0 || h <= 0)
-        return false;
+    if (pw <= 0 || ph <= 0)
+        return;
 
-    // Kept up to date for the frames without a noise curve, which draw it alone.
-    updateStaticLayer();
+    const ScaledLayerKey key { getLocalBounds(), scale, &voq::palette(), voq::accents().accent, voq::accents().accent2 };
 
-    const StaticLayerKey key { getBounds(), &voq::palette(), voq::accents().accent, voq::accents().accent2 };
-    const auto offset = target->offset;
-
-    if (! hatchLayer.isValid() || hatchLayer.getFormat() != target->format || offset != hatchOffset
-        || ! (key == hatchKey) || colour != hatchColour || analyser.getNoiseColumns() != hatchNoise)
+    if (! scaledLayer.isValid() || ! (key == scaledLayerKey))
     {
-        const auto needed = juce::Rectangle<int> (offset.x + w, offset.y + h);
+        scaledLayer = juce::Image (juce::Image::ARGB, pw, ph, true, juce::SoftwareImageType());
+        juce::Graphics layerGraphics (scaledLayer);
+        layerGraphics.addTransform (juce::AffineTransform::scale (scale));
+        paintStaticLayers (layerGraphics, (float) getWidth(), (float) getHeight());
+        scaledLayerKey = key;
+    }
 
-        if (! hatchLayer.isValid() || hatchLayer.getFormat() != target->format || hatchLayer.getBounds() != needed)
-            hatchLayer = juce::Image (target->format, needed.getWidth(), needed.getHeight(), false, juce::SoftwareImageType());
+    drawDevicePicture (g, scaledLayer, scale);
+}
 
-        // The same operations in the same order as a direct paint, at the same device offset.
+void VelnSpectrum::paintHatch (juce::Graphics& g, juce::Colour colour)
+{
+    // The hatch is a picture of its lines over the whole view, drawn once per size, scale and
+    // colour, and shown through the noise area: a moving curve costs one clip and one copy
+    // instead of hundreds of lines. The lines lie too far apart to share a pixel, so they are
+    // filled as a few paths.
+    const auto scale = deviceScale (g);
+    const auto W = (float) getWidth(), H = (float) getHeight();
+    const auto pw = (int) std::ceil (W * scale);
+    const auto ph = (int) std::ceil (H * scale);
+
+    if (pw <= 0 || ph <= 0)
+        return;
+
+    if (! hatchLayer.isValid() || hatchLayer.getWidth() != pw || hatchLayer.getHeight() != ph
+        || hatchScale != scale || hatchColour != colour || hatchSize != getLocalBounds())
+    {
+        hatchLayer = juce::Image (juce::Image::ARGB, pw, ph, true, juce::SoftwareImageType());
         juce::Graphics layerGraphics (hatchLayer);
-        layerGraphics.setOrigin (offset);
-        layerGraphics.reduceClipRegion (getLocalBounds());
-        paintBackdrop (layerGraphics);
-        paintStaticLayers (layerGraphics, (float) w, (float) h);
-        paintHatch (layerGraphics, (float) w, (float) h, colour);
+        layerGraphics.addTransform (juce::AffineTransform::scale (scale));
+        layerGraphics.setColour (colour);
+        juce::Path lines;
+        int count = 0;
 
-        hatchKey = key;
-        hatchOffset = offset;
+        for (auto x = -H; x < W; x += 6.0f)
+        {
+            lines.addLineSegment ({ x - 2.0f, H + 2.0f, x + H + 2.0f, -2.0f }, 1.6f);   // through (x, H)
+
+            if (++count % 16 == 0)
+            {
+                layerGraphics.fillPath (lines);
+                lines.clear();
+            }
+        }
+
+        if (! lines.isEmpty())
+            layerGraphics.fillPath (lines);
+
+        hatchScale = scale;
         hatchColour = colour;
-        hatchNoise = analyser.getNoiseColumns();
+        hatchSize = getLocalBounds();
         ++hatchLayerBuilds;
     }
 
-    g.drawImageAt (hatchLayer.getClippedImage ({ offset.x, offset.y, w, h }), 0, 0);
-    return true;
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (curvePath (analyser.getNoiseColumns(), true));
+    drawDevicePicture (g, hatchLayer, scale);
 }
 
 void VelnSpectrum::paintBackdrop (juce::Graphics& g) const
@@ -353,132 +368,10 @@ void VelnSpectrum::paintGrid (juce::Graphics& g, float W, float H) const
     }
 }
 
-void VelnSpectrum::paintHatch (juce::Graphics& g, float W, float H, juce::Colour colour)
-{
-    const auto area = curvePath (analyser.getNoiseColumns(), true);
-
-    // Above the top of the clip every line is invisible, so each one stops just past it
-    // (clear of its end cap).
-    const auto top = juce::jlimit (0.0f, H, area.getBounds().getY() - 2.0f);
-
-    juce::Graphics::ScopedSaveState state (g);
-
-    // The lines lie too far apart to share a pixel, so filling several of them as one path
-    // gives the pixels of filling them one by one, for one edge table and one clip pass.
-    // Every fill's edge table spans all rows of its clip, though a line only shows where it
-    // crosses the noise area, usually a low band. On a whole-pixel grid the rows are therefore
-    // painted in bands, each with only the lines that come near the area inside it: a line's
-    // pixels in a band come out as they do unbanded, and each pixel belongs to one band.
-    // Scaled, a band's edge would fall inside a pixel, so there the lines are filled whole,
-    // a few at a time (all at once would make rows of hundreds of edges).
-    if (! isOnPixelGrid (g))
-    {
-        g.reduceClipRegion (area);
-        g.setColour (colour);
-        int count = 0;
-        hatchPath.clear();
-
-        for (auto x = -H; x < W; x += 6.0f)
-        {
-            hatchPath.addLineSegment ({ x, H, x + H - top, top }, 1.6f);
-
-            if (++count % 16 == 0)
-            {
-                g.fillPath (hatchPath);
-                hatchPath.clear();
-            }
-        }
-
-        if (! hatchPath.isEmpty())
-            g.fillPath (hatchPath);
-
-        return;
-    }
-
-    // highest[x]: the highest point of the area's top edge within margin of x, raised by
-    // reach (half the line's width, a pixel's diagonal and the sampling step, with room to
-    // spare), so a line below it at x may touch the area and one above it cannot.
-    constexpr float reach = 5.0f;
-    constexpr int margin = 9;
-    const auto right = (int) std::ceil (W);
-    const auto numColumns = (int) analyser.getNoiseColumns().size();
-    hatchReach.resize ((size_t) right + 1);
-
-    for (int x = 0; x <= right; ++x)
-    {
-        const auto first = juce::jlimit (0, numColumns - 1, (x - margin) / 2);
-        const auto last = juce::jlimit (0, numColumns - 1, (x + margin + 1) / 2);
-        auto highest = H;
-
-        for (int j = first; j <= last; ++j)
-            highest = juce::jmin (highest, yForDb (analyser.getNoiseColumns()[(size_t) j], H));
-
-        hatchReach[(size_t) x] = highest - reach;
-    }
-
-    // The rows each line may show in: from its highest to its lowest point near the area.
-    hatchRows.clear();
-
-    for (auto n = -H; n < W; n += 6.0f)
-    {
-        // Along the line x = n + t, y = H - t for t from 0 to H - top.
-        const auto from = (int) std::floor (juce::jmax (n, (float) -margin));
-        const auto to = (int) std::ceil (juce::jmin (n + H - top, W + (float) margin));
-        auto firstNear = std::numeric_limits<int>::max(), lastNear = std::numeric_limits<int>::min();
-
-        for (int x = from; x <= to; ++x)
-        {
-            if (H - ((float) x - n) >= hatchReach[(size_t) juce::jlimit (0, right, x)])
-            {
-                firstNear = juce::jmin (firstNear, x);
-                lastNear = x;
-            }
-        }
-
-        if (lastNear < firstNear)
-            hatchRows.push_back ({ 1, 0 });
-        else
-            hatchRows.push_back ({ (int) std::floor (H + n - (float) lastNear) - margin,
-                                   (int) std::ceil (H + n - (float) firstNear) + margin });
-    }
-
-    constexpr int bandHeight = 24;
-    const auto firstRow = (int) std::floor (top) - 2;
-    const auto lastRow = (int) std::ceil (H) + 2;
-
-    g.setColour (colour);
-
-    for (int band = firstRow; band < lastRow; band += bandHeight)
-    {
-        juce::Graphics::ScopedSaveState bandState (g);
-        g.reduceClipRegion (juce::Rectangle<int> (-2, band, right + 4, bandHeight));
-        g.reduceClipRegion (area);
-
-        if (g.isClipEmpty())
-            continue;
-
-        hatchPath.clear();
-        size_t line = 0;
-
-        for (auto x = -H; x < W; x += 6.0f, ++line)
-        {
-            const auto rows = hatchRows[line];
-
-            if (rows.first <= band + bandHeight && rows.second >= band)
-                hatchPath.addLineSegment ({ x, H, x + H - top, top }, 1.6f);
-        }
-
-        g.fillPath (hatchPath);
-    }
-}
-
-void VelnSpectrum::paintCurves (juce::Graphics& g, float W, float H, bool light, bool withHatch)
+void VelnSpectrum::paintCurves (juce::Graphics& g, float W, float H, bool light)
 {
     const auto& a = voq::accents();
     const auto removal = removalColour (light);
-
-    if (analyser.hasNoise() && withHatch)
-        paintHatch (g, W, H, removal.withAlpha (0.3f));
 
     g.setColour (juce::Colour (light ? 0xff9ea6b8u : 0xff4c5568u).withAlpha ((juce::uint8) 140));
     g.strokePath (curvePath (analyser.getInputColumns(), false),

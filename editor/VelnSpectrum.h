@@ -61,7 +61,8 @@ public:
     /** How many times the cached layers have been drawn since construction. */
     int getStaticLayerBuilds() const noexcept { return staticLayerBuilds; }
 
-    /** How many times the cached layers with the noise hatch over them have been drawn. */
+    /** How many times the picture of the noise hatch has been drawn (once per size, scale and
+        colour; a moving noise curve only shows another part of it). */
     int getHatchLayerBuilds() const noexcept { return hatchLayerBuilds; }
 
     void paint (juce::Graphics& g) override;
@@ -95,12 +96,12 @@ private:
     void paintStaticLayers (juce::Graphics& g, float W, float H);
     void paintCachedStaticLayers (juce::Graphics& g);
     bool updateStaticLayer();
-    bool paintCachedHatchLayer (juce::Graphics& g, juce::Colour colour);
+    void paintScaledStaticLayers (juce::Graphics& g);
     void paintBackdrop (juce::Graphics& g) const;
     void paintVignette (juce::Graphics& g, float W, float H);
     void paintGrid (juce::Graphics& g, float W, float H) const;
-    void paintCurves (juce::Graphics& g, float W, float H, bool light, bool withHatch);
-    void paintHatch (juce::Graphics& g, float W, float H, juce::Colour colour);
+    void paintCurves (juce::Graphics& g, float W, float H, bool light);
+    void paintHatch (juce::Graphics& g, juce::Colour colour);
     void paintLegend (juce::Graphics& g, bool light) const;
     void paintReadout (juce::Graphics& g, bool light) const;
     void paintOverlay (juce::Graphics& g, float W, float H, bool light) const;
@@ -141,22 +142,31 @@ private:
     StaticLayerKey staticLayerKey;
     int staticLayerBuilds = 0;
 
-    // The backdrop, the fixed layers and the noise hatch for the curve in hatchNoise, drawn as a
-    // direct paint draws them: onto the same pixel format, with the view's origin at the same
-    // device offset (a path's points are rounded after that offset is added, so edge pixels
-    // depend on it). The view's area is the part at hatchOffset.
-    juce::Image hatchLayer;
-    StaticLayerKey hatchKey;
-    juce::Point<int> hatchOffset;
-    juce::Colour hatchColour;
-    std::vector<float> hatchNoise;
-    int hatchLayerBuilds = 0;
+    // Off the whole-pixel grid (scaled): the fixed layers without the backdrop at device
+    // resolution, for the scale and size they were drawn at.
+    struct ScaledLayerKey
+    {
+        juce::Rectangle<int> size;
+        float scale = 0.0f;
+        const void* palette = nullptr;
+        juce::Colour accent, accent2;
 
-    // Reused by every paint of the hatch: how high up each column a line can still touch the
-    // noise area, the rows each line may show in, and the lines filled at once.
-    std::vector<float> hatchReach;
-    std::vector<std::pair<int, int>> hatchRows;
-    juce::Path hatchPath;
+        bool operator== (const ScaledLayerKey& o) const
+        {
+            return size == o.size && scale == o.scale && palette == o.palette && accent == o.accent && accent2 == o.accent2;
+        }
+    };
+
+    juce::Image scaledLayer;
+    ScaledLayerKey scaledLayerKey;
+
+    // The hatch's lines alone over the whole view at device resolution, shown through the
+    // noise area; what they were drawn for.
+    juce::Image hatchLayer;
+    juce::Rectangle<int> hatchSize;
+    float hatchScale = 0.0f;
+    juce::Colour hatchColour;
+    int hatchLayerBuilds = 0;
 
     // The legend's and the readout's text, laid out for the width in textsWidth.
     TrackedText legendTexts[3], readoutUnit, readoutCaption, readoutValue;

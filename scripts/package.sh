@@ -143,6 +143,7 @@ Architecture: $ARCH
 Maintainer: $MAINTAINER
 Installed-Size: $installed_kb
 Depends: $depends
+Recommends: pipewire-bin
 Section: sound
 Priority: optional
 Description: real-time voice noise suppressor (application, plug-ins, renderer)

@@ -80,7 +80,7 @@ void Header::resized()
     themeToggle.setBounds (w - 126, 28, 62, 34);
     nextButton.setBounds (w - 168, 28, 34, 34);
     prevButton.setBounds (w - 210, 28, 34, 34);
-    presetBox.setBounds (w - 368, 28, 150, 34);
+    presetBox.setBounds (w - 418, 28, 200, 34);   // wide enough for every factory name
 }
 
 juce::Image Header::makeLogoOnLight (const juce::Image& logo)

@@ -60,7 +60,7 @@ TEST_F (LayoutTest, HeaderPlacesItsControlsFromTheRightEdge)
     EXPECT_EQ (h.themeToggle.getBounds(), juce::Rectangle<int> (974, 28, 62, 34));
     EXPECT_EQ (h.nextButton.getBounds(),  juce::Rectangle<int> (932, 28, 34, 34));
     EXPECT_EQ (h.prevButton.getBounds(),  juce::Rectangle<int> (890, 28, 34, 34));
-    EXPECT_EQ (h.presetBox.getBounds(),   juce::Rectangle<int> (732, 28, 150, 34));
+    EXPECT_EQ (h.presetBox.getBounds(),   juce::Rectangle<int> (682, 28, 200, 34));
 
     // Children in the order preset box, previous, next, theme switch, options, then the
     // product's latency switch at the left.

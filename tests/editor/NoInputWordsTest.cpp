@@ -1,6 +1,7 @@
 // The no-input notice says what is true: no device open, or a device open without an input.
 #include "EditorTestSupport.h"
 #include "editor/AudioInputStatus.h"
+#include "editor/OptionsMenu.h"
 
 using namespace editortest;
 
@@ -49,4 +50,42 @@ TEST_F (NoInputWordsTest, TheNoticeNamesTheOpenDeviceThatHasNoInput)
         EXPECT_EQ (c.inputNotice.getMessage(), k.says);
         EXPECT_TRUE (c.inputNotice.getDescription().startsWith (k.says));
     }
+}
+
+TEST_F (NoInputWordsTest, TheOptionsMenuOffersTheApplicationsOwnItemsOnlyInTheApplication)
+{
+    struct Recorder final : public AudioInputStatus
+    {
+        bool hasInputDevice() const override { return true; }
+        bool isInputMuted() const override   { return false; }
+        void unmuteInput() override {}
+        void showAudioSettings() override {}
+        void runProgramAction (ProgramAction action) override { actions.push_back (action); }
+
+        std::vector<ProgramAction> actions;
+    } status;
+
+    const auto ids = [this]
+    {
+        std::vector<int> found;
+
+        for (const auto& e : entriesOf (buildOptionsMenu (*processor)))
+            if (e.id >= OptionsMenuIds::audioSettings && e.id <= OptionsMenuIds::resetState)
+                found.push_back (e.id);
+
+        return found;
+    };
+
+    EXPECT_TRUE (ids().empty());   // a plug-in: the host has its own
+
+    AudioInputStatus::setCurrent (&status);
+    const std::vector<int> expected { OptionsMenuIds::audioSettings, OptionsMenuIds::saveState,
+                                      OptionsMenuIds::loadState, OptionsMenuIds::resetState };
+    EXPECT_EQ (ids(), expected);
+
+    for (const auto id : expected)
+        handleOptionsMenuResult (*processor, id);
+
+    using Action = AudioInputStatus::ProgramAction;
+    EXPECT_EQ (status.actions, (std::vector<Action> { Action::audioSettings, Action::saveState, Action::loadState, Action::reset }));
 }

@@ -2,6 +2,8 @@
 #include "tests/support/IsolatedHome.h"
 
 #include "presets/menu/PresetBox.h"
+#include "processor/PresetManager.h"
+#include "voq/LookAndFeel.h"
 #include "voq/Theme.h"
 
 #include <gtest/gtest.h>
@@ -66,3 +68,15 @@ TEST (PresetBoxDrawing, NameStopsSixteenPixelsShortOfTheArrowAreaAndTheOutlineIs
     voq::setLightTheme (false);
 }
 } // namespace
+
+TEST (PresetBoxDrawing, EveryFactoryNameFitsTheHeadersBox)
+{
+    // The header's box is 200 wide: the name's room is 200 - 24 - 54 - 16 units, in the box's font.
+    voq::PresetBox box;
+    box.setSize (200, 34);
+    const auto room = 200.0f - 24.0f + 12.5f - 66.5f - 16.0f;
+    const auto font = voq::makeFont (12.0f, 0);
+
+    for (const auto& preset : makeFactoryPresets())
+        EXPECT_LE (juce::GlyphArrangement::getStringWidth (font, preset.name), room) << preset.name;
+}

@@ -185,7 +185,7 @@ TEST_F (SpectrumBackdropTest, TheCachedLayersAreDrawnAgainOnlyWhenWhatTheyShowCh
     EngineProbe (processor->engine).setLearning (false);
     voq::accents() = savedAccents;
 }
-TEST_F (SpectrumBackdropTest, TheCachedHatchIsDrawnAgainExactlyWhenTheNoiseCurveMoves)
+TEST_F (SpectrumBackdropTest, TheHatchIsNotDrawnAgainWhileTheNoiseCurveMoves)
 {
     auto& view = openFed().spectrum;
     ASSERT_TRUE (view.isAnalysed() && view.hasNoise());
@@ -194,8 +194,9 @@ TEST_F (SpectrumBackdropTest, TheCachedHatchIsDrawnAgainExactlyWhenTheNoiseCurve
     ASSERT_EQ (builds(), 1);
 
     // Ticks with new audio move the noise curve; ticks without (the device between two callbacks)
-    // keep it while the curves still settle. A frame draws the hatch again exactly when the curve
-    // moved, and every frame is the plain picture.
+    // keep it while the curves still settle. The hatch's picture covers the whole view and is
+    // shown through the noise area, so no frame draws it again, and every frame is the plain
+    // picture.
     int moved = 0, kept = 0;
 
     for (int tick = 0; tick < 24 && (moved < 2 || kept < 2); ++tick)
@@ -212,7 +213,7 @@ TEST_F (SpectrumBackdropTest, TheCachedHatchIsDrawnAgainExactlyWhenTheNoiseCurve
 
         const auto before = builds();
         const auto picture = render();
-        EXPECT_EQ (builds() - before, noiseMoved ? 1 : 0) << "tick " << tick;
+        EXPECT_EQ (builds() - before, 0) << "tick " << tick;
         EXPECT_EQ (maxDifference (picture, renderPlain()), 0) << "tick " << tick;
     }
 
@@ -230,7 +231,7 @@ TEST_F (SpectrumBackdropTest, TheCachedHatchIsDrawnAgainExactlyWhenTheNoiseCurve
         { "nothing new", [] {}, false },
         { "learning overlay", [this] { EngineProbe (processor->engine).setLearning (true); }, false },
         { "theme", [this] { voq::setLightTheme (true); voq::repaintTree (*editor); }, true },
-        { "spectrum moved", [&view] { view.setTopLeftPosition (view.getPosition() + juce::Point<int> (3, 1)); }, true },
+        { "spectrum moved", [&view] { view.setTopLeftPosition (view.getPosition() + juce::Point<int> (3, 1)); }, false },
     };
 
     for (const auto& s : steps)
@@ -243,7 +244,8 @@ TEST_F (SpectrumBackdropTest, TheCachedHatchIsDrawnAgainExactlyWhenTheNoiseCurve
     }
 
     // A frame of the spectrum alone, over the last picture, at another device offset than the
-    // cache was drawn at: the cache follows the offset and the frame is still the plain picture.
+    // caches were drawn at: the hatch's picture does not depend on the offset, so it is not
+    // drawn again, and the frame is still the plain picture.
     auto frame = render();
     const auto area = editor->getLocalArea (&view, view.getLocalBounds());
     juce::Image shifted (juce::Image::ARGB, area.getRight() + 5, area.getBottom() + 7, true, juce::SoftwareImageType());
@@ -254,7 +256,7 @@ TEST_F (SpectrumBackdropTest, TheCachedHatchIsDrawnAgainExactlyWhenTheNoiseCurve
         g.reduceClipRegion (area);
         const auto before = builds();
         editor->paintEntireComponent (g, true);
-        EXPECT_EQ (builds() - before, 1);
+        EXPECT_EQ (builds() - before, 0);
     }
 
     juce::Image plainShifted (juce::Image::ARGB, shifted.getWidth(), shifted.getHeight(), true, juce::SoftwareImageType());
@@ -268,9 +270,13 @@ TEST_F (SpectrumBackdropTest, TheCachedHatchIsDrawnAgainExactlyWhenTheNoiseCurve
         content().paintCheaply (true);
     }
 
-    EXPECT_EQ (maxDifference (shifted.getClippedImage (area + juce::Point<int> (5, 7)),
-                              plainShifted.getClippedImage (area + juce::Point<int> (5, 7))), 0);
-
+    // The hatch and the curves come out exactly; the fixed layers' cached picture was drawn at
+    // the offset of the window's paints, and at another one a point of the corner arcs may
+    // round to one level off (a path's points are rounded after the offset is added).
+    const auto shiftedArea = area + juce::Point<int> (5, 7);
+    EXPECT_EQ (maxDifference (shifted.getClippedImage (shiftedArea.reduced (14)),
+                              plainShifted.getClippedImage (shiftedArea.reduced (14))), 0);
+    EXPECT_LE (maxDifference (shifted.getClippedImage (shiftedArea), plainShifted.getClippedImage (shiftedArea)), 1);
     EngineProbe (processor->engine).setLearning (false);
 }
 } // namespace

@@ -40,7 +40,8 @@ protected:
     std::vector<float> soxSamples (juce::StringArray input, const juce::StringArray& effects = {})
     {
         const auto raw = folder.getNonexistentChildFile ("out", ".f32");
-        juce::StringArray args { "sox" };
+        // -R: sox's noise from a fixed seed, so each run checks the same noise.
+        juce::StringArray args { "sox", "-R" };
         args.addArray (input);
         args.addArray ({ "-t", "raw", "-r", "48000", "-c", "1", "-e", "floating-point", "-b", "32", raw.getFullPathName() });
         args.addArray (effects);

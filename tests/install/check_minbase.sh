@@ -80,9 +80,9 @@ status=0
 timeout 30 chroot "$target" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root DISPLAY="$DISPLAY" /usr/bin/voq-veln \
     >"$work/nox.log" 2>&1 || status=$?
 [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "without libX11 the application exited with status $status"
-# Its own message where it starts; the dynamic loader's where a library it links (the
-# accessibility bridge's) needs libX11 itself.
-grep -qE 'libX11.so.6 could not be loaded.*install the package libx11-6|libX11.so.6: cannot open shared object file' "$work/nox.log" \
+# Its own message: nothing it links needs libX11 (the screen-reader bridge opens its libraries
+# only when a reader listens), so it starts and says what is missing.
+grep -qE 'libX11.so.6 could not be loaded.*install the package libx11-6' "$work/nox.log" \
     || { cat "$work/nox.log"; fail "without libX11 the application did not say what is missing"; }
 
 if [ "$failures" -gt 0 ]; then echo "$failures problem(s) on the bare system"; exit 1; fi

@@ -16,38 +16,54 @@ sox -V1 -n -r 48000 -c 1 -b 32 -e float "$WORK/noise.wav" synth 7 pinknoise vol 
 client=$(pgrep -f "pipewire -c $XDG_CONFIG_HOME/voq-veln/mic/microphone.conf" | head -n 1)
 LATENCY=$("$MEASURE" latency "$PREFIX/lib/lv2/VOQ-VELN-Mic.lv2/VOQ-VELN-Mic.so")
 
-pw-cat --record --rate 48000 --channels 2 --format f32 --target 0 -P '{ node.name = veln_test_rec }' "$WORK/rec.wav" &
-REC=$!
-mic_tool_extra_pids+=("$REC")
-pw_wait_node veln_test_rec
-for i in $(seq 50); do
-    timeout 5 pw-link test_feed:monitor_MONO veln_test_rec:input_FL 2> /dev/null && break
-    sleep 0.1
-done
-# Sample 0 of the recording is about now: the first link starts the recorder.
-linked=$(date +%s.%N)
-for i in $(seq 50); do
-    timeout 5 pw-link voq_veln_mic:capture_MONO veln_test_rec:input_FR 2> /dev/null && break
-    sleep 0.1
-done
-timeout 30 pw-cat --playback --target test_feed "$WORK/noise.wav" &
-PLAY=$!
-mic_tool_extra_pids+=("$PLAY")
+# One run: record, send the change, judge. Returns the judge's status (3: the feed dropped out
+# on a loaded machine).
+run_case() {
+    "$MIC" set reduction=18 > /dev/null
+    rm -f "$WORK/rec.wav"
+    pw-cat --record --rate 48000 --channels 2 --format f32 --target 0 -P '{ node.name = veln_test_rec }' "$WORK/rec.wav" &
+    REC=$!
+    mic_tool_extra_pids+=("$REC")
+    pw_wait_node veln_test_rec
+    for i in $(seq 50); do
+        timeout 5 pw-link test_feed:monitor_MONO veln_test_rec:input_FL 2> /dev/null && break
+        sleep 0.1
+    done
+    # Sample 0 of the recording is about now: the first link starts the recorder.
+    linked=$(date +%s.%N)
+    for i in $(seq 50); do
+        timeout 5 pw-link voq_veln_mic:capture_MONO veln_test_rec:input_FR 2> /dev/null && break
+        sleep 0.1
+    done
+    timeout 30 pw-cat --playback --target test_feed "$WORK/noise.wav" &
+    PLAY=$!
+    mic_tool_extra_pids+=("$PLAY")
 
-sleep 3.5   # AUTO has found the noise
-sent=$(date +%s.%N)
-"$MIC" set reduction=0
-wait "$PLAY"
-sleep 0.3
-kill -INT "$REC"
-for i in $(seq 50); do kill -0 "$REC" 2> /dev/null || break; sleep 0.1; done
+    sleep 3.5   # AUTO has found the noise
+    sent=$(date +%s.%N)
+    "$MIC" set reduction=0
+    wait "$PLAY"
+    sleep 0.3
+    kill -INT "$REC"
+    for i in $(seq 50); do kill -0 "$REC" 2> /dev/null || break; sleep 0.1; done
 
-at=$(awk -v s="$sent" -v l="$linked" 'BEGIN { printf "%.3f", s - l }')
-step=$("$MEASURE" step "$WORK/rec.wav" "$LATENCY" 1.5) || { echo "$step"; echo "the change did not show live"; exit 1; }
-delay=$(awk -v a="$step" -v b="$at" 'BEGIN { printf "%d", (a - b) * 1000 }')
-echo "set sent at $at s of the recording, the output reached the input's level at $step s: $delay ms later (give or take one 21 ms cycle)"
-[ "$delay" -gt -30 ] || { echo "the change showed before it was sent: the measurement is broken"; exit 1; }
-[ "$delay" -lt 1000 ] || { echo "the change took a second or more: not live"; exit 1; }
+    at=$(awk -v s="$sent" -v l="$linked" 'BEGIN { printf "%.3f", s - l }')
+    status=0
+    step=$("$MEASURE" step "$WORK/rec.wav" "$LATENCY" 1.5) || status=$?
+    [ "$status" = 0 ] || { echo "$step"; return "$status"; }
+    delay=$(awk -v a="$step" -v b="$at" 'BEGIN { printf "%d", (a - b) * 1000 }')
+    echo "set sent at $at s of the recording, the output reached the input's level at $step s: $delay ms later (give or take one 21 ms cycle)"
+    [ "$delay" -gt -30 ] || { echo "the change showed before it was sent: the measurement is broken"; return 1; }
+    [ "$delay" -lt 1000 ] || { echo "the change took a second or more: not live"; return 1; }
+}
+
+for attempt in 1 2 3; do
+    status=0
+    run_case || status=$?
+    [ "$status" = 3 ] || break
+    echo "run $attempt: the feed dropped out; running again"
+done
+[ "$status" = 0 ] || { echo "the change did not show live"; exit 1; }
 
 now=$(pgrep -f "pipewire -c $XDG_CONFIG_HOME/voq-veln/mic/microphone.conf" | head -n 1)
 [ "$now" = "$client" ] || { echo "the microphone's process was restarted"; exit 1; }

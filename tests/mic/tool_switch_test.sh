@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # voq-veln-mic enable and disable on a running PipeWire, as installed into a prefix: the device
-# appears without the daemon restarting, status says it runs, and disable removes the device
+# appears without the daemon restarting, status says it runs, it comes back when its process
+# ends and at the next login (the autostart entry where there is no systemd), and disable removes the device
 # and every file the tool wrote.
 #   tool_switch_test.sh <build folder> <device>     devices: microphone, speakers
 set -euo pipefail
@@ -42,6 +43,21 @@ for i in $(seq 100); do
     sleep 0.1
 done
 [ -n "$now" ] && [ "$now" != "$client" ] || { echo "the client did not come back after it ended"; exit 1; }
+
+# A new login: the session ends (the supervisor and its client with it), and the autostart
+# entry's command, run as the desktop runs it, brings the device back.
+autostart="$XDG_CONFIG_HOME/autostart/voq-veln-$DEVICE.desktop"
+[ -f "$autostart" ] || { echo "no autostart entry for a session without systemd"; exit 1; }
+supervisor=$(cat "$XDG_RUNTIME_DIR/voq-veln-mic/$DEVICE.pid")
+kill "$supervisor"
+for i in $(seq 100); do
+    pw-cli ls Node | grep -q "node.name = \"$NODE\"" || break
+    sleep 0.1
+done
+! pw-cli ls Node | grep -q "node.name = \"$NODE\"" || { echo "$NODE outlived its supervisor"; exit 1; }
+exec_line=$(sed -n 's/^Exec=//p' "$autostart")
+eval "$exec_line"
+pw_wait_node "$NODE" || { echo "the autostart entry ($exec_line) did not bring $NODE back"; exit 1; }
 
 "$MIC" $FLAG disable
 for i in $(seq 50); do

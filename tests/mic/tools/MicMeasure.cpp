@@ -209,6 +209,19 @@ int main (int argc, char** argv)
 
         const auto latency = (size_t) std::max (0, std::atoi (argv[3]));
         const auto from = (size_t) (std::atof (argv[4]) * rate);
+
+        // A cycle the sound server missed under load (a run of exact zeros in the input once it
+        // started) is not the microphone's doing: exit code 3 asks the caller to run again.
+        for (size_t i = r.start, zeros = 0; i + (size_t) rate / 2 < r.in.size(); ++i)
+        {
+            zeros = r.in[i] == 0.0f ? zeros + 1 : 0;
+
+            if (zeros >= 64)
+            {
+                std::printf ("the input dropped out at %.3f s\n", (double) i / rate);
+                return 3;
+            }
+        }
         const size_t frame = (size_t) (0.01 * rate);
         std::vector<double> ratioDb;   // output (delayed by the latency) over input, per 10 ms
 
