@@ -34,6 +34,8 @@ PACKAGES=(
     lv2-dev jalv jackd2
     pipewire pipewire-bin libspa-0.2-modules wireplumber dbus-daemon
     espeak-ng sox
+    # bench/app_cpu.sh plays its voice into the application with jack-play.
+    jack-tools
     # A DAW for the LV2 bundle's test (Ardour 7's headless ardour7-lua): about 65 MB to download.
     ardour
     # The measurement scripts in bench/ (STOI, noise steps, peers, the quality table): the
