@@ -151,6 +151,15 @@ WalkResult walkWav (juce::InputStream& in, PcmLayout& layout, juce::String& faul
                 return WalkResult::damaged;
             }
 
+            // RF64 leaves a size past 4 GB to the 'ds64' chunk that must open the file; without one
+            // the placeholder would read as 4 GB of audio and the file as truncated.
+            if (rf64 && chunk.size == 0xffffffffu && ds64DataSize < 0)
+            {
+                fault = "is damaged: it is an RF64 file whose 'data' chunk leaves its size to a 'ds64' chunk, and no"
+                        " 'ds64' chunk comes first in the file";
+                return WalkResult::damaged;
+            }
+
             haveData = true;
             layout.dataStart = chunk.body;
             dataBytes = (rf64 && chunk.size == 0xffffffffu && ds64DataSize >= 0) ? ds64DataSize : (juce::int64) chunk.size;

@@ -229,6 +229,11 @@ INSTANTIATE_TEST_SUITE_P (Wav, ChunkDamage, ::testing::Values (
                     for (int i = 0; i < frames; ++i) data += '\0' + packed.substr ((size_t) i * 3, 3);
                     return wav (wavChunk ("fmt ", f) + wavChunk ("data", data)); },
                 nullptr, Reference::readsTheSame, frames },
+    // RF64 with the 4 GB placeholder and no ds64 chunk first: said as such, not as a file cut short.
+    ChunkCase { "Rf64WithoutDs64First", ".wav", [] { return wav (wavChunk ("fmt ", fmt()) + wavChunk ("ds64", std::string (28, '\0'))
+                                                                + "data" + le32 (0xffffffffu) + pcm16(), 0xffffffff, "RF64"); },
+                "is damaged: it is an RF64 file whose 'data' chunk leaves its size to a 'ds64' chunk, and no 'ds64' chunk comes first",
+                Reference::readsNothing, 0 },
     ChunkCase { "DataSizeZeroThenAChunk", ".wav", [] { return wav (wavChunk ("fmt ", fmt()) + wavChunk ("data", "") + wavChunk ("LIST", "INFOabcd")); },
                 nullptr, Reference::readsTheSame, 0 },
     ChunkCase { "FmtTooShort", ".wav", [] { return wav (wavChunk ("fmt ", fmt().substr (0, 14)) + wavChunk ("data", pcm16())); },

@@ -452,6 +452,35 @@ def decide(c, cls, name, path, ext, clean=None):
                 err.strip().splitlines()[-1][:160] if err.strip() else rc, sf["frames"], "too" if sox_ok else "refuses"))
 
 
+def mutations(clean, count, seed):
+    """Random damage to the header part of a well-formed file: bytes flipped, sizes set to edges,
+    chunks cut or repeated. Seeded, so a finding can be made again."""
+    import random
+    rnd = random.Random(seed)
+    out = {}
+    header = min(len(clean), 96)
+    for i in range(count):
+        data = bytearray(clean)
+        kind = rnd.choice(["flip", "size", "cut", "insert", "repeat"])
+        if kind == "flip":
+            for _ in range(rnd.randint(1, 3)):
+                data[rnd.randrange(header)] ^= 1 << rnd.randrange(8)
+        elif kind == "size":
+            at = rnd.randrange(4, header - 4)
+            data[at:at + 4] = struct.pack("<I", rnd.choice([0, 1, 2, 7, 8, 0x7fffffff, 0x80000000, 0xffffffff,
+                                                            0xfffffffe, len(clean), len(clean) - 8, rnd.randrange(1 << 32)]))
+        elif kind == "cut":
+            data = data[:rnd.randrange(12, len(data))]
+        elif kind == "insert":
+            at = rnd.randrange(12, header)
+            data[at:at] = bytes(rnd.randrange(256) for _ in range(rnd.randint(1, 9)))
+        else:
+            at = rnd.randrange(12, header - 8)
+            data[at:at] = data[at:at + rnd.randint(8, 40)]
+        out["%s-%03d-%s" % (seed, i, kind)] = bytes(data)
+    return out
+
+
 def audio_cases(c):
     clean_wav = wav([chunk(b"fmt ", fmt_body()), chunk(b"data", PCM16)])
     clean_aiff = aiff([bchunk(b"COMM", comm_body()), bchunk(b"SSND", ssnd_body(PCM16BE))])
@@ -462,6 +491,12 @@ def audio_cases(c):
             path = os.path.join(folder, "in" + ext)
             write(path, data)
             decide(c, "audio-" + family, name, path, ext, clean if payload in data else None)
+    for family, clean, ext in (("wav", clean_wav, ".wav"), ("aiff", clean_aiff, ".aiff")):
+        for name, data in mutations(clean, 150, "m" + family).items():
+            folder = c.folder(family + "-" + name)
+            path = os.path.join(folder, "in" + ext)
+            write(path, data)
+            decide(c, "audio-random-" + family, name, path, ext, clean)
     scratch = c.folder("flac-base")
     for name, data in flac_cases(scratch).items():
         folder = c.folder("flac-" + name)

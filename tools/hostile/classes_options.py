@@ -324,6 +324,46 @@ def file_cases(c):
                 if rc == 0 and (st.st_mode & 0o6000) and (st.st_uid, st.st_gid) != (0, 0):
                     c.note(cls, label, "set-id bits kept on a re-rendered audio file: %o" % st.st_mode)
                 c.leftovers(cls, label, folder)
+    # access ACLs on a re-rendered OUTPUT: kept, and never wider for the owning group
+    def acl(entries):
+        return struct.pack("<I", 2) + b"".join(struct.pack("<HHI", t, p, i) for t, p, i in entries)
+    none = 0xffffffff
+    acls = {"user-rw-group-none": acl([(1, 6, none), (2, 6, 1234), (4, 0, none), (0x10, 6, none), (0x20, 0, none)]),
+            "group-entry-mask-r": acl([(1, 6, none), (4, 0, none), (8, 6, 4321), (0x10, 4, none), (0x20, 0, none)]),
+            "mask-none": acl([(1, 6, none), (2, 7, 99), (4, 6, none), (0x10, 0, none), (0x20, 4, none)])}
+    for label, value in acls.items():
+        for ext in (".wav", ".flac", ".aiff"):
+            for batch in (False, True):
+                folder = c.folder("acl")
+                write(os.path.join(folder, "in.wav"), SHORT)
+                target = os.path.join(folder, "out" + ext if not batch else "in.wav")
+                if batch:
+                    os.makedirs(os.path.join(folder, "out"))
+                    target = os.path.join(folder, "out", "in" + ext)
+                write(target, b"old")
+                try:
+                    os.setxattr(target, "system.posix_acl_access", value)
+                except OSError:
+                    continue
+                before = os.stat(target).st_mode & 0o7777
+                if batch:
+                    os.rename(target, os.path.join(folder, "out", "in.wav"))
+                    target = os.path.join(folder, "out", "in.wav")
+                    os.utime(os.path.join(folder, "in.wav"), (time.time() + 10, time.time() + 10))
+                    args = ["--quiet", "--out-dir", "out", "in.wav"]
+                else:
+                    args = ["--quiet", "in.wav", "out" + ext]
+                rc, out, err, _ = c.run(args, folder)
+                name = "ACL %s %s%s" % (label, ext, " batch" if batch else "")
+                if not c.generic(cls, name, rc, out, err) or rc != 0:
+                    continue
+                try:
+                    kept = os.getxattr(target, "system.posix_acl_access")
+                except OSError:
+                    kept = None
+                if kept != value or (os.stat(target).st_mode & 0o7777) != before:
+                    c.flag(cls, name, "ACL or mode not kept: %s, mode %o (was %o)" % (
+                        "kept" if kept == value else "ACL lost", os.stat(target).st_mode & 0o7777, before), rc, out, err)
     # names at the length limit, in batch with a suffix
     for length in (240, 250, 251, 252, 253, 254, 255):
         for suffix in ("", "-c", "-clean", "-" + "x" * 20):
