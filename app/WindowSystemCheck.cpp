@@ -6,7 +6,11 @@ namespace veln
 {
 juce::String describeMissingWindowSystem (int displayCount)
 {
-    if (displayCount > 0)
+    // Without DISPLAY the framework falls back to ":0", which may be somebody else's X server:
+    // like any X client, the application opens only the display it is given.
+    const auto given = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+
+    if (displayCount > 0 && given.isNotEmpty())
         return {};
 
     // The framework opens the X11 library with dlopen, so no linker has made sure it is there.

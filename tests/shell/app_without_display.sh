@@ -10,10 +10,9 @@ failures=0
 # A display number no X server on this machine has.
 free=900
 while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ]; do free=$((free + 1)); done
-# Without DISPLAY the framework tries :0, which another test's X server may hold: that case
-# only where none does.
-displays=(":$free")
-[ -e /tmp/.X11-unix/X0 ] || [ -e /tmp/.X0-lock ] || displays=("" "${displays[@]}")
+# Without DISPLAY the framework would try :0: the application refuses that even where an X
+# server (another test's) holds :0.
+displays=("" ":$free")
 for display in "${displays[@]}"; do
     status=0
     if [ -z "$display" ]; then
