@@ -62,6 +62,34 @@ VelnSpectrum::VelnSpectrum (VelnProcessor& p)
 
 VelnSpectrum::~VelnSpectrum() = default;
 
+namespace
+{
+/** The view as a screen reader meets it: static text whose name is the readout's caption and value. */
+class ReadoutAccessibility final : public juce::AccessibilityHandler
+{
+public:
+    ReadoutAccessibility (juce::Component& view, std::function<juce::String()> readout)
+        : juce::AccessibilityHandler (view, juce::AccessibilityRole::staticText),
+          current (std::move (readout))
+    {
+    }
+
+    juce::String getTitle() const override
+    {
+        const auto value = current();
+        return value.isEmpty() ? juce::String ("NOISE REMOVED") : "NOISE REMOVED " + value + " dB";
+    }
+
+private:
+    std::function<juce::String()> current;
+};
+}
+
+std::unique_ptr<juce::AccessibilityHandler> VelnSpectrum::createAccessibilityHandler()
+{
+    return std::make_unique<ReadoutAccessibility> (*this, [this] { return analyser.heldReadout(); });
+}
+
 float VelnSpectrum::xForFrequency (float hz, float width)
 {
     return (std::log10 (juce::jmax (hz, 1.0f)) - std::log10 (20.0f)) / 3.0f * width;

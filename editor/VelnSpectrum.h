@@ -67,6 +67,9 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    /** Screen readers read the view as its readout: "NOISE REMOVED" and the value held now. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     /** Plot mapping of a frequency to x and of a level to y, for a view of the given size. */
     static float xForFrequency (float hz, float width);
     static float yForDb (float db, float height);

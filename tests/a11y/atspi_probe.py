@@ -89,6 +89,9 @@ try:
             print("  " * depth + "%s %r" % (n.getRoleName(), n.name))
         check(nodes is not None and len(nodes) >= 15, "at least 15 named controls (%d)" % len(nodes or []))
 
+        check(any(n.name.startswith("NOISE REMOVED") for n in nodes or []), "the noise-removed readout is read as text")
+        check(sum(1 for n in nodes or [] if n.getRole() == pyatspi.ROLE_PROGRESS_BAR) == 3, "the three meters")
+
         knob = next((n for n in nodes or [] if n.getRole() == pyatspi.ROLE_SLIDER
                      and n.name.strip().lower().startswith("reduction")), None)
         check(knob is not None, "a slider named Reduction")
