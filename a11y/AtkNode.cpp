@@ -373,8 +373,8 @@ void getCurrentValue (AtkValue* object, GValue* out)
     setDouble (out, value);
 }
 
-void getMinimumValue (AtkValue* object, GValue* out)   { setDouble (out, rangeLimit (object, false)); }
-void getMaximumValue (AtkValue* object, GValue* out)   { setDouble (out, rangeLimit (object, true)); }
+void getMinimumValue (AtkValue* object, GValue* out) { setDouble (out, rangeLimit (object, false)); }
+void getMaximumValue (AtkValue* object, GValue* out) { setDouble (out, rangeLimit (object, true)); }
 void getMinimumIncrement (AtkValue* object, GValue* out) { setDouble (out, getIncrement (object)); }
 
 gboolean setCurrentValue (AtkValue* object, const GValue* in)
@@ -382,9 +382,9 @@ gboolean setCurrentValue (AtkValue* object, const GValue* in)
     if (! G_VALUE_HOLDS_DOUBLE (in) && ! G_VALUE_HOLDS_INT (in) && ! G_VALUE_HOLDS_FLOAT (in))
         return FALSE;
 
-    auto value = G_VALUE_HOLDS_DOUBLE (in) ? g_value_get_double (in)
-               : G_VALUE_HOLDS_FLOAT (in)  ? (double) g_value_get_float (in)
-                                           : (double) g_value_get_int (in);
+    auto value = G_VALUE_HOLDS_DOUBLE (in)  ? g_value_get_double (in)
+                 : G_VALUE_HOLDS_FLOAT (in) ? (double) g_value_get_float (in)
+                                            : (double) g_value_get_int (in);
     setValue (object, value);
     return TRUE;
 }
@@ -434,8 +434,7 @@ gboolean doAction (AtkAction* object, gint index)
     // The screen reader waits for the answer: the press runs after it, as a click's would.
     juce::Component::SafePointer<juce::Component> target (dataOf (object)->component);
     auto type = offered[(size_t) index].first;
-    juce::MessageManager::callAsync ([target, type]
-    {
+    juce::MessageManager::callAsync ([target, type] {
         if (target != nullptr)
             if (auto* handler = target->getAccessibilityHandler())
                 handler->getActions().invoke (type);
@@ -531,37 +530,68 @@ AtkRole atkRoleOf (juce::AccessibilityRole role)
 
     switch (role)
     {
-        case R::button:        return ATK_ROLE_PUSH_BUTTON;
-        case R::toggleButton:  return ATK_ROLE_TOGGLE_BUTTON;
-        case R::radioButton:   return ATK_ROLE_RADIO_BUTTON;
-        case R::comboBox:      return ATK_ROLE_COMBO_BOX;
-        case R::image:         return ATK_ROLE_IMAGE;
-        case R::slider:        return ATK_ROLE_SLIDER;
-        case R::label:         return ATK_ROLE_LABEL;
-        case R::staticText:    return ATK_ROLE_STATIC;
-        case R::editableText:  return ATK_ROLE_ENTRY;
-        case R::menuItem:      return ATK_ROLE_MENU_ITEM;
-        case R::menuBar:       return ATK_ROLE_MENU_BAR;
-        case R::popupMenu:     return ATK_ROLE_MENU;
-        case R::table:         return ATK_ROLE_TABLE;
-        case R::tableHeader:   return ATK_ROLE_TABLE_COLUMN_HEADER;
-        case R::column:        return ATK_ROLE_TABLE_COLUMN_HEADER;
-        case R::row:           return ATK_ROLE_TABLE_ROW;
-        case R::cell:          return ATK_ROLE_TABLE_CELL;
-        case R::hyperlink:     return ATK_ROLE_LINK;
-        case R::list:          return ATK_ROLE_LIST;
-        case R::listItem:      return ATK_ROLE_LIST_ITEM;
-        case R::tree:          return ATK_ROLE_TREE;
-        case R::treeItem:      return ATK_ROLE_TREE_ITEM;
-        case R::progressBar:   return ATK_ROLE_PROGRESS_BAR;
-        case R::group:         return ATK_ROLE_PANEL;
-        case R::dialogWindow:  return ATK_ROLE_DIALOG;
-        case R::window:        return ATK_ROLE_FRAME;
-        case R::scrollBar:     return ATK_ROLE_SCROLL_BAR;
-        case R::tooltip:       return ATK_ROLE_TOOL_TIP;
-        case R::splashScreen:  return ATK_ROLE_WINDOW;
-        case R::ignored:       return ATK_ROLE_REDUNDANT_OBJECT;
-        case R::unspecified:   return ATK_ROLE_PANEL;
+        case R::button:
+            return ATK_ROLE_PUSH_BUTTON;
+        case R::toggleButton:
+            return ATK_ROLE_TOGGLE_BUTTON;
+        case R::radioButton:
+            return ATK_ROLE_RADIO_BUTTON;
+        case R::comboBox:
+            return ATK_ROLE_COMBO_BOX;
+        case R::image:
+            return ATK_ROLE_IMAGE;
+        case R::slider:
+            return ATK_ROLE_SLIDER;
+        case R::label:
+            return ATK_ROLE_LABEL;
+        case R::staticText:
+            return ATK_ROLE_STATIC;
+        case R::editableText:
+            return ATK_ROLE_ENTRY;
+        case R::menuItem:
+            return ATK_ROLE_MENU_ITEM;
+        case R::menuBar:
+            return ATK_ROLE_MENU_BAR;
+        case R::popupMenu:
+            return ATK_ROLE_MENU;
+        case R::table:
+            return ATK_ROLE_TABLE;
+        case R::tableHeader:
+            return ATK_ROLE_TABLE_COLUMN_HEADER;
+        case R::column:
+            return ATK_ROLE_TABLE_COLUMN_HEADER;
+        case R::row:
+            return ATK_ROLE_TABLE_ROW;
+        case R::cell:
+            return ATK_ROLE_TABLE_CELL;
+        case R::hyperlink:
+            return ATK_ROLE_LINK;
+        case R::list:
+            return ATK_ROLE_LIST;
+        case R::listItem:
+            return ATK_ROLE_LIST_ITEM;
+        case R::tree:
+            return ATK_ROLE_TREE;
+        case R::treeItem:
+            return ATK_ROLE_TREE_ITEM;
+        case R::progressBar:
+            return ATK_ROLE_PROGRESS_BAR;
+        case R::group:
+            return ATK_ROLE_PANEL;
+        case R::dialogWindow:
+            return ATK_ROLE_DIALOG;
+        case R::window:
+            return ATK_ROLE_FRAME;
+        case R::scrollBar:
+            return ATK_ROLE_SCROLL_BAR;
+        case R::tooltip:
+            return ATK_ROLE_TOOL_TIP;
+        case R::splashScreen:
+            return ATK_ROLE_WINDOW;
+        case R::ignored:
+            return ATK_ROLE_REDUNDANT_OBJECT;
+        case R::unspecified:
+            return ATK_ROLE_PANEL;
     }
 
     return ATK_ROLE_UNKNOWN;

@@ -196,8 +196,7 @@ AtspiBridge::AtspiBridge (juce::String applicationName)
     listener = std::make_unique<Listener>();
     listener->connection = connection;
 
-    auto changed = [] (GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer self)
-    {
+    auto changed = [] (GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer self) {
         static_cast<AtspiBridge*> (self)->askWhetherEnabled();
     };
 
@@ -233,8 +232,7 @@ void AtspiBridge::askWhetherEnabled()
         return;
 
     // Both properties in one call; the bus launcher is not started for the question.
-    auto answered = [] (GObject* source, GAsyncResult* result, gpointer self)
-    {
+    auto answered = [] (GObject* source, GAsyncResult* result, gpointer self) {
         GError* error = nullptr;
         auto* reply = g_dbus_connection_call_finish (G_DBUS_CONNECTION (source), result, &error);
 

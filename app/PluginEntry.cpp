@@ -17,9 +17,12 @@ const char* lv2ParameterUnit (const juce::AudioProcessorParameter& parameter)
 
     switch (definition != nullptr ? definition->unit : paramtable::Unit::none)
     {
-        case paramtable::Unit::decibels: return "http://lv2plug.in/ns/extensions/units#db";
-        case paramtable::Unit::percent:  return "http://lv2plug.in/ns/extensions/units#pc";
-        case paramtable::Unit::none:     break;
+        case paramtable::Unit::decibels:
+            return "http://lv2plug.in/ns/extensions/units#db";
+        case paramtable::Unit::percent:
+            return "http://lv2plug.in/ns/extensions/units#pc";
+        case paramtable::Unit::none:
+            break;
     }
 
     return nullptr;

@@ -26,17 +26,18 @@ void quitOnTerminationSignals()
     if (quitPipe[0] >= 0 || ::pipe2 (quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
 
-    juce::LinuxEventLoop::registerFdCallback (quitPipe[0], [] (int fd)
-    {
+    juce::LinuxEventLoop::registerFdCallback (quitPipe[0], [] (int fd) {
         char bytes[16];
 
-        while (::read (fd, bytes, sizeof (bytes)) > 0) {}
+        while (::read (fd, bytes, sizeof (bytes)) > 0)
+        {}
 
         if (auto* app = juce::JUCEApplicationBase::getInstance())
             app->systemRequestedQuit();
     });
 
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = requestQuit;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -76,8 +76,7 @@ juce::String findSettingsDamage (const juce::MemoryBlock& bytes, juce::StringPai
     // other bytes as UTF-8 as they are. Its binary forms start with a magic number that no XML
     // document starts with, so a file that is XML is only ever read as XML.
     const auto* data = static_cast<const char*> (bytes.getData());
-    const bool utf16 = bytes.getSize() >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
-                                                || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data));
+    const bool utf16 = bytes.getSize() >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data) || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data));
     const auto converted = utf16 ? juce::String::createStringFromData (data, (int) bytes.getSize()) : juce::String();
     juce::String error;
     const auto xml = utf16 ? parseUntrustedXml (converted.toRawUTF8(), converted.getNumBytesAsUTF8(), frameworkParsedLimits(), error)
@@ -153,8 +152,7 @@ SettingsRepair setAsideDamagedSettings (const juce::File& settingsFile)
     repair.values.clear();
 
     // The ones moved aside before move one place down; the oldest is dropped by the rename over it.
-    const auto keptAs = [&] (int age)
-    {
+    const auto keptAs = [&] (int age) {
         return settingsFile.getSiblingFile (settingsFile.getFileName() + ".bad" + (age > 0 ? "." + juce::String (age) : juce::String()));
     };
 

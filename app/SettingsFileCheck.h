@@ -19,9 +19,9 @@ juce::String findSettingsDamage (const juce::MemoryBlock& bytes, juce::StringPai
 /** What happened to a damaged settings file. */
 struct SettingsRepair
 {
-    juce::String damage;             // empty: the file was fine or did not exist
-    juce::File movedTo;              // where the damaged file now is; empty when it could not be moved
-    juce::StringPairArray values;    // the values of a sound file
+    juce::String damage;          // empty: the file was fine or did not exist
+    juce::File movedTo;           // where the damaged file now is; empty when it could not be moved
+    juce::StringPairArray values; // the values of a sound file
 };
 
 /** How many damaged settings files are kept: "<name>.bad" (the latest), "<name>.bad.1", ... */

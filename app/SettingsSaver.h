@@ -58,8 +58,8 @@ private:
     const std::function<void (const juce::String&)> reportFailure;
 
     // Message thread only.
-    std::uint64_t handedOver = 0;          // the change count of the last text handed to the writer
-    double firstUnsavedChange = 0.0;       // when a change not yet handed over was first seen; 0: none
+    std::uint64_t handedOver = 0;    // the change count of the last text handed to the writer
+    double firstUnsavedChange = 0.0; // when a change not yet handed over was first seen; 0: none
     bool failureShown = false;
 
     // Shared with the writer thread, under mutex.
@@ -67,10 +67,10 @@ private:
     std::condition_variable wake;
     std::optional<std::string> pending;
     std::uint64_t pendingCount = 0;
-    std::uint64_t writtenCount = 0;        // the change count of the last text written successfully
+    std::uint64_t writtenCount = 0; // the change count of the last text written successfully
     bool writing = false;
     bool stopping = false;
-    std::optional<juce::String> unreportedFailure;   // the last write failed; empty after a success
+    std::optional<juce::String> unreportedFailure; // the last write failed; empty after a success
     bool succeededSinceFailure = true;
 
     std::thread writer;

@@ -31,8 +31,7 @@ namespace
     program (a window manager, a tool) gives it other ones: the wrapper's constrainer only acts
     on resizes the window makes itself.
 */
-class VelnWindow final : public juce::StandaloneFilterWindow,
-                         private juce::AsyncUpdater
+class VelnWindow final : public juce::StandaloneFilterWindow, private juce::AsyncUpdater
 {
 public:
     using juce::StandaloneFilterWindow::StandaloneFilterWindow;
@@ -46,7 +45,7 @@ public:
         {
             auto fitted = getBounds();
             c->checkBounds (fitted, getBounds(), juce::Desktop::getInstance().getDisplays().getTotalBounds (true),
-                                      false, false, false, false);
+                            false, false, false, false);
 
             if (fitted != getBounds() && getBounds() != lastForced)
             {
@@ -89,11 +88,20 @@ private:
 
         switch (result)
         {
-            case 1:  window->pluginHolder->showAudioSettingsDialog(); break;
-            case 2:  window->chooseStateFile (true); break;
-            case 3:  window->chooseStateFile (false); break;
-            case 4:  window->askBeforeReset(); break;
-            default: break;
+            case 1:
+                window->pluginHolder->showAudioSettingsDialog();
+                break;
+            case 2:
+                window->chooseStateFile (true);
+                break;
+            case 3:
+                window->chooseStateFile (false);
+                break;
+            case 4:
+                window->askBeforeReset();
+                break;
+            default:
+                break;
         }
     }
 
@@ -101,7 +109,7 @@ public:
     /** The title bar menu's items, asked for from the editor's options menu. */
     void runProgramAction (AudioInputStatus::ProgramAction action)
     {
-        optionChosen (1 + (int) action, this);   // the menu's IDs, in the enumeration's order
+        optionChosen (1 + (int) action, this); // the menu's IDs, in the enumeration's order
     }
 
 private:
@@ -115,8 +123,7 @@ private:
                                                                      "print is cleared. This cannot be undone.",
                                                                      "RESET", "CANCEL", editor);
         // The scoped box goes with the window, so its answer never reaches a window that is gone.
-        resetQuestion = juce::AlertWindow::showScopedAsync (options, [this] (int result)
-        {
+        resetQuestion = juce::AlertWindow::showScopedAsync (options, [this] (int result) {
             if (result == 1)
                 resetToDefaultState();
         });
@@ -130,11 +137,10 @@ private:
         stateChooser = std::make_unique<juce::FileChooser> (saving ? TRANS ("Save current state") : TRANS ("Load a saved state"),
                                                             holder.getLastFile(), juce::String());
         const auto chooserFlags = saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                        | juce::FileBrowserComponent::warnAboutOverwriting
-                                  : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+                                               | juce::FileBrowserComponent::warnAboutOverwriting
+                                         : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 
-        stateChooser->launchAsync (chooserFlags, [this, saving] (const juce::FileChooser& chooser)
-        {
+        stateChooser->launchAsync (chooserFlags, [this, saving] (const juce::FileChooser& chooser) {
             const auto file = chooser.getResult();
 
             if (file == juce::File() || pluginHolder->processor == nullptr)
@@ -256,7 +262,7 @@ public:
         auto* holder = juce::StandalonePluginHolder::getInstance();
 
         if (holder == nullptr)
-            return true;   // nothing to say
+            return true; // nothing to say
 
         auto* device = holder->deviceManager.getCurrentAudioDevice();
         return device != nullptr && ! device->getActiveInputChannels().isZero();
@@ -273,7 +279,7 @@ public:
     {
         auto* holder = juce::StandalonePluginHolder::getInstance();
         return holder != nullptr && holder->getProcessorHasPotentialFeedbackLoop()
-            && (bool) holder->getMuteInputValue().getValue();
+               && (bool) holder->getMuteInputValue().getValue();
     }
 
     void unmuteInput() override
@@ -303,9 +309,9 @@ class VelnStandaloneApp final : public juce::JUCEApplication
 public:
     VelnStandaloneApp() = default;
 
-    const juce::String getApplicationName() override           { return veln::applicationName(); }
-    const juce::String getApplicationVersion() override        { return veln::applicationVersion(); }
-    bool moreThanOneInstanceAllowed() override                 { return true; }
+    const juce::String getApplicationName() override { return veln::applicationName(); }
+    const juce::String getApplicationVersion() override { return veln::applicationVersion(); }
+    bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted (const juce::String&) override {}
 
     void initialise (const juce::String&) override
@@ -345,9 +351,10 @@ public:
 
         // A damaged file that could not be moved is neither read nor overwritten.
         if (repair.damage.isEmpty() || repair.movedTo != juce::File())
-            saver = std::make_unique<veln::SettingsSaver> (settings, settingsFile,
-                                                           [this] { if (auto* holder = currentHolder()) holder->savePluginState(); },
-                                                           [this] (const juce::String& failure) { showSaveFailure (failure); });
+            saver = std::make_unique<veln::SettingsSaver> (
+                settings, settingsFile,
+                [this] { if (auto* holder = currentHolder()) holder->savePluginState(); },
+                [this] (const juce::String& failure) { showSaveFailure (failure); });
 
         // The wrapper restored the stored state without a word about what it left out.
         if (auto* holder = currentHolder(); holder != nullptr && holder->processor != nullptr && repairMessage.isEmpty())
@@ -397,8 +404,7 @@ public:
 
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
         {
-            juce::Timer::callAfterDelay (100, []
-            {
+            juce::Timer::callAfterDelay (100, [] {
                 if (auto* app = juce::JUCEApplicationBase::getInstance())
                     app->systemRequestedQuit();
             });
@@ -446,17 +452,17 @@ private:
         // No preferred channel configurations (the wrapper follows the processor's buses) and
         // no MIDI devices opened automatically.
         return std::make_unique<juce::StandalonePluginHolder> (&settings, false,
-                                                               juce::String{}, nullptr,
-                                                               juce::Array<juce::StandalonePluginHolder::PluginInOuts>{},
+                                                               juce::String {}, nullptr,
+                                                               juce::Array<juce::StandalonePluginHolder::PluginInOuts> {},
                                                                false);
     }
 
     static constexpr const char* settingsRepairTitle = "Settings file damaged";
 
     veln::SettingsStore settings;
-    std::unique_ptr<veln::SettingsSaver> saver;   // none when a damaged file could not be moved
+    std::unique_ptr<veln::SettingsSaver> saver; // none when a damaged file could not be moved
     WrapperInputStatus inputStatus;
-    std::unique_ptr<WrapperLook> wrapperLook;   // made before the window and gone after it
+    std::unique_ptr<WrapperLook> wrapperLook; // made before the window and gone after it
     std::unique_ptr<VelnWindow> mainWindow;
     std::unique_ptr<a11y::AtspiBridge> screenReaders;
     juce::ScopedMessageBox saveFailureMessage, restoreMessage;

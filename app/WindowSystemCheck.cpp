@@ -21,11 +21,11 @@ juce::String describeMissingWindowSystem (int displayCount)
         const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
 
         return display.isEmpty()
-            ? juce::String ("no X display to open the window on (DISPLAY is not set): start the application from a desktop session")
-            : "the X display \"" + display + "\" could not be opened: start the application from a desktop session";
+                   ? juce::String ("no X display to open the window on (DISPLAY is not set): start the application from a desktop session")
+                   : "the X display \"" + display + "\" could not be opened: start the application from a desktop session";
     }
 
     return "the X11 library libX11.so.6 could not be loaded (" + juce::String (::dlerror()).trim()
-         + "): install the package libx11-6";
+           + "): install the package libx11-6";
 }
 } // namespace veln

@@ -8,16 +8,16 @@
     the presets, the widget attachments and the engine snapshot. */
 namespace ParamIds
 {
-inline constexpr const char* reduction   = "reduction";
-inline constexpr const char* threshold   = "threshold";
+inline constexpr const char* reduction = "reduction";
+inline constexpr const char* threshold = "threshold";
 inline constexpr const char* sensitivity = "sensitivity";
-inline constexpr const char* smooth      = "smooth";
-inline constexpr const char* breath      = "breath";
+inline constexpr const char* smooth = "smooth";
+inline constexpr const char* breath = "breath";
 inline constexpr const char* keepBreaths = "keepBreaths";
-inline constexpr const char* listen      = "listen";
-inline constexpr const char* humCut      = "humCut";
-inline constexpr const char* autoMode    = "auto";
-inline constexpr const char* quality     = "quality";
+inline constexpr const char* listen = "listen";
+inline constexpr const char* humCut = "humCut";
+inline constexpr const char* autoMode = "auto";
+inline constexpr const char* quality = "quality";
 
 inline constexpr int count = 10;
 
@@ -30,9 +30,9 @@ namespace paramtable
 {
 enum class Kind
 {
-    continuous,   // a float with a step
-    toggle,       // off (0) or on (1)
-    choice        // an index into choices
+    continuous, // a float with a step
+    toggle,     // off (0) or on (1)
+    choice      // an index into choices
 };
 
 enum class Unit
@@ -49,24 +49,24 @@ struct Definition
     Kind kind;
     float minimum, maximum, defaultValue, step;
     Unit unit;
-    const char* label;                // the unit label hosts show next to the value, or nullptr
-    const char* const* choices;       // kind choice only
+    const char* label;          // the unit label hosts show next to the value, or nullptr
+    const char* const* choices; // kind choice only
     int numChoices;
 };
 
 inline constexpr const char* qualityChoices[] = { "LIVE", "STUDIO" };
 
 inline constexpr Definition definitions[ParamIds::count] = {
-    { ParamIds::reduction,   "Reduction",    Kind::continuous, 0.0f,   40.0f,  18.0f,  0.1f, Unit::decibels, "dB",    nullptr, 0 },
-    { ParamIds::threshold,   "Threshold",    Kind::continuous, -80.0f, -20.0f, -52.0f, 0.1f, Unit::decibels, nullptr, nullptr, 0 },
-    { ParamIds::sensitivity, "Sensitivity",  Kind::continuous, 0.0f,   100.0f, 60.0f,  0.1f, Unit::percent,  nullptr, nullptr, 0 },
-    { ParamIds::smooth,      "Smooth",       Kind::continuous, 0.0f,   100.0f, 35.0f,  0.1f, Unit::percent,  nullptr, nullptr, 0 },
-    { ParamIds::breath,      "Breath",       Kind::continuous, 0.0f,   100.0f, 80.0f,  0.1f, Unit::percent,  nullptr, nullptr, 0 },
-    { ParamIds::keepBreaths, "Keep Breaths", Kind::toggle,     0.0f,   1.0f,   1.0f,   1.0f, Unit::none,     nullptr, nullptr, 0 },
-    { ParamIds::listen,      "Listen Noise", Kind::toggle,     0.0f,   1.0f,   0.0f,   1.0f, Unit::none,     nullptr, nullptr, 0 },
-    { ParamIds::humCut,      "Low Hum Cut",  Kind::toggle,     0.0f,   1.0f,   1.0f,   1.0f, Unit::none,     nullptr, nullptr, 0 },
-    { ParamIds::autoMode,    "Auto",         Kind::toggle,     0.0f,   1.0f,   1.0f,   1.0f, Unit::none,     nullptr, nullptr, 0 },
-    { ParamIds::quality,     "Latency",      Kind::choice,     0.0f,   1.0f,   0.0f,   1.0f, Unit::none,     nullptr, qualityChoices, 2 },
+    { ParamIds::reduction, "Reduction", Kind::continuous, 0.0f, 40.0f, 18.0f, 0.1f, Unit::decibels, "dB", nullptr, 0 },
+    { ParamIds::threshold, "Threshold", Kind::continuous, -80.0f, -20.0f, -52.0f, 0.1f, Unit::decibels, nullptr, nullptr, 0 },
+    { ParamIds::sensitivity, "Sensitivity", Kind::continuous, 0.0f, 100.0f, 60.0f, 0.1f, Unit::percent, nullptr, nullptr, 0 },
+    { ParamIds::smooth, "Smooth", Kind::continuous, 0.0f, 100.0f, 35.0f, 0.1f, Unit::percent, nullptr, nullptr, 0 },
+    { ParamIds::breath, "Breath", Kind::continuous, 0.0f, 100.0f, 80.0f, 0.1f, Unit::percent, nullptr, nullptr, 0 },
+    { ParamIds::keepBreaths, "Keep Breaths", Kind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, Unit::none, nullptr, nullptr, 0 },
+    { ParamIds::listen, "Listen Noise", Kind::toggle, 0.0f, 1.0f, 0.0f, 1.0f, Unit::none, nullptr, nullptr, 0 },
+    { ParamIds::humCut, "Low Hum Cut", Kind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, Unit::none, nullptr, nullptr, 0 },
+    { ParamIds::autoMode, "Auto", Kind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, Unit::none, nullptr, nullptr, 0 },
+    { ParamIds::quality, "Latency", Kind::choice, 0.0f, 1.0f, 0.0f, 1.0f, Unit::none, nullptr, qualityChoices, 2 },
 };
 
 constexpr bool sameText (const char* a, const char* b)

@@ -21,22 +21,32 @@ juce::String openError (int code)
 {
     switch (code)
     {
-        case ENOENT:  return "does not exist";
-        case EACCES:  return "cannot be read (permission denied)";
-        case EISDIR:  return "is a folder";
-        case ELOOP:   return "is a symbolic link that leads round in a circle (back to itself or to a link on its way)";
-        default:      return "cannot be opened (" + systemError (code) + ")";
+        case ENOENT:
+            return "does not exist";
+        case EACCES:
+            return "cannot be read (permission denied)";
+        case EISDIR:
+            return "is a folder";
+        case ELOOP:
+            return "is a symbolic link that leads round in a circle (back to itself or to a link on its way)";
+        default:
+            return "cannot be opened (" + systemError (code) + ")";
     }
 }
 
 /** Why a file of this kind is not read as a regular file, or an empty string for one. */
 juce::String kindError (mode_t mode)
 {
-    if (S_ISREG (mode))  return {};
-    if (S_ISDIR (mode))  return "is a folder";
-    if (S_ISFIFO (mode)) return "is a named pipe, not a file";
-    if (S_ISCHR (mode) || S_ISBLK (mode)) return "is a device, not a file";
-    if (S_ISSOCK (mode)) return "is a socket, not a file";
+    if (S_ISREG (mode))
+        return {};
+    if (S_ISDIR (mode))
+        return "is a folder";
+    if (S_ISFIFO (mode))
+        return "is a named pipe, not a file";
+    if (S_ISCHR (mode) || S_ISBLK (mode))
+        return "is a device, not a file";
+    if (S_ISSOCK (mode))
+        return "is a socket, not a file";
     return "is not a regular file";
 }
 
@@ -71,7 +81,7 @@ int createTemporaryBeside (const juce::File& target, juce::String& path)
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         path = target.getParentDirectory().getFullPathName() + "/." + stem + "."
-             + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16) + ".tmp";
+               + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16) + ".tmp";
 
         const auto fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 
@@ -115,7 +125,8 @@ bool readFileBounded (const juce::File& file, size_t maxBytes, juce::MemoryBlock
 
     // Looked at before it is opened, so a device is not even opened (some act on an open); the
     // open descriptor is looked at again below, in case the file was replaced in between.
-    struct stat before {};
+    struct stat before
+    {};
 
     if (regularOnly && ::stat (file.getFullPathName().toRawUTF8(), &before) == 0 && ! S_ISREG (before.st_mode))
     {
@@ -132,7 +143,8 @@ bool readFileBounded (const juce::File& file, size_t maxBytes, juce::MemoryBlock
         return false;
     }
 
-    struct stat info {};
+    struct stat info
+    {};
 
     if (::fstat (input.fd, &info) != 0)
     {
@@ -219,15 +231,15 @@ bool writeFileAtomically (const juce::File& file, const void* data, size_t numBy
         return false;
     }
 
-    const auto failWith = [&] (const juce::String& reason)
-    {
+    const auto failWith = [&] (const juce::String& reason) {
         output.close();
         ::unlink (tempPath.toRawUTF8());
         error = "cannot be written (" + reason + "); the previous file is unchanged";
         return false;
     };
 
-    struct stat existing {};
+    struct stat existing
+    {};
 
     if (::stat (target.getFullPathName().toRawUTF8(), &existing) == 0)
         ::fchmod (output.fd, existing.st_mode & 07777);
@@ -240,7 +252,8 @@ bool writeFileAtomically (const juce::File& file, const void* data, size_t numBy
     if (::fsync (output.fd) != 0)
         return failWith (systemError (errno));
 
-    struct stat written {};
+    struct stat written
+    {};
 
     if (::fstat (output.fd, &written) != 0 || (size_t) written.st_size != numBytes)
         return failWith ("the written file is incomplete");

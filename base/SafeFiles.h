@@ -12,8 +12,8 @@
 /** What readFileBounded reads besides regular files. */
 enum class FileKinds
 {
-    regularOnly,   // a named pipe, a device or a socket is refused without being read
-    streamsToo     // pipes and devices are read as streams (a command line's "<(...)")
+    regularOnly, // a named pipe, a device or a socket is refused without being read
+    streamsToo   // pipes and devices are read as streams (a command line's "<(...)")
 };
 
 /** Reads the whole file into out, refusing it once more than maxBytes have actually been read,

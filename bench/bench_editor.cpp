@@ -14,8 +14,8 @@
 
 namespace
 {
-constexpr int samplesPerTick = 1584;   // 33 ms at 48 kHz
-constexpr int blockSize = 396;         // four blocks per tick
+constexpr int samplesPerTick = 1584; // 33 ms at 48 kHz
+constexpr int blockSize = 396;       // four blocks per tick
 
 struct Rig
 {
@@ -26,9 +26,9 @@ struct Rig
         voq::setSettingsFolderOverride (settings);
 
         processor = std::make_unique<VelnProcessor> (&VelnEditor::create);
-        feeder = std::make_unique<AudioFeeder> (*processor);   // prepares the processor, not started
+        feeder = std::make_unique<AudioFeeder> (*processor); // prepares the processor, not started
         editor.reset (dynamic_cast<VelnEditor*> (processor->createEditorIfNeeded()));
-        editor->stopTimer();   // ticks are driven by the benchmark
+        editor->stopTimer(); // ticks are driven by the benchmark
 
         buffer.setSize (2, blockSize);
 
@@ -101,12 +101,12 @@ struct Rig
     juce::MidiBuffer midi;
     juce::Image image { juce::Image::ARGB, 1100, 700, true, juce::SoftwareImageType() };
 
-    static constexpr int signalBlocks = 240;   // 2 s
+    static constexpr int signalBlocks = 240; // 2 s
     std::vector<juce::AudioBuffer<float>> signal;
     int nextBlock = 0;
 };
 
-std::unique_ptr<Rig> theRig;   // made on first use, released before the framework shuts down
+std::unique_ptr<Rig> theRig; // made on first use, released before the framework shuts down
 
 Rig& rig()
 {

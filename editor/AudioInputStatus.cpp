@@ -2,8 +2,8 @@
 
 namespace
 {
-AudioInputStatus* currentStatus = nullptr;   // message thread only
+AudioInputStatus* currentStatus = nullptr; // message thread only
 }
 
-AudioInputStatus* AudioInputStatus::current() noexcept               { return currentStatus; }
+AudioInputStatus* AudioInputStatus::current() noexcept { return currentStatus; }
 void AudioInputStatus::setCurrent (AudioInputStatus* status) noexcept { currentStatus = status; }

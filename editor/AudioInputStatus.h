@@ -26,7 +26,13 @@ public:
 
     /** The program's own actions, which the editor's options menu offers too, so that the
         keyboard reaches them (the wrapper's title bar button is not in the Tab ring). */
-    enum class ProgramAction { audioSettings, saveState, loadState, reset };
+    enum class ProgramAction
+    {
+        audioSettings,
+        saveState,
+        loadState,
+        reset
+    };
     virtual void runProgramAction (ProgramAction action)
     {
         if (action == ProgramAction::audioSettings)

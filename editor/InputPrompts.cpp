@@ -78,7 +78,7 @@ void InputMutedBadge::mouseUp (const juce::MouseEvent& e)
 }
 
 void InputMutedBadge::mouseEnter (const juce::MouseEvent&) { repaint(); }
-void InputMutedBadge::mouseExit (const juce::MouseEvent&)  { repaint(); }
+void InputMutedBadge::mouseExit (const juce::MouseEvent&) { repaint(); }
 
 void InputMutedBadge::press()
 {

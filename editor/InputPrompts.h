@@ -60,6 +60,5 @@ public:
     std::function<void()> onClick;
 
 private:
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputMutedBadge)
 };

@@ -54,7 +54,7 @@ LearnButton::LearnButton (VelnProcessor& p)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     setWantsKeyboardFocus (true);
-    setTitle ("LEARN NOISE");   // then whatever the button reads
+    setTitle ("LEARN NOISE"); // then whatever the button reads
 }
 
 LearnButton::~LearnButton() = default;
@@ -111,7 +111,7 @@ void LearnButton::learnEnded()
 
     if (processor.engine.copyPrint (learned))
     {
-        const juce::ScopedLock lock (processor.presets.undoLock);   // a host may restore a state meanwhile
+        const juce::ScopedLock lock (processor.presets.undoLock); // a host may restore a state meanwhile
         processor.undoManager.beginNewTransaction ("Learn noise");
         processor.undoManager.perform (new LearnedPrintChange (processor.engine, hadPrintBefore, printBefore, learned));
     }
@@ -170,14 +170,13 @@ void LearnButton::refreshState()
     }
 }
 
-
 std::unique_ptr<juce::AccessibilityHandler> LearnButton::createAccessibilityHandler()
 {
     return voq::makeButtonAccessibility (*this, juce::AccessibilityRole::button, [this] { press(); });
 }
 
 void LearnButton::mouseEnter (const juce::MouseEvent&) { repaint(); }
-void LearnButton::mouseExit (const juce::MouseEvent&)  { repaint(); }
+void LearnButton::mouseExit (const juce::MouseEvent&) { repaint(); }
 
 namespace
 {

@@ -59,16 +59,16 @@ public:
 
     int getLearnedCountdown() const noexcept { return learnedCountdown; }
     int getNoAudioCountdown() const noexcept { return noAudioCountdown; }
-    float getProgress() const noexcept       { return progress; }
+    float getProgress() const noexcept { return progress; }
 
     /** How many repaints the ticks have asked for since construction. */
-    int getTickRepaints() const noexcept     { return tickRepaints; }
+    int getTickRepaints() const noexcept { return tickRepaints; }
 
 private:
     VelnProcessor& processor;
     bool wasLearning = false;
     int learnedCountdown = 0;
-    bool refused = false;   // the learn that ended last was refused as silent
+    bool refused = false; // the learn that ended last was refused as silent
     int mutedCountdown = 0;
 
     // The print before the learn in progress, for its undo step, and what the learn hears.
@@ -82,7 +82,7 @@ private:
 
     bool audioRunning = true;
     int noAudioCountdown = 0;
-    int pendingTicks = 0;   // ticks the engine has left the request untaken
+    int pendingTicks = 0; // ticks the engine has left the request untaken
 
     // What the last repaint showed, so a tick repaints only on a change.
     juce::String shownText;

@@ -101,8 +101,7 @@ void runToolInBackground (juce::StringArray arguments, std::function<void (bool,
 {
     const auto tool = findTool();
 
-    std::thread ([tool, arguments, done = std::move (done)]
-    {
+    std::thread ([tool, arguments, done = std::move (done)] {
         juce::ChildProcess process;
         juce::StringArray command (tool.getFullPathName());
         command.addArray (arguments);
@@ -139,7 +138,11 @@ class Follower final : private juce::Timer, public juce::DeletedAtShutdown
 {
 public:
     Follower (VelnProcessor& p, juce::AudioProcessorEditor* e) : processor (p), editor (e) { startTimer (50); }
-    ~Follower() override { if (current == this) current = nullptr; }
+    ~Follower() override
+    {
+        if (current == this)
+            current = nullptr;
+    }
 
     static Follower* current;
 
@@ -170,8 +173,7 @@ private:
         lastSent = now;
         sending = true;
         juce::Component::SafePointer<juce::AudioProcessorEditor> watched (editor);
-        runToolInBackground (changed, [this, watched] (bool, juce::String)
-        {
+        runToolInBackground (changed, [this, watched] (bool, juce::String) {
             // The follower lives while its editor does (it deletes itself only from its timer
             // after the editor went), so the editor tells that this is still there.
             if (watched != nullptr && current == this)
@@ -220,7 +222,7 @@ juce::StringArray settingsArguments (VelnProcessor& processor)
         if (const auto* value = processor.parameters.getRawParameterValue (id))
             arguments.add (juce::String (id) + "="
                            + (d.kind == paramtable::Kind::continuous ? juce::String (value->load(), 1)
-                                                                    : juce::String (juce::roundToInt (value->load()))));
+                                                                     : juce::String (juce::roundToInt (value->load()))));
     }
 
     return arguments;

@@ -117,9 +117,9 @@ void handleOptionsMenuResult (VelnProcessor& processor, int result)
 
             if (handPrintToMicrophone (processor, error))
                 juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "VOQ-VELN microphone",
-                    "The system microphone uses this noise print: a running one takes it within a second, "
-                    "otherwise it is used from when the microphone is switched on. With \"voq-veln-mic set "
-                    "auto=0\" it keeps to the print instead of following the noise.");
+                                                        "The system microphone uses this noise print: a running one takes it within a second, "
+                                                        "otherwise it is used from when the microphone is switched on. With \"voq-veln-mic set "
+                                                        "auto=0\" it keeps to the print instead of following the noise.");
             else
                 juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "VOQ-VELN microphone", error);
             break;

@@ -202,8 +202,7 @@ void SpectrumAnalyser::fillColumns (double sampleRate, int viewWidth)
         const auto a = lo / binHz;
         const auto b = hi / binHz;
 
-        auto columnValue = [a, b] (const std::vector<float>& s)
-        {
+        auto columnValue = [a, b] (const std::vector<float>& s) {
             if (b - a < 1.0f)
             {
                 // Narrower than a bin: interpolate between neighbours.

@@ -17,8 +17,8 @@ class SpectrumAnalyser final
 {
 public:
     static constexpr int fftOrder = 12;
-    static constexpr int fftSize = 1 << fftOrder;       // 4096
-    static constexpr int numBins = fftSize / 2 + 1;     // 2049
+    static constexpr int fftSize = 1 << fftOrder;   // 4096
+    static constexpr int numBins = fftSize / 2 + 1; // 2049
     static constexpr int maxPull = 32768;
     static constexpr float minDb = -92.0f;
     static constexpr float maxDb = -8.0f;
@@ -59,18 +59,18 @@ public:
     const std::vector<float>& getVoiceColumns() const noexcept { return voiceColumns; }
     const std::vector<float>& getInputColumns() const noexcept { return inputColumns; }
     const std::vector<float>& getNoiseColumns() const noexcept { return noiseColumns; }
-    const std::vector<float>& getInputDb() const noexcept      { return inputDb; }
-    const std::vector<float>& getOutputDb() const noexcept     { return outputDb; }
-    float getHeldReductionDb() const noexcept                  { return heldReductionDb; }
-    bool isAnalysed() const noexcept                           { return analysed; }
-    bool hasNoise() const noexcept                             { return hasNoiseCurve; }
+    const std::vector<float>& getInputDb() const noexcept { return inputDb; }
+    const std::vector<float>& getOutputDb() const noexcept { return outputDb; }
+    float getHeldReductionDb() const noexcept { return heldReductionDb; }
+    bool isAnalysed() const noexcept { return analysed; }
+    bool hasNoise() const noexcept { return hasNoiseCurve; }
 
     /** True while the noise curve is the learned print (AUTO off, a print held). */
-    bool showsLearnedPrint() const noexcept                    { return learnedPrint; }
+    bool showsLearnedPrint() const noexcept { return learnedPrint; }
 
     /** Whether the engine is learning, and its progress (0..1) when it is, as of the last update. */
-    bool isLearning() const noexcept                           { return learning; }
-    float getLearnProgress() const noexcept                    { return learnProgress; }
+    bool isLearning() const noexcept { return learning; }
+    float getLearnProgress() const noexcept { return learnProgress; }
 
     /** Columns matching within what can be seen (0.01 dB, well below a tenth of a pixel). */
     static bool columnsMatch (const std::vector<float>& now, const std::vector<float>& shown);
@@ -110,7 +110,7 @@ private:
     bool learning = false;
     float learnProgress = -1.0f;
     std::uint32_t lastBlocks = 0;
-    int ticksWithoutBlocks = quietTicksForStopped;   // no audio until a block is seen
+    int ticksWithoutBlocks = quietTicksForStopped; // no audio until a block is seen
 
     int writeIndex = 0;
     int ticksSinceNoise = noiseCurveTicks;

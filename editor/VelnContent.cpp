@@ -78,14 +78,12 @@ VelnContent::VelnContent (VelnProcessor& p, std::function<void()> onThemeChanged
     addChildComponent (inputNotice);
     addChildComponent (mutedBadge);
 
-    inputNotice.settingsButton.onClick = []
-    {
+    inputNotice.settingsButton.onClick = [] {
         if (auto* status = AudioInputStatus::current())
             status->showAudioSettings();
     };
 
-    mutedBadge.onClick = [this]
-    {
+    mutedBadge.onClick = [this] {
         if (auto* status = AudioInputStatus::current())
             status->unmuteInput();
 
@@ -97,23 +95,19 @@ VelnContent::VelnContent (VelnProcessor& p, std::function<void()> onThemeChanged
 
     juce::Component::SafePointer<VelnContent> safeThis (this);
 
-    presetBox.onClick = [this, safeThis]
-    {
-        showPresetMenu (processor.presets, &presetBox, [safeThis]
-        {
+    presetBox.onClick = [this, safeThis] {
+        showPresetMenu (processor.presets, &presetBox, [safeThis] {
             if (safeThis != nullptr)
                 safeThis->refreshPresetName();
         });
     };
 
-    header.prevButton.onClick = [this]
-    {
+    header.prevButton.onClick = [this] {
         processor.presets.step (-1);
         refreshPresetName();
     };
 
-    header.nextButton.onClick = [this]
-    {
+    header.nextButton.onClick = [this] {
         processor.presets.step (1);
         refreshPresetName();
     };
@@ -136,8 +130,7 @@ void VelnContent::setupValueEntry()
     // Typed values are read as the read-outs show them: the reduction as the level it takes off
     // (typed with or without its minus sign), a threshold of "OFF" at the bottom of its range.
     reductionKnob.textToValue = [] (const juce::String& text) { return std::abs (voq::Knob::firstNumberIn (text)); };
-    thresholdKnob.textToValue = [this] (const juce::String& text)
-    {
+    thresholdKnob.textToValue = [this] (const juce::String& text) {
         return text.containsIgnoreCase ("off") ? thresholdKnob.slider.getMinimum() : voq::Knob::firstNumberIn (text);
     };
 }
@@ -215,8 +208,7 @@ void VelnContent::paintCheaply (bool on)
     setOpaque (on);
 
     if (on)
-        spectrum.setBackdrop ([this] (juce::Graphics& g)
-        {
+        spectrum.setBackdrop ([this] (juce::Graphics& g) {
             g.setOrigin (-spectrum.getPosition());
             paint (g);
         });
@@ -253,7 +245,7 @@ void VelnContent::paint (juce::Graphics& g)
     juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed (backgroundCache, juce::AffineTransform::scale ((float) getWidth() / (float) pw,
-                                                                          (float) getHeight() / (float) ph));
+                                                                           (float) getHeight() / (float) ph));
 }
 
 void VelnContent::paintBackground (juce::Graphics& g) const
@@ -350,8 +342,7 @@ void VelnContent::showOptionsMenu()
     menu.setLookAndFeel (&header.menuButton.getLookAndFeel());
     juce::Component::SafePointer<juce::Component> button (&header.menuButton);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&header.menuButton),
-                        [&p, button] (int result)
-                        {
+                        [&p, button] (int result) {
                             // No mouse exit reached the button while the menu was open.
                             if (button != nullptr)
                                 button->repaint();

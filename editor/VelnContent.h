@@ -52,12 +52,12 @@ private:
     VelnProcessor& processor;
 
 public:
-    voq::PresetBox presetBox;   // shown by the header, which only places it
+    voq::PresetBox presetBox; // shown by the header, which only places it
     voq::Header header;
     VelnSpectrum spectrum;
     LearnButton learnButton;
     voq::Segmented autoSwitch;
-    voq::Segmented qualitySwitch;   // LIVE / STUDIO, shown by the header at its left
+    voq::Segmented qualitySwitch; // LIVE / STUDIO, shown by the header at its left
     voq::Knob reductionKnob;
     voq::Knob thresholdKnob;
     voq::Knob sensitivityKnob;
@@ -66,7 +66,7 @@ public:
     voq::Toggle keepBreathsToggle;
     voq::Toggle listenToggle;
     voq::Toggle humCutToggle;
-    voq::Toggle compareToggle;   // the processor's compare switch, not a parameter
+    voq::Toggle compareToggle; // the processor's compare switch, not a parameter
     voq::Meter inMeter;
     voq::Meter grMeter;
     voq::Meter outMeter;

@@ -298,7 +298,7 @@ void VelnSpectrum::paintHatch (juce::Graphics& g, juce::Colour colour)
 
         for (auto x = -H; x < W; x += 6.0f)
         {
-            lines.addLineSegment ({ x - 2.0f, H + 2.0f, x + H + 2.0f, -2.0f }, 1.6f);   // through (x, H)
+            lines.addLineSegment ({ x - 2.0f, H + 2.0f, x + H + 2.0f, -2.0f }, 1.6f); // through (x, H)
 
             if (++count % 16 == 0)
             {
@@ -375,9 +375,7 @@ void VelnSpectrum::paintGrid (juce::Graphics& g, float W, float H) const
     g.setColour (p.textMuted);
     g.setFont (voq::makeFont (10.0f, 0));
 
-    const std::pair<float, const char*> frequencyLabels[] = { { 50.0f, "50" }, { 100.0f, "100" }, { 200.0f, "200" },
-                                                              { 500.0f, "500" }, { 1000.0f, "1K" }, { 2000.0f, "2K" },
-                                                              { 5000.0f, "5K" }, { 10000.0f, "10K" } };
+    const std::pair<float, const char*> frequencyLabels[] = { { 50.0f, "50" }, { 100.0f, "100" }, { 200.0f, "200" }, { 500.0f, "500" }, { 1000.0f, "1K" }, { 2000.0f, "2K" }, { 5000.0f, "5K" }, { 10000.0f, "10K" } };
 
     for (const auto& [f, text] : frequencyLabels)
         g.drawText (text, juce::Rectangle<float> (xForFrequency (f, W) + 4.0f, H - 20.0f, 40.0f, 14.0f),
@@ -570,7 +568,8 @@ void VelnSpectrum::layOutTexts (float W)
                 readoutLayouts.clear();
 
             laidOut = readoutLayouts.emplace (value, layOutTrackedText (value, juce::Rectangle<float> (W - 220.0f, 6.0f, juce::jmax (206.0f - unitWidth, 0.0f), 36.0f),
-                                                                        voq::makeFont (30.0f, 2), -0.5f, juce::Justification::centredRight)).first;
+                                                                        voq::makeFont (30.0f, 2), -0.5f, juce::Justification::centredRight))
+                          .first;
         }
 
         readoutValue = laidOut->second;

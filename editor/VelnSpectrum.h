@@ -43,7 +43,7 @@ public:
     bool isReceivingAudio() const noexcept { return analyser.isReceivingAudio(); }
 
     /** True when the engine's last block had no sample above silenceLevel (-120 dBFS). */
-    bool inputIsSilent() const noexcept   { return analyser.inputIsSilent(); }
+    bool inputIsSilent() const noexcept { return analyser.inputIsSilent(); }
     static constexpr float silenceLevel = SpectrumAnalyser::silenceLevel;
 
     const SpectrumAnalyser& getAnalyser() const noexcept { return analyser; }
@@ -75,26 +75,25 @@ public:
     static float yForDb (float db, float height);
 
     /** The readout's value text for a held level, e.g. U+2212 "12.3" for -12.34. */
-    static juce::String readoutText (float heldDb)             { return SpectrumAnalyser::readoutText (heldDb); }
+    static juce::String readoutText (float heldDb) { return SpectrumAnalyser::readoutText (heldDb); }
 
     const std::vector<float>& getVoiceColumns() const noexcept { return analyser.getVoiceColumns(); }
     const std::vector<float>& getInputColumns() const noexcept { return analyser.getInputColumns(); }
     const std::vector<float>& getNoiseColumns() const noexcept { return analyser.getNoiseColumns(); }
-    const std::vector<float>& getInputDb() const noexcept      { return analyser.getInputDb(); }
-    const std::vector<float>& getOutputDb() const noexcept     { return analyser.getOutputDb(); }
-    float getHeldReductionDb() const noexcept                  { return analyser.getHeldReductionDb(); }
-    bool isAnalysed() const noexcept                           { return analyser.isAnalysed(); }
-    bool hasNoise() const noexcept                             { return analyser.hasNoise(); }
+    const std::vector<float>& getInputDb() const noexcept { return analyser.getInputDb(); }
+    const std::vector<float>& getOutputDb() const noexcept { return analyser.getOutputDb(); }
+    float getHeldReductionDb() const noexcept { return analyser.getHeldReductionDb(); }
+    bool isAnalysed() const noexcept { return analyser.isAnalysed(); }
+    bool hasNoise() const noexcept { return analyser.hasNoise(); }
 
     /** True while the noise curve is the learned print (AUTO off, a print held): drawn as a solid
         line, "LEARNED PRINT" in the legend; otherwise it is AUTO's estimate, dashed. */
-    bool showsLearnedPrint() const noexcept                    { return analyser.showsLearnedPrint(); }
+    bool showsLearnedPrint() const noexcept { return analyser.showsLearnedPrint(); }
 
     /** The legend's caption for the noise curve. */
     static const char* noiseCaption (bool learnedPrint) noexcept { return learnedPrint ? "LEARNED PRINT" : "AUTO ESTIMATE"; }
 
 private:
-
     juce::Path curvePath (const std::vector<float>& columns, bool closed) const;
     void paintStaticLayers (juce::Graphics& g, float W, float H);
     void paintCachedStaticLayers (juce::Graphics& g);

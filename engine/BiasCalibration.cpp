@@ -14,63 +14,63 @@
 
 namespace
 {
-    // 48-bit linear congruential generator with the drand48 constants; uniform on [-1, 1).
-    struct WhiteNoise
+// 48-bit linear congruential generator with the drand48 constants; uniform on [-1, 1).
+struct WhiteNoise
+{
+    static constexpr uint64_t a = 0x5DEECE66DULL, c = 11ULL, mask = (1ULL << 48) - 1;
+    // Four steps at once: s[n + 4] = a^4 s[n] + c (a^3 + a^2 + a + 1), all mod 2^48.
+    static constexpr uint64_t a4 = (a * a * a * a) & mask, c4 = (c * (a * a * a + a * a + a + 1)) & mask;
+
+    uint64_t state = 1234;
+
+    static float toSample (uint64_t s) noexcept
     {
-        static constexpr uint64_t a = 0x5DEECE66DULL, c = 11ULL, mask = (1ULL << 48) - 1;
-        // Four steps at once: s[n + 4] = a^4 s[n] + c (a^3 + a^2 + a + 1), all mod 2^48.
-        static constexpr uint64_t a4 = (a * a * a * a) & mask, c4 = (c * (a * a * a + a * a + a + 1)) & mask;
+        const auto bits = (uint32_t) (s >> 16);
+        const float u = std::min ((float) bits * (1.0f / 4294967296.0f), 0.99999988f);
+        return 2.0f * u - 1.0f;
+    }
 
-        uint64_t state = 1234;
+    float next() noexcept
+    {
+        state = (state * a + c) & mask;
+        return toSample (state);
+    }
 
-        static float toSample (uint64_t s) noexcept
+    // The next count values, the same as count calls of next(), in four interleaved chains
+    // so that the multiplications do not wait on one another.
+    void fill (float* out, int count) noexcept
+    {
+        int i = 0;
+
+        if (count >= 4)
         {
-            const auto bits = (uint32_t) (s >> 16);
-            const float u = std::min ((float) bits * (1.0f / 4294967296.0f), 0.99999988f);
-            return 2.0f * u - 1.0f;
-        }
+            uint64_t s[4];
+            s[0] = (state * a + c) & mask;
 
-        float next() noexcept
-        {
-            state = (state * a + c) & mask;
-            return toSample (state);
-        }
+            for (int k = 1; k < 4; ++k)
+                s[k] = (s[k - 1] * a + c) & mask;
 
-        // The next count values, the same as count calls of next(), in four interleaved chains
-        // so that the multiplications do not wait on one another.
-        void fill (float* out, int count) noexcept
-        {
-            int i = 0;
-
-            if (count >= 4)
+            for (;; i += 4)
             {
-                uint64_t s[4];
-                s[0] = (state * a + c) & mask;
+                for (int k = 0; k < 4; ++k)
+                    out[i + k] = toSample (s[k]);
 
-                for (int k = 1; k < 4; ++k)
-                    s[k] = (s[k - 1] * a + c) & mask;
+                state = s[3];
 
-                for (;; i += 4)
-                {
-                    for (int k = 0; k < 4; ++k)
-                        out[i + k] = toSample (s[k]);
+                if (i + 8 > count)
+                    break;
 
-                    state = s[3];
-
-                    if (i + 8 > count)
-                        break;
-
-                    for (int k = 0; k < 4; ++k)
-                        s[k] = (s[k] * a4 + c4) & mask;
-                }
-
-                i += 4;
+                for (int k = 0; k < 4; ++k)
+                    s[k] = (s[k] * a4 + c4) & mask;
             }
 
-            for (; i < count; ++i)
-                out[i] = next();
+            i += 4;
         }
-    };
+
+        for (; i < count; ++i)
+            out[i] = next();
+    }
+};
 }
 
 int subWindowFramesFor (int hopLength, double sampleRate) noexcept
@@ -120,7 +120,7 @@ float calibrateBias (const RealFft& fft, int frameLength, int hopLength, double 
         const float* X = spectrum.data();
         const float* r = ring.data();
         const float* w = window.data();
-        const int tail = L - writeIndex;   // the frame starts at the oldest sample and wraps once
+        const int tail = L - writeIndex; // the frame starts at the oldest sample and wraps once
 
         for (int i = 0; i < tail; ++i)
             x[i] = r[writeIndex + i] * w[i];
@@ -144,7 +144,7 @@ float calibrateBias (const RealFft& fft, int frameLength, int hopLength, double 
             const float* runMin = tracker.runningMin.data();
             const float* all = tracker.subMinAll.data();
 
-            for (int b = 0; b < bandBins; ++b)   // tracker.minimumOf (b), inline
+            for (int b = 0; b < bandBins; ++b) // tracker.minimumOf (b), inline
                 total += (double) std::min (runMin[b], all[b]);
 
             count += bandBins;

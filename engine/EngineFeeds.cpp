@@ -9,13 +9,13 @@
 
 namespace
 {
-    // The displayed noise spectrum follows the estimate: s = 0.8 s + 0.2 noise.
-    VELN_VECTOR_KERNEL
-    void followSpectrum (float* __restrict s, const float* __restrict noise, int numBins) noexcept
-    {
-        for (int k = 0; k < numBins; ++k)
-            s[k] = 0.8f * s[k] + 0.2f * noise[k];
-    }
+// The displayed noise spectrum follows the estimate: s = 0.8 s + 0.2 noise.
+VELN_VECTOR_KERNEL
+void followSpectrum (float* __restrict s, const float* __restrict noise, int numBins) noexcept
+{
+    for (int k = 0; k < numBins; ++k)
+        s[k] = 0.8f * s[k] + 0.2f * noise[k];
+}
 }
 
 bool SuppressionEngine::tryLockSpectrum() noexcept

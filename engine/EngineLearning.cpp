@@ -25,7 +25,7 @@ void SuppressionEngine::handleRequests()
         {
             printValid = false;
             printAvailable = false;
-            publishedPrint.clear();   // keeps its storage for the next publish
+            publishedPrint.clear(); // keeps its storage for the next publish
         }
 
         printLock.exit();
@@ -123,7 +123,7 @@ void SuppressionEngine::publishPrint()
 
     // Storage with room for the print is kept ready, so publishing never allocates.
     if (publishedPrint.capacity() < (size_t) noiseprint::numPoints
-         && spareStorage.capacity() >= (size_t) noiseprint::numPoints)
+        && spareStorage.capacity() >= (size_t) noiseprint::numPoints)
         publishedPrint.swap (spareStorage);
 
     publishedPrint.assign (printPoints.begin(), printPoints.end());

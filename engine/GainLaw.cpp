@@ -7,159 +7,159 @@
 
 namespace
 {
-    // Decibels to a linear factor, with anything at or below -100 dB treated as silence.
-    inline float dbToGain (float db) noexcept
+// Decibels to a linear factor, with anything at or below -100 dB treated as silence.
+inline float dbToGain (float db) noexcept
+{
+    return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
+}
+
+// First bin whose frequency k * binHz is at or above hz (single precision, as per bin).
+int firstBinAtOrAbove (float hz, float binHz, int numBins) noexcept
+{
+    int k = 0;
+
+    while (k < numBins && (float) k * binHz < hz)
+        ++k;
+
+    return k;
+}
+
+// One past the last bin whose frequency is at most hz.
+int endOfBinsUpTo (float hz, float binHz, int numBins) noexcept
+{
+    int k = 0;
+
+    while (k < numBins && (float) k * binHz <= hz)
+        ++k;
+
+    return k;
+}
+
+// Triangular smoothing of half-width D over bins [begin, end) of a gain array padded by
+// three replicated edge values on both sides. Whole groups of eight bins, so that no band
+// ends in a scalar tail: the last group may run up to seven bins past end, into the next
+// band (which is smoothed after this one and overwrites them) or into the padding past the
+// last bin (see GainLaw::allocate).
+template <int D>
+inline void smoothBand (const float* __restrict padded, float* __restrict out, int begin, int end, float amount) noexcept
+{
+    using vk::f8;
+    using vk::load8;
+    constexpr float weightSum = (float) ((D + 1) * (D + 1));
+
+    for (int k = begin; k < end; k += 8)
     {
-        return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
+        // The kernel is symmetric: each pair of bins at distance d shares its weight D + 1 - d.
+        const float* p = padded + k;
+        const f8 r = load8 (p);
+        f8 s = (float) (D + 1) * r;
+
+        for (int d = 1; d <= D; ++d)
+            s += (float) (D + 1 - d) * (load8 (p - d) + load8 (p + d));
+
+        s = s * (1.0f / weightSum);
+        vk::store8 (out + k, r + amount * (s - r));
+    }
+}
+
+// Frequency smoothing, wider at high frequencies, then the release limit in time:
+// sg[k] = max (release * sg[k], smoothed raw gain).
+VELN_VECTOR_KERNEL
+void smoothAndRelease (const float* __restrict padded, float* __restrict blend, float* __restrict sg,
+                       int midBandStart, int highBandStart, int K, float amount, float release) noexcept
+{
+    smoothBand<1> (padded, blend, 0, midBandStart, amount);
+    smoothBand<2> (padded, blend, midBandStart, highBandStart, amount);
+    smoothBand<3> (padded, blend, highBandStart, K, amount);
+
+    for (int k = 0; k < K; ++k)
+        sg[k] = vk::maxOf (release * sg[k], blend[k]);
+}
+
+// Decision-directed a-priori SNR and Wiener gain for bins 0..K-1. g holds the previous
+// frame's gains and receives this frame's; ps likewise the a-posteriori SNRs.
+VELN_VECTOR_KERNEL
+void wienerGains (const float* __restrict power, const float* __restrict noise, float* __restrict g,
+                  float* __restrict ps, int K, float u2, float alpha) noexcept
+{
+    const float oneMinusAlpha = 1.0f - alpha;
+
+    for (int k = 0; k < K; ++k)
+    {
+        const float gamma = power[k] / vk::maxOf (u2 * noise[k], 1.0e-14f);
+        float xi = alpha * g[k] * g[k] * ps[k] + oneMinusAlpha * vk::maxOf (gamma - 1.0f, 0.0f);
+        xi = vk::maxOf (xi, 0.003f);
+        g[k] = xi / (xi + 1.0f);
+        ps[k] = vk::minOf (gamma, 1.0e6f);
+    }
+}
+
+// mask[k] = min (gate, floor + range * min (sg[k], 1)).
+VELN_VECTOR_KERNEL
+void gateMask (const float* __restrict sg, float* __restrict m, int K, float gate, float floorGain, float range) noexcept
+{
+    for (int k = 0; k < K; ++k)
+        m[k] = vk::minOf (gate, floorGain + range * vk::minOf (sg[k], 1.0f));
+}
+
+// Sums of the power and of the noise over bins [begin, end), in partial sums.
+VELN_VECTOR_KERNEL
+void bandSums (const float* __restrict power, const float* __restrict noise, int begin, int end,
+               float& powerSum, float& noiseSum) noexcept
+{
+    using vk::f8;
+    using vk::load8;
+    f8 p = {}, n = {};
+    int k = begin;
+
+    for (; k + 8 <= end; k += 8)
+    {
+        p += load8 (power + k);
+        n += load8 (noise + k);
     }
 
-    // First bin whose frequency k * binHz is at or above hz (single precision, as per bin).
-    int firstBinAtOrAbove (float hz, float binHz, int numBins) noexcept
+    powerSum = vk::total8 (p);
+    noiseSum = vk::total8 (n);
+
+    for (; k < end; ++k)
     {
-        int k = 0;
+        powerSum += power[k];
+        noiseSum += noise[k];
+    }
+}
 
-        while (k < numBins && (float) k * binHz < hz)
-            ++k;
+// The meter sums over bins [begin, end): power and noise, unmasked and masked by m squared,
+// in partial sums (the meters are for display only).
+VELN_VECTOR_KERNEL
+void meterSums (const float* __restrict power, const float* __restrict noise, const float* __restrict m,
+                int begin, int end, MeterSums& sums) noexcept
+{
+    using vk::f8;
+    using vk::load8;
+    f8 p = {}, mp = {}, n = {}, mn = {};
+    int k = begin;
 
-        return k;
+    for (; k + 8 <= end; k += 8)
+    {
+        const f8 P = load8 (power + k), N = load8 (noise + k), M = load8 (m + k);
+        const f8 m2 = M * M;
+        p += P;
+        mp += m2 * P;
+        n += N;
+        mn += m2 * N;
     }
 
-    // One past the last bin whose frequency is at most hz.
-    int endOfBinsUpTo (float hz, float binHz, int numBins) noexcept
+    sums = { vk::total8 (p), vk::total8 (mp), vk::total8 (n), vk::total8 (mn) };
+
+    for (; k < end; ++k)
     {
-        int k = 0;
-
-        while (k < numBins && (float) k * binHz <= hz)
-            ++k;
-
-        return k;
+        const float m2 = m[k] * m[k];
+        sums.power += power[k];
+        sums.maskedPower += m2 * power[k];
+        sums.noise += noise[k];
+        sums.maskedNoise += m2 * noise[k];
     }
-
-    // Triangular smoothing of half-width D over bins [begin, end) of a gain array padded by
-    // three replicated edge values on both sides. Whole groups of eight bins, so that no band
-    // ends in a scalar tail: the last group may run up to seven bins past end, into the next
-    // band (which is smoothed after this one and overwrites them) or into the padding past the
-    // last bin (see GainLaw::allocate).
-    template <int D>
-    inline void smoothBand (const float* __restrict padded, float* __restrict out, int begin, int end, float amount) noexcept
-    {
-        using vk::f8;
-        using vk::load8;
-        constexpr float weightSum = (float) ((D + 1) * (D + 1));
-
-        for (int k = begin; k < end; k += 8)
-        {
-            // The kernel is symmetric: each pair of bins at distance d shares its weight D + 1 - d.
-            const float* p = padded + k;
-            const f8 r = load8 (p);
-            f8 s = (float) (D + 1) * r;
-
-            for (int d = 1; d <= D; ++d)
-                s += (float) (D + 1 - d) * (load8 (p - d) + load8 (p + d));
-
-            s = s * (1.0f / weightSum);
-            vk::store8 (out + k, r + amount * (s - r));
-        }
-    }
-
-    // Frequency smoothing, wider at high frequencies, then the release limit in time:
-    // sg[k] = max (release * sg[k], smoothed raw gain).
-    VELN_VECTOR_KERNEL
-    void smoothAndRelease (const float* __restrict padded, float* __restrict blend, float* __restrict sg,
-                           int midBandStart, int highBandStart, int K, float amount, float release) noexcept
-    {
-        smoothBand<1> (padded, blend, 0, midBandStart, amount);
-        smoothBand<2> (padded, blend, midBandStart, highBandStart, amount);
-        smoothBand<3> (padded, blend, highBandStart, K, amount);
-
-        for (int k = 0; k < K; ++k)
-            sg[k] = vk::maxOf (release * sg[k], blend[k]);
-    }
-
-    // Decision-directed a-priori SNR and Wiener gain for bins 0..K-1. g holds the previous
-    // frame's gains and receives this frame's; ps likewise the a-posteriori SNRs.
-    VELN_VECTOR_KERNEL
-    void wienerGains (const float* __restrict power, const float* __restrict noise, float* __restrict g,
-                      float* __restrict ps, int K, float u2, float alpha) noexcept
-    {
-        const float oneMinusAlpha = 1.0f - alpha;
-
-        for (int k = 0; k < K; ++k)
-        {
-            const float gamma = power[k] / vk::maxOf (u2 * noise[k], 1.0e-14f);
-            float xi = alpha * g[k] * g[k] * ps[k] + oneMinusAlpha * vk::maxOf (gamma - 1.0f, 0.0f);
-            xi = vk::maxOf (xi, 0.003f);
-            g[k] = xi / (xi + 1.0f);
-            ps[k] = vk::minOf (gamma, 1.0e6f);
-        }
-    }
-
-    // mask[k] = min (gate, floor + range * min (sg[k], 1)).
-    VELN_VECTOR_KERNEL
-    void gateMask (const float* __restrict sg, float* __restrict m, int K, float gate, float floorGain, float range) noexcept
-    {
-        for (int k = 0; k < K; ++k)
-            m[k] = vk::minOf (gate, floorGain + range * vk::minOf (sg[k], 1.0f));
-    }
-
-    // Sums of the power and of the noise over bins [begin, end), in partial sums.
-    VELN_VECTOR_KERNEL
-    void bandSums (const float* __restrict power, const float* __restrict noise, int begin, int end,
-                   float& powerSum, float& noiseSum) noexcept
-    {
-        using vk::f8;
-        using vk::load8;
-        f8 p = {}, n = {};
-        int k = begin;
-
-        for (; k + 8 <= end; k += 8)
-        {
-            p += load8 (power + k);
-            n += load8 (noise + k);
-        }
-
-        powerSum = vk::total8 (p);
-        noiseSum = vk::total8 (n);
-
-        for (; k < end; ++k)
-        {
-            powerSum += power[k];
-            noiseSum += noise[k];
-        }
-    }
-
-    // The meter sums over bins [begin, end): power and noise, unmasked and masked by m squared,
-    // in partial sums (the meters are for display only).
-    VELN_VECTOR_KERNEL
-    void meterSums (const float* __restrict power, const float* __restrict noise, const float* __restrict m,
-                    int begin, int end, MeterSums& sums) noexcept
-    {
-        using vk::f8;
-        using vk::load8;
-        f8 p = {}, mp = {}, n = {}, mn = {};
-        int k = begin;
-
-        for (; k + 8 <= end; k += 8)
-        {
-            const f8 P = load8 (power + k), N = load8 (noise + k), M = load8 (m + k);
-            const f8 m2 = M * M;
-            p += P;
-            mp += m2 * P;
-            n += N;
-            mn += m2 * N;
-        }
-
-        sums = { vk::total8 (p), vk::total8 (mp), vk::total8 (n), vk::total8 (mn) };
-
-        for (; k < end; ++k)
-        {
-            const float m2 = m[k] * m[k];
-            sums.power += power[k];
-            sums.maskedPower += m2 * power[k];
-            sums.noise += noise[k];
-            sums.maskedNoise += m2 * noise[k];
-        }
-    }
+}
 }
 
 void GainLaw::allocate (int maxBins)
@@ -211,7 +211,7 @@ void GainLaw::updateDerived (const EngineParams& params) noexcept
     auto& d = derived;
 
     if (d.valid && d.reductionDb == params.reductionDb && d.sensitivity == params.sensitivity
-         && d.smoothing == params.smoothing && d.breathLevel == params.breathLevel)
+        && d.smoothing == params.smoothing && d.breathLevel == params.breathLevel)
         return;
 
     const float s = params.smoothing;

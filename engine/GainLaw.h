@@ -58,7 +58,7 @@ private:
     float hopSeconds = 0.0f, binHz = 0.0f;
     int holdLength = 1;
     float energyCoeff = 0.0f;
-    int midBandStart = 0, highBandStart = 0;     // first bins at or above 1500 and 5000 Hz
-    int snrBandStart = 0, snrBandEnd = 0;        // 100..8000 Hz, end exclusive
-    int meterBandStart = 0, meterBandEnd = 0;    // 60..16000 Hz, end exclusive
+    int midBandStart = 0, highBandStart = 0;  // first bins at or above 1500 and 5000 Hz
+    int snrBandStart = 0, snrBandEnd = 0;     // 100..8000 Hz, end exclusive
+    int meterBandStart = 0, meterBandEnd = 0; // 60..16000 Hz, end exclusive
 };

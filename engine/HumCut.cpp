@@ -6,12 +6,12 @@
 
 namespace
 {
-    constexpr double flushBelow = 1.0e-8, clearBelow = 1.0e-30;
+constexpr double flushBelow = 1.0e-8, clearBelow = 1.0e-30;
 
-    inline float flushTiny (double y) noexcept
-    {
-        return (y < -flushBelow || y > flushBelow) ? (float) y : 0.0f;
-    }
+inline float flushTiny (double y) noexcept
+{
+    return (y < -flushBelow || y > flushBelow) ? (float) y : 0.0f;
+}
 }
 
 double HumCutSection::process (double x) noexcept
@@ -52,7 +52,7 @@ void HumCutSection::deriveLookAhead() noexcept
     ahead.fromX[2] = -(2.0 * A2 + A1);
     ahead.fromX[3] = A2;
 
-    const double B1 = 2.0 * A2 - A1 * A1, B2 = A2 * A2;   // B(w) = 1 + B1 w + B2 w^2
+    const double B1 = 2.0 * A2 - A1 * A1, B2 = A2 * A2; // B(w) = 1 + B1 w + B2 w^2
     ahead.fromV[0] = (double) b0;
     ahead.fromV[1] = -(double) b0 * B1;
     ahead.fromV[2] = (double) b0 * B2;
@@ -118,173 +118,180 @@ float HumCut::process (int channel, float x) noexcept
 
 namespace
 {
-    typedef double d4 __attribute__ ((vector_size (32)));
-    typedef long long i4 __attribute__ ((vector_size (32)));
-    typedef float f4 __attribute__ ((vector_size (16)));
+typedef double d4 __attribute__ ((vector_size (32)));
+typedef long long i4 __attribute__ ((vector_size (32)));
+typedef float f4 __attribute__ ((vector_size (16)));
 
-    // Eight lanes of floats would not do: the sections need double precision.
-    constexpr int maxRun = 256;
+// Eight lanes of floats would not do: the sections need double precision.
+constexpr int maxRun = 256;
 
-    // Helpers take and give vectors by reference, so that nothing passes a 32-byte vector
-    // through a function boundary compiled without AVX; all of them are inlined.
-    #define VELN_HUM_INLINE inline __attribute__ ((always_inline))
+// Helpers take and give vectors by reference, so that nothing passes a 32-byte vector
+// through a function boundary compiled without AVX; all of them are inlined.
+#define VELN_HUM_INLINE inline __attribute__ ((always_inline))
 
-    VELN_HUM_INLINE void splat (d4& v, double x) noexcept { v = d4 { x, x, x, x }; }
-    VELN_HUM_INLINE void load (d4& v, const double* p) noexcept { __builtin_memcpy (&v, p, sizeof v); }
+VELN_HUM_INLINE void splat (d4& v, double x) noexcept
+{
+    v = d4 { x, x, x, x };
+}
+VELN_HUM_INLINE void load (d4& v, const double* p) noexcept { __builtin_memcpy (&v, p, sizeof v); }
 
-    // The five taps of v on the input at p[0] and the four before, with the shifted inputs
-    // loaded from memory (loads cost no arithmetic slots, shuffles do).
-    struct FiveTaps
+// The five taps of v on the input at p[0] and the four before, with the shifted inputs
+// loaded from memory (loads cost no arithmetic slots, shuffles do).
+struct FiveTaps
+{
+    d4 t1, t2, t3, t4;
+
+    explicit FiveTaps (const HumCutSection& c) noexcept
     {
-        d4 t1, t2, t3, t4;
-
-        explicit FiveTaps (const HumCutSection& c) noexcept
-        {
-            splat (t1, c.ahead.fromX[0]);
-            splat (t2, c.ahead.fromX[1]);
-            splat (t3, c.ahead.fromX[2]);
-            splat (t4, c.ahead.fromX[3]);
-        }
-
-        VELN_HUM_INLINE void at (d4& v, const double* p) const noexcept
-        {
-            d4 x0, x1, x2, x3, x4;
-            load (x0, p); load (x1, p - 1); load (x2, p - 2); load (x3, p - 3); load (x4, p - 4);
-            v = ((x0 + t1 * x1) + (t2 * x2 + t3 * x3)) + t4 * x4;
-        }
-
-        // The same from two whole groups of inputs held in registers.
-        VELN_HUM_INLINE void from (d4& v, const d4& prev, const d4& cur) const noexcept
-        {
-            const d4 x2 = __builtin_shufflevector (prev, cur, 2, 3, 4, 5);
-            const d4 x1 = __builtin_shufflevector (x2, cur, 1, 4, 3, 6);
-            const d4 x3 = __builtin_shufflevector (prev, x2, 1, 4, 3, 6);
-            v = ((cur + t1 * x1) + (t2 * x2 + t3 * x3)) + t4 * prev;
-        }
-    };
-
-    // The rest of one section over groups of four: u from v, then the recursion.
-    struct Recursion
-    {
-        d4 v0, v2, v4, y4, y8;
-        d4 lastV, lastY, lastButOneY;   // v and y of the group before, y of the one before that
-
-        Recursion (const HumCutSection& c, const d4& v) noexcept
-            : lastV (v),
-              lastY (d4 { c.earlierS[4], c.earlierS[5], c.s2, c.s1 }),
-              lastButOneY (d4 { c.earlierS[0], c.earlierS[1], c.earlierS[2], c.earlierS[3] })
-        {
-            splat (v0, c.ahead.fromV[0]);
-            splat (v2, c.ahead.fromV[1]);
-            splat (v4, c.ahead.fromV[2]);
-            splat (y4, c.ahead.fromY4);
-            splat (y8, c.ahead.fromY8);
-        }
-
-        // The older output term is added first, so that the chain from one group to the
-        // next is one multiply and one add.
-        VELN_HUM_INLINE void step (d4& y, const d4& v) noexcept
-        {
-            const d4 vBack2 = __builtin_shufflevector (lastV, v, 2, 3, 4, 5);
-            const d4 u = (v0 * v + v2 * vBack2) + v4 * lastV;
-            y = (u + y8 * lastButOneY) + y4 * lastY;
-            lastV = v;
-            lastButOneY = lastY;
-            lastY = y;
-        }
-
-        void save (HumCutSection& c) const noexcept
-        {
-            for (int i = 0; i < 4; ++i)
-                c.earlierS[i] = lastButOneY[i];
-
-            c.earlierS[4] = lastY[0];
-            c.earlierS[5] = lastY[1];
-            c.s2 = lastY[2];
-            c.s1 = lastY[3];
-        }
-    };
-
-    // Both sections of one channel over count samples in place (count at most maxRun), as
-    // two passes: a pass's only chain is its recursion's, and a pass's coefficients and
-    // state fit in the sixteen vector registers, which both sections at once would not.
-    // The first pass reads its input in registers (the conversion and the shifts fill the
-    // time its recursion leaves), the second reads the first's outputs from memory.
-    VELN_VECTOR_KERNEL
-    void filterQuads (HumCutSection* sections, float* x, int count) noexcept
-    {
-        auto& first = sections[0];
-        auto& second = sections[1];
-
-        // The second section's inputs, the eight before the run first.
-        alignas (32) double mid[8 + maxRun];
-
-        for (int i = 0; i < 6; ++i)
-            mid[i] = second.earlierX[i];
-
-        mid[6] = second.x2;
-        mid[7] = second.x1;
-
-        {
-            const FiveTaps taps (first);
-            const d4 older = { first.earlierX[0], first.earlierX[1], first.earlierX[2], first.earlierX[3] };
-            d4 last = { first.earlierX[4], first.earlierX[5], first.x2, first.x1 };
-            d4 v;
-            taps.from (v, older, last);
-            Recursion r (first, v);
-
-            for (int i = 0; i < count; i += 4)
-            {
-                const d4 in = { x[i], x[i + 1], x[i + 2], x[i + 3] };
-                taps.from (v, last, in);
-                d4 y;
-                r.step (y, v);
-                __builtin_memcpy (mid + 8 + i, &y, sizeof y);
-                last = in;
-            }
-
-            // The eight inputs before the next run; x still holds them (the second pass has
-            // not written yet), and a run of four keeps four of the old ones.
-            double inputs[8];
-
-            for (int i = 0; i < 8; ++i)
-                inputs[i] = i + count >= 8 ? (double) x[count - 8 + i]
-                                           : (i + count < 6 ? first.earlierX[i + count] : (i + count == 6 ? first.x2 : first.x1));
-
-            std::copy (inputs, inputs + 6, first.earlierX);
-            first.x2 = inputs[6];
-            first.x1 = inputs[7];
-            r.save (first);
-        }
-
-        {
-            const FiveTaps taps (second);
-            d4 v;
-            taps.at (v, mid + 4);
-            Recursion r (second, v);
-            const d4 limit = { flushBelow, flushBelow, flushBelow, flushBelow };
-            const i4 magnitude = { 0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL };
-
-            for (int i = 0; i < count; i += 4)
-            {
-                taps.at (v, mid + 8 + i);
-                d4 y;
-                r.step (y, v);
-                const i4 keep = (d4) ((i4) y & magnitude) > limit;   // |y| > limit, as flushTiny
-                const f4 out = __builtin_convertvector ((d4) ((i4) y & keep), f4);
-                __builtin_memcpy (x + i, &out, sizeof out);
-            }
-
-            for (int i = 0; i < 6; ++i)
-                second.earlierX[i] = mid[count + i];
-
-            second.x2 = mid[count + 6];
-            second.x1 = mid[count + 7];
-            r.save (second);
-        }
+        splat (t1, c.ahead.fromX[0]);
+        splat (t2, c.ahead.fromX[1]);
+        splat (t3, c.ahead.fromX[2]);
+        splat (t4, c.ahead.fromX[3]);
     }
 
-    #undef VELN_HUM_INLINE
+    VELN_HUM_INLINE void at (d4& v, const double* p) const noexcept
+    {
+        d4 x0, x1, x2, x3, x4;
+        load (x0, p);
+        load (x1, p - 1);
+        load (x2, p - 2);
+        load (x3, p - 3);
+        load (x4, p - 4);
+        v = ((x0 + t1 * x1) + (t2 * x2 + t3 * x3)) + t4 * x4;
+    }
+
+    // The same from two whole groups of inputs held in registers.
+    VELN_HUM_INLINE void from (d4& v, const d4& prev, const d4& cur) const noexcept
+    {
+        const d4 x2 = __builtin_shufflevector (prev, cur, 2, 3, 4, 5);
+        const d4 x1 = __builtin_shufflevector (x2, cur, 1, 4, 3, 6);
+        const d4 x3 = __builtin_shufflevector (prev, x2, 1, 4, 3, 6);
+        v = ((cur + t1 * x1) + (t2 * x2 + t3 * x3)) + t4 * prev;
+    }
+};
+
+// The rest of one section over groups of four: u from v, then the recursion.
+struct Recursion
+{
+    d4 v0, v2, v4, y4, y8;
+    d4 lastV, lastY, lastButOneY; // v and y of the group before, y of the one before that
+
+    Recursion (const HumCutSection& c, const d4& v) noexcept
+        : lastV (v),
+          lastY (d4 { c.earlierS[4], c.earlierS[5], c.s2, c.s1 }),
+          lastButOneY (d4 { c.earlierS[0], c.earlierS[1], c.earlierS[2], c.earlierS[3] })
+    {
+        splat (v0, c.ahead.fromV[0]);
+        splat (v2, c.ahead.fromV[1]);
+        splat (v4, c.ahead.fromV[2]);
+        splat (y4, c.ahead.fromY4);
+        splat (y8, c.ahead.fromY8);
+    }
+
+    // The older output term is added first, so that the chain from one group to the
+    // next is one multiply and one add.
+    VELN_HUM_INLINE void step (d4& y, const d4& v) noexcept
+    {
+        const d4 vBack2 = __builtin_shufflevector (lastV, v, 2, 3, 4, 5);
+        const d4 u = (v0 * v + v2 * vBack2) + v4 * lastV;
+        y = (u + y8 * lastButOneY) + y4 * lastY;
+        lastV = v;
+        lastButOneY = lastY;
+        lastY = y;
+    }
+
+    void save (HumCutSection& c) const noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+            c.earlierS[i] = lastButOneY[i];
+
+        c.earlierS[4] = lastY[0];
+        c.earlierS[5] = lastY[1];
+        c.s2 = lastY[2];
+        c.s1 = lastY[3];
+    }
+};
+
+// Both sections of one channel over count samples in place (count at most maxRun), as
+// two passes: a pass's only chain is its recursion's, and a pass's coefficients and
+// state fit in the sixteen vector registers, which both sections at once would not.
+// The first pass reads its input in registers (the conversion and the shifts fill the
+// time its recursion leaves), the second reads the first's outputs from memory.
+VELN_VECTOR_KERNEL
+void filterQuads (HumCutSection* sections, float* x, int count) noexcept
+{
+    auto& first = sections[0];
+    auto& second = sections[1];
+
+    // The second section's inputs, the eight before the run first.
+    alignas (32) double mid[8 + maxRun];
+
+    for (int i = 0; i < 6; ++i)
+        mid[i] = second.earlierX[i];
+
+    mid[6] = second.x2;
+    mid[7] = second.x1;
+
+    {
+        const FiveTaps taps (first);
+        const d4 older = { first.earlierX[0], first.earlierX[1], first.earlierX[2], first.earlierX[3] };
+        d4 last = { first.earlierX[4], first.earlierX[5], first.x2, first.x1 };
+        d4 v;
+        taps.from (v, older, last);
+        Recursion r (first, v);
+
+        for (int i = 0; i < count; i += 4)
+        {
+            const d4 in = { x[i], x[i + 1], x[i + 2], x[i + 3] };
+            taps.from (v, last, in);
+            d4 y;
+            r.step (y, v);
+            __builtin_memcpy (mid + 8 + i, &y, sizeof y);
+            last = in;
+        }
+
+        // The eight inputs before the next run; x still holds them (the second pass has
+        // not written yet), and a run of four keeps four of the old ones.
+        double inputs[8];
+
+        for (int i = 0; i < 8; ++i)
+            inputs[i] = i + count >= 8 ? (double) x[count - 8 + i]
+                                       : (i + count < 6 ? first.earlierX[i + count] : (i + count == 6 ? first.x2 : first.x1));
+
+        std::copy (inputs, inputs + 6, first.earlierX);
+        first.x2 = inputs[6];
+        first.x1 = inputs[7];
+        r.save (first);
+    }
+
+    {
+        const FiveTaps taps (second);
+        d4 v;
+        taps.at (v, mid + 4);
+        Recursion r (second, v);
+        const d4 limit = { flushBelow, flushBelow, flushBelow, flushBelow };
+        const i4 magnitude = { 0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL };
+
+        for (int i = 0; i < count; i += 4)
+        {
+            taps.at (v, mid + 8 + i);
+            d4 y;
+            r.step (y, v);
+            const i4 keep = (d4) ((i4) y & magnitude) > limit; // |y| > limit, as flushTiny
+            const f4 out = __builtin_convertvector((d4) ((i4) y & keep), f4);
+            __builtin_memcpy (x + i, &out, sizeof out);
+        }
+
+        for (int i = 0; i < 6; ++i)
+            second.earlierX[i] = mid[count + i];
+
+        second.x2 = mid[count + 6];
+        second.x1 = mid[count + 7];
+        r.save (second);
+    }
+}
+
+#undef VELN_HUM_INLINE
 }
 
 void HumCut::process (int channel, float* x, int count) noexcept

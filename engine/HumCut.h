@@ -12,10 +12,10 @@
 struct HumCutSection
 {
     juce::SpinLock lock;
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;   // b1 = -2 b0, b2 = b0
-    double s1 = 0.0, s2 = 0.0;   // the last two outputs
-    double x1 = 0.0, x2 = 0.0;   // the last two inputs
-    double earlierS[6] {}, earlierX[6] {};   // the six outputs and inputs before those, [5] the latest
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f; // b1 = -2 b0, b2 = b0
+    double s1 = 0.0, s2 = 0.0;                                   // the last two outputs
+    double x1 = 0.0, x2 = 0.0;                                   // the last two inputs
+    double earlierS[6] {}, earlierX[6] {};                       // the six outputs and inputs before those, [5] the latest
 
     // The block form looks four samples ahead: multiplied above and below by
     // A(-z) B(-z^2), with A(z) = 1 + a1 z^-1 + a2 z^-2 and B(z^2) = A(z) A(-z), the
@@ -25,9 +25,9 @@ struct HumCutSection
     // float coefficients; the products below are exact or within one rounding.
     struct LookAhead
     {
-        double fromX[4];    // x[n-1..n-4] in v = (1 - z^-1)^2 A(-z) x (x[n] counts once)
-        double fromV[3];    // v[n], v[n-2], v[n-4] in u = b0 B(-z^2) v
-        double fromY4, fromY8;   // y[n] = u[n] + fromY4 y[n-4] + fromY8 y[n-8]
+        double fromX[4];       // x[n-1..n-4] in v = (1 - z^-1)^2 A(-z) x (x[n] counts once)
+        double fromV[3];       // v[n], v[n-2], v[n-4] in u = b0 B(-z^2) v
+        double fromY4, fromY8; // y[n] = u[n] + fromY4 y[n-4] + fromY8 y[n-8]
     } ahead {};
 
     // One sample through the section, unflushed.

@@ -7,107 +7,107 @@
 
 namespace
 {
-    constexpr float startMinimum = 1.0e9f;
-    constexpr float startEstimate = 1.0e-9f;
+constexpr float startMinimum = 1.0e9f;
+constexpr float startEstimate = 1.0e-9f;
 
-    // Recursive smoothing of the power and the running minimum, and with them the sums that
-    // steadySums would take afterwards (the same bits: the same operations, in the same order).
-    VELN_VECTOR_KERNEL
-    void smoothTrackAndSum (const float* __restrict p, float* __restrict s, float* __restrict runMin, const float* __restrict all,
-                            int numBins, float b, float& sumSmoothed, float& sumMinimum) noexcept
+// Recursive smoothing of the power and the running minimum, and with them the sums that
+// steadySums would take afterwards (the same bits: the same operations, in the same order).
+VELN_VECTOR_KERNEL
+void smoothTrackAndSum (const float* __restrict p, float* __restrict s, float* __restrict runMin, const float* __restrict all,
+                        int numBins, float b, float& sumSmoothed, float& sumMinimum) noexcept
+{
+    using vk::f8;
+    using vk::load8;
+    const float oneMinusB = 1.0f - b;
+    f8 sm = {}, mn = {};
+    int k = 0;
+
+    for (; k + 8 <= numBins; k += 8)
     {
-        using vk::f8;
-        using vk::load8;
-        const float oneMinusB = 1.0f - b;
-        f8 sm = {}, mn = {};
-        int k = 0;
-
-        for (; k + 8 <= numBins; k += 8)
-        {
-            const f8 smoothedNow = oneMinusB * load8 (p + k) + b * load8 (s + k);
-            const f8 previousMin = load8 (runMin + k);
-            const f8 minimumNow = previousMin < smoothedNow ? previousMin : smoothedNow;   // minOf (s, runMin)
-            vk::store8 (s + k, smoothedNow);
-            vk::store8 (runMin + k, minimumNow);
-            const f8 a = load8 (all + k);
-            sm += smoothedNow;
-            mn += a < minimumNow ? a : minimumNow;   // min (runMin, all) as steadySums takes it
-        }
-
-        sumSmoothed = vk::total8 (sm);
-        sumMinimum = vk::total8 (mn);
-
-        for (; k < numBins; ++k)
-        {
-            s[k] = oneMinusB * p[k] + b * s[k];
-            runMin[k] = vk::minOf (s[k], runMin[k]);
-            sumSmoothed += s[k];
-            sumMinimum += vk::minOf (runMin[k], all[k]);
-        }
+        const f8 smoothedNow = oneMinusB * load8 (p + k) + b * load8 (s + k);
+        const f8 previousMin = load8 (runMin + k);
+        const f8 minimumNow = previousMin < smoothedNow ? previousMin : smoothedNow; // minOf (s, runMin)
+        vk::store8 (s + k, smoothedNow);
+        vk::store8 (runMin + k, minimumNow);
+        const f8 a = load8 (all + k);
+        sm += smoothedNow;
+        mn += a < minimumNow ? a : minimumNow; // min (runMin, all) as steadySums takes it
     }
 
-    // all[k] = min over the six sub-window minima.
-    VELN_VECTOR_KERNEL
-    void minimumOfSubWindows (const CacheAlignedFloats* subMin, float* __restrict all, int numBins) noexcept
-    {
-        const float* __restrict m0 = subMin[0].data();
-        const float* __restrict m1 = subMin[1].data();
-        const float* __restrict m2 = subMin[2].data();
-        const float* __restrict m3 = subMin[3].data();
-        const float* __restrict m4 = subMin[4].data();
-        const float* __restrict m5 = subMin[5].data();
+    sumSmoothed = vk::total8 (sm);
+    sumMinimum = vk::total8 (mn);
 
+    for (; k < numBins; ++k)
+    {
+        s[k] = oneMinusB * p[k] + b * s[k];
+        runMin[k] = vk::minOf (s[k], runMin[k]);
+        sumSmoothed += s[k];
+        sumMinimum += vk::minOf (runMin[k], all[k]);
+    }
+}
+
+// all[k] = min over the six sub-window minima.
+VELN_VECTOR_KERNEL
+void minimumOfSubWindows (const CacheAlignedFloats* subMin, float* __restrict all, int numBins) noexcept
+{
+    const float* __restrict m0 = subMin[0].data();
+    const float* __restrict m1 = subMin[1].data();
+    const float* __restrict m2 = subMin[2].data();
+    const float* __restrict m3 = subMin[3].data();
+    const float* __restrict m4 = subMin[4].data();
+    const float* __restrict m5 = subMin[5].data();
+
+    for (int k = 0; k < numBins; ++k)
+        all[k] = vk::minOf (vk::minOf (vk::minOf (vk::minOf (vk::minOf (m0[k], m1[k]), m2[k]), m3[k]), m4[k]), m5[k]);
+}
+
+// The bias-scaled minimum, reached at most by the rise factor per frame when rate-limited.
+VELN_VECTOR_KERNEL
+void followMinimum (const float* __restrict runMin, const float* __restrict all, float* __restrict estimate,
+                    int numBins, float bias, float r, bool rateLimited) noexcept
+{
+    if (rateLimited)
+    {
         for (int k = 0; k < numBins; ++k)
-            all[k] = vk::minOf (vk::minOf (vk::minOf (vk::minOf (vk::minOf (m0[k], m1[k]), m2[k]), m3[k]), m4[k]), m5[k]);
+        {
+            const float m = bias * vk::minOf (runMin[k], all[k]);
+            const float current = estimate[k];
+            estimate[k] = current <= m ? vk::minOf (current * r, m) : m;
+        }
     }
-
-    // The bias-scaled minimum, reached at most by the rise factor per frame when rate-limited.
-    VELN_VECTOR_KERNEL
-    void followMinimum (const float* __restrict runMin, const float* __restrict all, float* __restrict estimate,
-                        int numBins, float bias, float r, bool rateLimited) noexcept
+    else
     {
-        if (rateLimited)
-        {
-            for (int k = 0; k < numBins; ++k)
-            {
-                const float m = bias * vk::minOf (runMin[k], all[k]);
-                const float current = estimate[k];
-                estimate[k] = current <= m ? vk::minOf (current * r, m) : m;
-            }
-        }
-        else
-        {
-            for (int k = 0; k < numBins; ++k)
-                estimate[k] = bias * vk::minOf (runMin[k], all[k]);
-        }
+        for (int k = 0; k < numBins; ++k)
+            estimate[k] = bias * vk::minOf (runMin[k], all[k]);
     }
+}
 
-    // Sums of the smoothed power and of the minimum over the bins, in partial sums.
-    VELN_VECTOR_KERNEL
-    void steadySums (const float* __restrict s, const float* __restrict runMin, const float* __restrict all,
-                     int numBins, float& sumSmoothed, float& sumMinimum) noexcept
+// Sums of the smoothed power and of the minimum over the bins, in partial sums.
+VELN_VECTOR_KERNEL
+void steadySums (const float* __restrict s, const float* __restrict runMin, const float* __restrict all,
+                 int numBins, float& sumSmoothed, float& sumMinimum) noexcept
+{
+    using vk::f8;
+    using vk::load8;
+    f8 sm = {}, mn = {};
+    int k = 0;
+
+    for (; k + 8 <= numBins; k += 8)
     {
-        using vk::f8;
-        using vk::load8;
-        f8 sm = {}, mn = {};
-        int k = 0;
-
-        for (; k + 8 <= numBins; k += 8)
-        {
-            const f8 a = load8 (runMin + k), b = load8 (all + k);
-            sm += load8 (s + k);
-            mn += b < a ? b : a;   // min (a, b)
-        }
-
-        sumSmoothed = vk::total8 (sm);
-        sumMinimum = vk::total8 (mn);
-
-        for (; k < numBins; ++k)
-        {
-            sumSmoothed += s[k];
-            sumMinimum += vk::minOf (runMin[k], all[k]);
-        }
+        const f8 a = load8 (runMin + k), b = load8 (all + k);
+        sm += load8 (s + k);
+        mn += b < a ? b : a; // min (a, b)
     }
+
+    sumSmoothed = vk::total8 (sm);
+    sumMinimum = vk::total8 (mn);
+
+    for (; k < numBins; ++k)
+    {
+        sumSmoothed += s[k];
+        sumMinimum += vk::minOf (runMin[k], all[k]);
+    }
+}
 }
 
 void NoiseTracker::allocate (int maxBins)
@@ -191,7 +191,7 @@ void NoiseTracker::updateEstimate (int numBins, float bias, float previousFrameS
 {
     steadyFrames = isSteady (numBins, bias) ? std::min (steadyFrames + 1, steadyFramesNeeded) : 0;
     const bool rateLimited = framesSinceReset > numSubWindows * subWindowFrames && previousFrameSnrDb > 8.0f
-                          && steadyFrames < steadyFramesNeeded;
+                             && steadyFrames < steadyFramesNeeded;
     followMinimum (runningMin.data(), subMinAll.data(), autoNoise.data(), numBins, bias, riseFactor, rateLimited);
 }
 

@@ -18,7 +18,7 @@ public:
     // steadyRatio of the bias-scaled minimum for steadySeconds, the frames are noise, and the
     // estimate follows the minimum freely.
     static constexpr float steadySeconds = 0.5f;
-    static constexpr float steadyRatio = 4.0f;   // 6 dB
+    static constexpr float steadyRatio = 4.0f; // 6 dB
 
     // Allocates every per-bin vector for maxBins bins and sets it to zero.
     void allocate (int maxBins);
@@ -48,14 +48,13 @@ private:
     bool isSteady (int numBins, float bias) const noexcept;
 
 public:
-
     CacheAlignedFloats smoothed, runningMin, autoNoise;
     CacheAlignedFloats subMin[numSubWindows];
-    CacheAlignedFloats subMinAll;   // smallest of the six sub-window minima, refreshed at each rotation
+    CacheAlignedFloats subMinAll; // smallest of the six sub-window minima, refreshed at each rotation
     int subWindowIndex = 0, framesInSubWindow = 0, framesSinceReset = 0;
     int subWindowFrames = 2;
-    int steadyFrames = 0;          // consecutive frames at the minimum (see steadyRatio)
-    bool sumsTaken = false;        // trackMinima took the sums isSteady needs, for this frame's state
+    int steadyFrames = 0;   // consecutive frames at the minimum (see steadyRatio)
+    bool sumsTaken = false; // trackMinima took the sums isSteady needs, for this frame's state
     float takenSumSmoothed = 0.0f, takenSumMinimum = 0.0f;
     int steadyFramesNeeded = 1;
     float beta = 0.0f, riseFactor = 1.0f;

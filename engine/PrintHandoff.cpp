@@ -88,7 +88,7 @@ bool decode (const char* data, std::size_t size, noiseprint::Points& points, std
     std::size_t length = 0;
 
     if (! nextLine (data, size, pos, line, length) || length != sizeof (header) - 1
-         || std::memcmp (line, header, length) != 0)
+        || std::memcmp (line, header, length) != 0)
     {
         error = "the print file does not start with \"" + std::string (header) + "\"";
         return false;
@@ -97,7 +97,7 @@ bool decode (const char* data, std::size_t size, noiseprint::Points& points, std
     const auto prefixLength = sizeof (namePrefix) - 1;
 
     if (! nextLine (data, size, pos, line, length) || length < prefixLength
-         || std::memcmp (line, namePrefix, prefixLength) != 0 || length - prefixLength > maxNameBytes)
+        || std::memcmp (line, namePrefix, prefixLength) != 0 || length - prefixLength > maxNameBytes)
     {
         error = "the print file has no valid name line";
         return false;
@@ -120,7 +120,7 @@ bool decode (const char* data, std::size_t size, noiseprint::Points& points, std
         if (! nextLine (data, size, pos, line, length))
         {
             error = "the print file has " + std::to_string (i) + " values instead of "
-                  + std::to_string (noiseprint::numPoints);
+                    + std::to_string (noiseprint::numPoints);
             return false;
         }
 

@@ -18,77 +18,76 @@ struct RealFft::Plans
 
 namespace
 {
-    // FFTW's planner is not thread-safe, and JUCE's FFT (the editor's spectrum) plans on this
-    // same FFTW copy under a lock of its own. Making the planner thread-safe at load time
-    // serialises every planner call on this copy, JUCE's included. The library is linked
-    // statically into each program and plug-in, so this guards exactly the copy we plan on.
-    //
-    // The plans were measured when the program was built (engine/wisdom); the wisdom answers
-    // the planner at once and the same way in every process. It names the build machine's
-    // codelets: on a processor without them (no AVX) the baseline wisdom, measured for such a
-    // processor, answers instead; it is taken only then, so a processor the build's wisdom fits
-    // gets exactly its plans. (FFTW takes a wisdom only on a processor with the same SIMD sets
-    // as the one it was made on.)
-    const char* const buildWisdom =
-       #include "FftwWisdom.inc"
-        ;
-    const char* const baselineWisdom =
-       #include "FftwBaselineWisdom.inc"
-        ;
+// FFTW's planner is not thread-safe, and JUCE's FFT (the editor's spectrum) plans on this
+// same FFTW copy under a lock of its own. Making the planner thread-safe at load time
+// serialises every planner call on this copy, JUCE's included. The library is linked
+// statically into each program and plug-in, so this guards exactly the copy we plan on.
+//
+// The plans were measured when the program was built (engine/wisdom); the wisdom answers
+// the planner at once and the same way in every process. It names the build machine's
+// codelets: on a processor without them (no AVX) the baseline wisdom, measured for such a
+// processor, answers instead; it is taken only then, so a processor the build's wisdom fits
+// gets exactly its plans. (FFTW takes a wisdom only on a processor with the same SIMD sets
+// as the one it was made on.)
+const char* const buildWisdom =
+#include "FftwWisdom.inc"
+    ;
+const char* const baselineWisdom =
+#include "FftwBaselineWisdom.inc"
+    ;
 
-    const int plannerReady = []
-    {
-        fftwf_make_planner_thread_safe();
-        fftwf_import_wisdom_from_string (buildWisdom);
-        return 1;
-    }();
+const int plannerReady = [] {
+    fftwf_make_planner_thread_safe();
+    fftwf_import_wisdom_from_string (buildWisdom);
+    return 1;
+}();
 
-    // Once per process, before the first plan: the baseline wisdom is added where the build's
-    // does not answer every size on this processor (asking costs microseconds). Decided for all
-    // sizes at once, so every process on a machine plans alike whatever size it plans first.
-    bool chooseWisdom()
-    {
-        if (*baselineWisdom == 0)
-            return false;
-
-        const auto maxSize = (size_t) 1 << fftwplanning::maxOrder;
-        AlignedFloats time (maxSize), spectrum (maxSize + 2);
-
-        for (int order = fftwplanning::minOrder; order <= fftwplanning::maxOrder; ++order)
-        {
-            const auto pair = fftwplanning::plan (1 << order, time.data(), spectrum.data(), FFTW_WISDOM_ONLY);
-
-            if (pair.forward == nullptr)
-                return fftwf_import_wisdom_from_string (baselineWisdom) != 0;
-
-            fftwf_destroy_plan (pair.forward);
-            fftwf_destroy_plan (pair.inverse);
-        }
-
+// Once per process, before the first plan: the baseline wisdom is added where the build's
+// does not answer every size on this processor (asking costs microseconds). Decided for all
+// sizes at once, so every process on a machine plans alike whatever size it plans first.
+bool chooseWisdom()
+{
+    if (*baselineWisdom == 0)
         return false;
+
+    const auto maxSize = (size_t) 1 << fftwplanning::maxOrder;
+    AlignedFloats time (maxSize), spectrum (maxSize + 2);
+
+    for (int order = fftwplanning::minOrder; order <= fftwplanning::maxOrder; ++order)
+    {
+        const auto pair = fftwplanning::plan (1 << order, time.data(), spectrum.data(), FFTW_WISDOM_ONLY);
+
+        if (pair.forward == nullptr)
+            return fftwf_import_wisdom_from_string (baselineWisdom) != 0;
+
+        fftwf_destroy_plan (pair.forward);
+        fftwf_destroy_plan (pair.inverse);
     }
 
-    // Under planCacheLock.
-    bool baselineChosen()
-    {
-        static const bool chosen = chooseWisdom();
-        return chosen;
-    }
+    return false;
+}
 
-    // Plans are made once per size and process and kept for its life: every engine of that
-    // size, in any instance, executes the same plans (FFTW allows executing one plan from
-    // several threads at once with the new-array interface).
-    std::mutex& planCacheLock()
-    {
-        static std::mutex lock;
-        return lock;
-    }
+// Under planCacheLock.
+bool baselineChosen()
+{
+    static const bool chosen = chooseWisdom();
+    return chosen;
+}
 
-    std::map<int, std::unique_ptr<RealFft::Plans>>& planCache()
-    {
-        static std::map<int, std::unique_ptr<RealFft::Plans>> cache;
-        return cache;
-    }
+// Plans are made once per size and process and kept for its life: every engine of that
+// size, in any instance, executes the same plans (FFTW allows executing one plan from
+// several threads at once with the new-array interface).
+std::mutex& planCacheLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<int, std::unique_ptr<RealFft::Plans>>& planCache()
+{
+    static std::map<int, std::unique_ptr<RealFft::Plans>> cache;
+    return cache;
+}
 }
 
 RealFft::RealFft (int order)

@@ -50,13 +50,16 @@ public:
     AlignedFloats() = default;
     explicit AlignedFloats (size_t count) { allocate (count); }
 
-    void allocate (size_t count);   // zeroed
+    void allocate (size_t count); // zeroed
     float* data() noexcept { return values.get(); }
     const float* data() const noexcept { return values.get(); }
     size_t size() const noexcept { return count_; }
 
 private:
-    struct Free { void operator() (float*) const noexcept; };
+    struct Free
+    {
+        void operator() (float*) const noexcept;
+    };
     std::unique_ptr<float, Free> values;
     size_t count_ = 0;
 };

@@ -9,95 +9,95 @@
 
 namespace
 {
-    // x[i] = ring[(start + i) mod n] * w[i]: the frame, oldest sample first.
-    VELN_VECTOR_KERNEL
-    void windowFrame (const float* __restrict ring, int start, int n, const float* __restrict w, float* __restrict x) noexcept
+// x[i] = ring[(start + i) mod n] * w[i]: the frame, oldest sample first.
+VELN_VECTOR_KERNEL
+void windowFrame (const float* __restrict ring, int start, int n, const float* __restrict w, float* __restrict x) noexcept
+{
+    const int tail = n - start;
+
+    for (int i = 0; i < tail; ++i)
+        x[i] = ring[start + i] * w[i];
+
+    for (int i = tail; i < n; ++i)
+        x[i] = ring[i - tail] * w[i];
+}
+
+// ring[(start + i) mod n] += x[i] * s[i], with s the synthesis window: the analysis window
+// times 0.5 (the two windows of a quarter-frame overlap sum to 2) and 1/n (the unscaled
+// inverse transform).
+VELN_VECTOR_KERNEL
+void overlapAdd (float* __restrict ring, int start, int n, const float* __restrict x, const float* __restrict s) noexcept
+{
+    const int tail = n - start;
+
+    for (int i = 0; i < tail; ++i)
+        ring[start + i] += x[i] * s[i];
+
+    for (int i = tail; i < n; ++i)
+        ring[i - tail] += x[i] * s[i];
+}
+
+// True when every bin's power is exactly zero (the usual frame has a non-zero bin near the start).
+bool isDigitalSilence (const float* p, int numBins) noexcept
+{
+    for (int k = 0; k < numBins; ++k)
+        if (p[k] != 0.0f)
+            return false;
+
+    return true;
+}
+
+// The spectrum is interleaved (re, im) per bin. These kernels take eight bins (sixteen
+// floats) at a time and pair the lanes with two shuffles each way; left to itself the
+// compiler separates the real and imaginary parts and interleaves them again, with four
+// times the shuffles. The arithmetic per bin is the scalar tail's, so the bits are too.
+using vk::f8;
+
+// Lanes 0..7 of a and b: (re, im) of bins k..k+3 and k+4..k+7, squared and added in pairs.
+// The pairs are taken within each half (one in-lane shuffle each for the real and the
+// imaginary parts), which leaves the bins in the order 0 1 4 5 2 3 6 7; one more shuffle
+// of whole pairs puts them right.
+VELN_VECTOR_HELPER f8 binPowers (f8 a, f8 b) noexcept
+{
+    const f8 a2 = a * a, b2 = b * b;
+    const f8 re = __builtin_shufflevector (a2, b2, 0, 2, 8, 10, 4, 6, 12, 14);
+    const f8 im = __builtin_shufflevector (a2, b2, 1, 3, 9, 11, 5, 7, 13, 15);
+    const f8 p = re + im;
+    return __builtin_shufflevector (p, p, 0, 1, 4, 5, 2, 3, 6, 7);
+}
+
+// Power per bin, or the mean of two channels' powers.
+VELN_VECTOR_KERNEL
+void monoPower (const float* __restrict x, float* __restrict p, int numBins, float invN) noexcept
+{
+    int k = 0;
+
+    for (; k + 8 <= numBins; k += 8)
+        vk::store8 (p + k, binPowers (vk::load8 (x + 2 * k), vk::load8 (x + 2 * k + 8)) * invN);
+
+    for (; k < numBins; ++k)
+        p[k] = (x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1]) * invN;
+}
+
+VELN_VECTOR_KERNEL
+void stereoPower (const float* __restrict x0, const float* __restrict x1, float* __restrict p, int numBins, float invN) noexcept
+{
+    int k = 0;
+
+    for (; k + 8 <= numBins; k += 8)
     {
-        const int tail = n - start;
-
-        for (int i = 0; i < tail; ++i)
-            x[i] = ring[start + i] * w[i];
-
-        for (int i = tail; i < n; ++i)
-            x[i] = ring[i - tail] * w[i];
+        const f8 sum = binPowers (vk::load8 (x0 + 2 * k), vk::load8 (x0 + 2 * k + 8))
+                       + binPowers (vk::load8 (x1 + 2 * k), vk::load8 (x1 + 2 * k + 8));
+        vk::store8 (p + k, sum * invN / 2.0f);
     }
 
-    // ring[(start + i) mod n] += x[i] * s[i], with s the synthesis window: the analysis window
-    // times 0.5 (the two windows of a quarter-frame overlap sum to 2) and 1/n (the unscaled
-    // inverse transform).
-    VELN_VECTOR_KERNEL
-    void overlapAdd (float* __restrict ring, int start, int n, const float* __restrict x, const float* __restrict s) noexcept
+    for (; k < numBins; ++k)
     {
-        const int tail = n - start;
-
-        for (int i = 0; i < tail; ++i)
-            ring[start + i] += x[i] * s[i];
-
-        for (int i = tail; i < n; ++i)
-            ring[i - tail] += x[i] * s[i];
+        const float sum = (x0[2 * k] * x0[2 * k] + x0[2 * k + 1] * x0[2 * k + 1])
+                          + (x1[2 * k] * x1[2 * k] + x1[2 * k + 1] * x1[2 * k + 1]);
+        p[k] = sum * invN / 2.0f;
     }
-
-    // True when every bin's power is exactly zero (the usual frame has a non-zero bin near the start).
-    bool isDigitalSilence (const float* p, int numBins) noexcept
-    {
-        for (int k = 0; k < numBins; ++k)
-            if (p[k] != 0.0f)
-                return false;
-
-        return true;
-    }
-
-    // The spectrum is interleaved (re, im) per bin. These kernels take eight bins (sixteen
-    // floats) at a time and pair the lanes with two shuffles each way; left to itself the
-    // compiler separates the real and imaginary parts and interleaves them again, with four
-    // times the shuffles. The arithmetic per bin is the scalar tail's, so the bits are too.
-    using vk::f8;
-
-    // Lanes 0..7 of a and b: (re, im) of bins k..k+3 and k+4..k+7, squared and added in pairs.
-    // The pairs are taken within each half (one in-lane shuffle each for the real and the
-    // imaginary parts), which leaves the bins in the order 0 1 4 5 2 3 6 7; one more shuffle
-    // of whole pairs puts them right.
-    VELN_VECTOR_HELPER f8 binPowers (f8 a, f8 b) noexcept
-    {
-        const f8 a2 = a * a, b2 = b * b;
-        const f8 re = __builtin_shufflevector (a2, b2, 0, 2, 8, 10, 4, 6, 12, 14);
-        const f8 im = __builtin_shufflevector (a2, b2, 1, 3, 9, 11, 5, 7, 13, 15);
-        const f8 p = re + im;
-        return __builtin_shufflevector (p, p, 0, 1, 4, 5, 2, 3, 6, 7);
-    }
-
-    // Power per bin, or the mean of two channels' powers.
-    VELN_VECTOR_KERNEL
-    void monoPower (const float* __restrict x, float* __restrict p, int numBins, float invN) noexcept
-    {
-        int k = 0;
-
-        for (; k + 8 <= numBins; k += 8)
-            vk::store8 (p + k, binPowers (vk::load8 (x + 2 * k), vk::load8 (x + 2 * k + 8)) * invN);
-
-        for (; k < numBins; ++k)
-            p[k] = (x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1]) * invN;
-    }
-
-    VELN_VECTOR_KERNEL
-    void stereoPower (const float* __restrict x0, const float* __restrict x1, float* __restrict p, int numBins, float invN) noexcept
-    {
-        int k = 0;
-
-        for (; k + 8 <= numBins; k += 8)
-        {
-            const f8 sum = binPowers (vk::load8 (x0 + 2 * k), vk::load8 (x0 + 2 * k + 8))
-                         + binPowers (vk::load8 (x1 + 2 * k), vk::load8 (x1 + 2 * k + 8));
-            vk::store8 (p + k, sum * invN / 2.0f);
-        }
-
-        for (; k < numBins; ++k)
-        {
-            const float sum = (x0[2 * k] * x0[2 * k] + x0[2 * k + 1] * x0[2 * k + 1])
-                            + (x1[2 * k] * x1[2 * k] + x1[2 * k + 1] * x1[2 * k + 1]);
-            p[k] = sum * invN / 2.0f;
-        }
-    }
+}
 }
 
 SuppressionEngine::SuppressionEngine()
@@ -225,120 +225,120 @@ void SuppressionEngine::reset()
 //==============================================================================
 namespace
 {
-    using vk::splat8;
-    typedef int i8 __attribute__ ((vector_size (32)));
+using vk::splat8;
+typedef int i8 __attribute__ ((vector_size (32)));
 
-    // |v| lane by lane (the sign bits cleared).
-    VELN_VECTOR_HELPER f8 magnitude8 (f8 v) noexcept
+// |v| lane by lane (the sign bits cleared).
+VELN_VECTOR_HELPER f8 magnitude8 (f8 v) noexcept
+{
+    constexpr int absBits = 0x7fffffff;
+    return (f8) ((i8) v & i8 { absBits, absBits, absBits, absBits, absBits, absBits, absBits, absBits });
+}
+
+// The larger of a and b, lane by lane (bitwise select: the same form in every compiler).
+VELN_VECTOR_HELPER f8 max8 (f8 a, f8 b) noexcept
+{
+    const i8 bigger = b > a;
+    return (f8) (((i8) b & bigger) | ((i8) a & ~bigger));
+}
+
+VELN_VECTOR_HELPER float largestLane (f8 v) noexcept
+{
+    float m = v[0];
+
+    for (int l = 1; l < 8; ++l)
+        m = std::max (m, v[l]);
+
+    return m;
+}
+
+// Copies a run of input into the ring with every non-finite or absurdly large sample (a
+// damaged file, a driver glitch) replaced by silence, since one of them would otherwise
+// poison the estimates for good; raises peak to the largest magnitude kept. Returns how
+// many samples were replaced.
+VELN_VECTOR_KERNEL
+int takeInput (const float* __restrict in, float* __restrict ring, int count, float& peak) noexcept
+{
+    const f8 limit = splat8 (SuppressionEngine::maxInputMagnitude);
+    f8 vPeak = splat8 (peak);
+    i8 keptLanes = {}; // minus the kept samples per lane
+    int i = 0;
+
+    for (; i + 8 <= count; i += 8)
     {
-        constexpr int absBits = 0x7fffffff;
-        return (f8) ((i8) v & i8 { absBits, absBits, absBits, absBits, absBits, absBits, absBits, absBits });
+        const f8 v = vk::load8 (in + i);
+        const f8 magnitude = magnitude8 (v);
+        const i8 keep = magnitude <= limit; // false for NaN
+        vk::store8 (ring + i, (f8) ((i8) v & keep));
+        vPeak = max8 (vPeak, (f8) ((i8) magnitude & keep));
+        keptLanes += keep;
     }
 
-    // The larger of a and b, lane by lane (bitwise select: the same form in every compiler).
-    VELN_VECTOR_HELPER f8 max8 (f8 a, f8 b) noexcept
+    int repaired = i;
+
+    for (int l = 0; l < 8; ++l)
+        repaired += keptLanes[l];
+
+    float pk = largestLane (vPeak);
+
+    for (; i < count; ++i)
     {
-        const i8 bigger = b > a;
-        return (f8) (((i8) b & bigger) | ((i8) a & ~bigger));
+        const float v = in[i];
+        const bool repair = ! (std::abs (v) <= SuppressionEngine::maxInputMagnitude);
+        ring[i] = repair ? 0.0f : v;
+        repaired += repair ? 1 : 0;
+        pk = std::max (pk, std::abs (ring[i]));
     }
 
-    VELN_VECTOR_HELPER float largestLane (f8 v) noexcept
+    peak = pk;
+    return repaired;
+}
+
+// Copies a run of the output ring to the block and raises peak to its largest magnitude.
+VELN_VECTOR_KERNEL
+void giveOutput (const float* __restrict out, float* __restrict io, int count, float& peak) noexcept
+{
+    f8 vPeak = splat8 (peak);
+    int i = 0;
+
+    for (; i + 8 <= count; i += 8)
     {
-        float m = v[0];
-
-        for (int l = 1; l < 8; ++l)
-            m = std::max (m, v[l]);
-
-        return m;
+        const f8 y = vk::load8 (out + i);
+        vk::store8 (io + i, y);
+        vPeak = max8 (vPeak, magnitude8 (y));
     }
 
-    // Copies a run of input into the ring with every non-finite or absurdly large sample (a
-    // damaged file, a driver glitch) replaced by silence, since one of them would otherwise
-    // poison the estimates for good; raises peak to the largest magnitude kept. Returns how
-    // many samples were replaced.
-    VELN_VECTOR_KERNEL
-    int takeInput (const float* __restrict in, float* __restrict ring, int count, float& peak) noexcept
+    float pk = largestLane (vPeak);
+
+    for (; i < count; ++i)
     {
-        const f8 limit = splat8 (SuppressionEngine::maxInputMagnitude);
-        f8 vPeak = splat8 (peak);
-        i8 keptLanes = {};   // minus the kept samples per lane
-        int i = 0;
-
-        for (; i + 8 <= count; i += 8)
-        {
-            const f8 v = vk::load8 (in + i);
-            const f8 magnitude = magnitude8 (v);
-            const i8 keep = magnitude <= limit;   // false for NaN
-            vk::store8 (ring + i, (f8) ((i8) v & keep));
-            vPeak = max8 (vPeak, (f8) ((i8) magnitude & keep));
-            keptLanes += keep;
-        }
-
-        int repaired = i;
-
-        for (int l = 0; l < 8; ++l)
-            repaired += keptLanes[l];
-
-        float pk = largestLane (vPeak);
-
-        for (; i < count; ++i)
-        {
-            const float v = in[i];
-            const bool repair = ! (std::abs (v) <= SuppressionEngine::maxInputMagnitude);
-            ring[i] = repair ? 0.0f : v;
-            repaired += repair ? 1 : 0;
-            pk = std::max (pk, std::abs (ring[i]));
-        }
-
-        peak = pk;
-        return repaired;
+        io[i] = out[i];
+        pk = std::max (pk, std::abs (out[i]));
     }
 
-    // Copies a run of the output ring to the block and raises peak to its largest magnitude.
-    VELN_VECTOR_KERNEL
-    void giveOutput (const float* __restrict out, float* __restrict io, int count, float& peak) noexcept
+    peak = pk;
+}
+
+// Sum of the squares, in eight interleaved partial sums.
+VELN_VECTOR_KERNEL
+float sumOfSquares (const float* __restrict x, int count) noexcept
+{
+    f8 lanes = {};
+    int i = 0;
+
+    for (; i + 8 <= count; i += 8)
     {
-        f8 vPeak = splat8 (peak);
-        int i = 0;
-
-        for (; i + 8 <= count; i += 8)
-        {
-            const f8 y = vk::load8 (out + i);
-            vk::store8 (io + i, y);
-            vPeak = max8 (vPeak, magnitude8 (y));
-        }
-
-        float pk = largestLane (vPeak);
-
-        for (; i < count; ++i)
-        {
-            io[i] = out[i];
-            pk = std::max (pk, std::abs (out[i]));
-        }
-
-        peak = pk;
+        const f8 v = vk::load8 (x + i);
+        lanes += v * v;
     }
 
-    // Sum of the squares, in eight interleaved partial sums.
-    VELN_VECTOR_KERNEL
-    float sumOfSquares (const float* __restrict x, int count) noexcept
-    {
-        f8 lanes = {};
-        int i = 0;
+    float sum = vk::total8 (lanes);
 
-        for (; i + 8 <= count; i += 8)
-        {
-            const f8 v = vk::load8 (x + i);
-            lanes += v * v;
-        }
+    for (; i < count; ++i)
+        sum += x[i] * x[i];
 
-        float sum = vk::total8 (lanes);
-
-        for (; i < count; ++i)
-            sum += x[i] * x[i];
-
-        return sum;
-    }
+    return sum;
+}
 }
 
 // The work of a completed hop that is done on the hop as a whole: the hum cut (in place in the
@@ -346,7 +346,7 @@ namespace
 // hop has played, before the frame adds its tail there.
 void SuppressionEngine::finishHop (int ch, bool filter) noexcept
 {
-    const int start = ringPos == 0 ? n - hopSize : ringPos - hopSize;   // the hop never wraps the ring
+    const int start = ringPos == 0 ? n - hopSize : ringPos - hopSize; // the hop never wraps the ring
 
     for (int c = 0; c < ch; ++c)
         if (filter)
@@ -355,7 +355,8 @@ void SuppressionEngine::finishHop (int ch, bool filter) noexcept
     // Channel-mean energy; for two channels the mean of the two sums.
     hopEnergy = ch == 1 ? sumOfSquares (inputRing[0].data() + start, hopSize)
                         : (sumOfSquares (inputRing[0].data() + start, hopSize)
-                           + sumOfSquares (inputRing[ch - 1].data() + start, hopSize)) / 2.0f;
+                           + sumOfSquares (inputRing[ch - 1].data() + start, hopSize))
+                              / 2.0f;
 
     // A chunk is staged only when the FIFO has room for it when it starts: with no editor
     // reading, the FIFO stays full and the copies would all be thrown away.
@@ -394,7 +395,7 @@ void SuppressionEngine::process (juce::AudioBuffer<float>& buffer, int numChanne
     const int ch = std::min ({ numChannels, preparedChannels, buffer.getNumChannels() });
     const int numSamples = buffer.getNumSamples();
 
-    if (fft == nullptr)   // not prepared yet
+    if (fft == nullptr) // not prepared yet
         return;
 
     handleRequests();

@@ -44,11 +44,11 @@ public:
     std::atomic<long long> repairedSamples { 0 };
 
     // Latency in samples (safe to read from any thread).
-    int frameSize() const noexcept                  { return currentFrameSize.load(); }
+    int frameSize() const noexcept { return currentFrameSize.load(); }
     // The latency the mode will have at the prepared rate (message thread, or the audio thread).
     int frameSizeFor (QualityMode mode) const noexcept { return mode == QualityMode::Studio ? maxFrameSize : maxFrameSize / 2; }
-    QualityMode qualityMode() const noexcept        { return currentMode.load(); }
-    double sampleRate() const noexcept              { return currentSampleRate.load(); }
+    QualityMode qualityMode() const noexcept { return currentMode.load(); }
+    double sampleRate() const noexcept { return currentSampleRate.load(); }
 
     //==============================================================================
     // Message-thread readers of the display feeds (one reader at a time).
@@ -63,17 +63,17 @@ public:
 
     //==============================================================================
     // Learning. A request is taken by the audio thread at its next block.
-    void requestLearn() noexcept                  { learnRequested = true; }
-    bool learnRequestPending() const noexcept     { return learnRequested.load(); }
+    void requestLearn() noexcept { learnRequested = true; }
+    bool learnRequestPending() const noexcept { return learnRequested.load(); }
     // Withdraws a request the audio thread has not taken yet; true when there was one.
-    bool withdrawLearnRequest() noexcept          { return learnRequested.exchange (false); }
-    bool isLearning() const noexcept              { return learning.load(); }
+    bool withdrawLearnRequest() noexcept { return learnRequested.exchange (false); }
+    bool isLearning() const noexcept { return learning.load(); }
     // Set when a learn ended without a print because its input was silent (digital silence, a
     // muted input, or below learnFloorDbfs); the previous print, if any, stays. Cleared when a
     // learn starts. Written before learning clears, so a reader that sees learning end sees it.
-    bool learnWasRefused() const noexcept         { return learnRefused.load(); }
+    bool learnWasRefused() const noexcept { return learnRefused.load(); }
     // Whether the engine holds a print (learned, or loaded and taken).
-    bool hasPrint() const noexcept                { return printAvailable.load(); }
+    bool hasPrint() const noexcept { return printAvailable.load(); }
     std::atomic<float> learnProgress { 0.0f };
     static constexpr float learnFloorDbfs = -120.0f;
 
@@ -90,14 +90,14 @@ public:
     // Unpublishes the print at once and asks the audio thread to drop its own (a request to load
     // is withdrawn).
     void clearPrint();
-    bool loadPrintPending() const noexcept        { return loadPrintRequested.load(); }
-    bool clearPrintPending() const noexcept       { return clearPrintRequested.load(); }
+    bool loadPrintPending() const noexcept { return loadPrintRequested.load(); }
+    bool clearPrintPending() const noexcept { return clearPrintRequested.load(); }
 
     //==============================================================================
     // Meters, written by the audio thread at every block.
     std::atomic<float> inputPeak { 0.0f }, outputPeak { 0.0f };
     std::atomic<float> noiseRemovedDb { 0.0f }, noiseGainDb { 0.0f };
-    std::atomic<std::uint32_t> blocksProcessed { 0 };   // counts every processed block; tells a running device from a stopped one
+    std::atomic<std::uint32_t> blocksProcessed { 0 }; // counts every processed block; tells a running device from a stopped one
 
     static constexpr int displayCapacity = 32768;
     static constexpr int displayChunk = 256;
@@ -114,14 +114,14 @@ private:
     std::atomic<bool> printAvailable { false };
     std::atomic<bool> learnRefused { false };
     mutable juce::SpinLock printLock;
-    std::vector<float> publishedPrint;   // guarded by printLock: empty or exactly noiseprint::numPoints values
-    std::vector<float> spareStorage;     // swapped in when publishedPrint has lost its capacity
+    std::vector<float> publishedPrint; // guarded by printLock: empty or exactly noiseprint::numPoints values
+    std::vector<float> spareStorage;   // swapped in when publishedPrint has lost its capacity
 
     juce::AbstractFifo displayFifo { displayCapacity };
     std::vector<float> displayInput, displayOutput;
 
-    std::atomic<int> spectrumLock { 0 };   // try-lock only: 0 -> 1 by compare-and-swap, 0 to release
-    std::vector<float> noiseSpectrum;      // guarded by spectrumLock, maxSpectrumBins values
+    std::atomic<int> spectrumLock { 0 }; // try-lock only: 0 -> 1 by compare-and-swap, 0 to release
+    std::vector<float> noiseSpectrum;    // guarded by spectrumLock, maxSpectrumBins values
     int noiseSpectrumBins = 0;
     float noiseSpectrumBinHz = 0.0f;
     bool noiseSpectrumReady = false;
@@ -160,12 +160,12 @@ private:
     // Signal buffers, always for two channels and sized for the longest frame.
     static constexpr int maxChannels = 2;
     CacheAlignedFloats inputRing[maxChannels], outputRing[maxChannels];
-    AlignedFloats frame[maxChannels];      // windowed frame, then the resynthesised one (n floats)
-    AlignedFloats spectrum[maxChannels];   // bins 0..n/2 as interleaved re, im (n + 2 floats)
+    AlignedFloats frame[maxChannels];    // windowed frame, then the resynthesised one (n floats)
+    AlignedFloats spectrum[maxChannels]; // bins 0..n/2 as interleaved re, im (n + 2 floats)
     CacheAlignedFloats window;
-    CacheAlignedFloats synthesisWindow;    // window * 0.5 / n: overlap gain and the FFT's scale
+    CacheAlignedFloats synthesisWindow; // window * 0.5 / n: overlap gain and the FFT's scale
     int ringPos = 0, hopCounter = 0;
-    int silentFrames = 0;   // consecutive digitally silent frames, up to the tracker's window
+    int silentFrames = 0; // consecutive digitally silent frames, up to the tracker's window
     float hopEnergy = 0.0f;
 
     // Per-bin state
@@ -177,14 +177,14 @@ private:
     // Learning and the print
     CacheAlignedFloats noisePrint, learnSum;
     int learnCount = 0;
-    int learnSoundFrames = 0;   // learned frames at or above learnFloorPower
-    static constexpr float learnFloorPower = 1.0e-12f;   // mean square of learnFloorDbfs
+    int learnSoundFrames = 0;                          // learned frames at or above learnFloorPower
+    static constexpr float learnFloorPower = 1.0e-12f; // mean square of learnFloorDbfs
     bool printValid = false;
-    noiseprint::Points printPoints {};    // audio-thread copy of the grid-independent print
+    noiseprint::Points printPoints {}; // audio-thread copy of the grid-independent print
 
     // Feeds, audio-thread side
     float stageInput[displayChunk] {}, stageOutput[displayChunk] {};
     int stageCount = 0;
-    bool stageWanted = true;   // whether the chunk being staged will be pushed
-    unsigned int frameCounter = 0;   // only its parity matters; wraps harmlessly
+    bool stageWanted = true;       // whether the chunk being staged will be pushed
+    unsigned int frameCounter = 0; // only its parity matters; wraps harmlessly
 };

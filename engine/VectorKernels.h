@@ -26,30 +26,30 @@
 
 namespace vk
 {
-    // Eight floats, for loops written lane-wise: two halves in the baseline build, one register
-    // with AVX2; the same operations, so the same bits, either way. For sums, one of these as
-    // the accumulator keeps eight partial sums, so the additions do not wait on one another.
-    typedef float f8 __attribute__ ((vector_size (32)));
+// Eight floats, for loops written lane-wise: two halves in the baseline build, one register
+// with AVX2; the same operations, so the same bits, either way. For sums, one of these as
+// the accumulator keeps eight partial sums, so the additions do not wait on one another.
+typedef float f8 __attribute__ ((vector_size (32)));
 
-    VELN_VECTOR_HELPER f8 load8 (const float* p) noexcept
-    {
-        f8 v;
-        __builtin_memcpy (&v, p, sizeof v);
-        return v;
-    }
+VELN_VECTOR_HELPER f8 load8 (const float* p) noexcept
+{
+    f8 v;
+    __builtin_memcpy (&v, p, sizeof v);
+    return v;
+}
 
-    VELN_VECTOR_HELPER void store8 (float* p, f8 v) noexcept { __builtin_memcpy (p, &v, sizeof v); }
-    VELN_VECTOR_HELPER f8 splat8 (float x) noexcept { return f8 { x, x, x, x, x, x, x, x }; }
+VELN_VECTOR_HELPER void store8 (float* p, f8 v) noexcept { __builtin_memcpy (p, &v, sizeof v); }
+VELN_VECTOR_HELPER f8 splat8 (float x) noexcept { return f8 { x, x, x, x, x, x, x, x }; }
 
-    // The eight partial sums added up (lanes l and l + 4 first: the order the sums have always
-    // been added in, when they were kept in two four-lane halves).
-    VELN_VECTOR_HELPER float total8 (f8 v) noexcept
-    {
-        return ((v[0] + v[4]) + (v[1] + v[5])) + ((v[2] + v[6]) + (v[3] + v[7]));
-    }
+// The eight partial sums added up (lanes l and l + 4 first: the order the sums have always
+// been added in, when they were kept in two four-lane halves).
+VELN_VECTOR_HELPER float total8 (f8 v) noexcept
+{
+    return ((v[0] + v[4]) + (v[1] + v[5])) + ((v[2] + v[6]) + (v[3] + v[7]));
+}
 
-    // std::max (x, c) and std::min (x, c) by value (std::max's reference result keeps a loop
-    // from vectorising); the same result for NaN and signed zeros.
-    inline float maxOf (float x, float c) noexcept { return x < c ? c : x; }
-    inline float minOf (float x, float c) noexcept { return c < x ? c : x; }
+// std::max (x, c) and std::min (x, c) by value (std::max's reference result keeps a loop
+// from vectorising); the same result for NaN and signed zeros.
+inline float maxOf (float x, float c) noexcept { return x < c ? c : x; }
+inline float minOf (float x, float c) noexcept { return c < x ? c : x; }
 }

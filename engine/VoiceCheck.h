@@ -16,8 +16,8 @@ namespace voicecheck
 {
 struct Result
 {
-    float levelSpreadDb = 0.0f;   // the frames' level, 90th minus 10th percentile, 100 Hz..8 kHz
-    float riseShare = 0.0f;       // share of (frame, band) cells 10 dB above the band's 20th percentile
+    float levelSpreadDb = 0.0f; // the frames' level, 90th minus 10th percentile, 100 Hz..8 kHz
+    float riseShare = 0.0f;     // share of (frame, band) cells 10 dB above the band's 20th percentile
     bool voiceHeard = false;
 };
 

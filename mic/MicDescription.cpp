@@ -37,9 +37,12 @@ const char* unitUri (paramtable::Unit unit)
 {
     switch (unit)
     {
-        case paramtable::Unit::decibels: return "units:db";
-        case paramtable::Unit::percent:  return "units:pc";
-        case paramtable::Unit::none:     break;
+        case paramtable::Unit::decibels:
+            return "units:db";
+        case paramtable::Unit::percent:
+            return "units:pc";
+        case paramtable::Unit::none:
+            break;
     }
 
     return nullptr;
@@ -165,8 +168,9 @@ std::string pipewireDropIn()
            "                    {\n"
            "                        type   = lv2\n"
            "                        name   = veln\n"
-           "                        plugin = \"" << v.uri << "\"\n"
-           "                        control = {\n";
+           "                        plugin = \""
+        << v.uri << "\"\n"
+                    "                        control = {\n";
 
     for (const auto& d : paramtable::definitions)
     {
@@ -254,6 +258,8 @@ int main (int argc, char** argv)
     }
 
     return writeFile (folder + "/manifest.ttl", manifest.str())
-        && writeFile (folder + "/VOQ-VELN-Mic.ttl", description.str())
-        && writeFile (argv[2], pipewireDropIn()) ? 0 : 1;
+                   && writeFile (folder + "/VOQ-VELN-Mic.ttl", description.str())
+                   && writeFile (argv[2], pipewireDropIn())
+               ? 0
+               : 1;
 }

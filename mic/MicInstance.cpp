@@ -42,7 +42,8 @@ bool MicInstance::checkDue (uint32_t numSamples) noexcept
 
 MicInstance::FileStamp MicInstance::stampOf (const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
 
     if (path.empty() || ::stat (path.c_str(), &info) != 0)
         return {};
@@ -129,10 +130,13 @@ void MicInstance::writeStatus()
     noiseprint::Points points;
     const bool hasPrint = currentPrint (points);
     const std::string text = "latency=" + std::to_string (engine.frameSize())
-                           + "\nrate=" + std::to_string ((long) engine.sampleRate())
-                           + "\nprint=" + (! hasPrint ? std::string ("none") : printFromEstimate ? std::string ("the last noise estimate")
-                                                                                   : "\"" + presetName() + "\"")
-                           + "\nprintFrom=" + (! hasPrint ? "none" : printFromState.load() ? "state" : printFromEstimate ? "estimate" : "file") + "\n";
+                             + "\nrate=" + std::to_string ((long) engine.sampleRate())
+                             + "\nprint=" + (! hasPrint ? std::string ("none") : printFromEstimate ? std::string ("the last noise estimate")
+                                                                                                   : "\"" + presetName() + "\"")
+                             + "\nprintFrom=" + (! hasPrint ? "none" : printFromState.load() ? "state"
+                                                                   : printFromEstimate       ? "estimate"
+                                                                                             : "file")
+                             + "\n";
 
     if (text == lastStatus)
         return;

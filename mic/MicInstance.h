@@ -49,7 +49,7 @@ public:
     void checkHandoff();
 
     static constexpr double checkInterval = 0.25;
-    static constexpr int checksPerEstimate = 20;   // the estimate is kept every five seconds
+    static constexpr int checksPerEstimate = 20; // the estimate is kept every five seconds
 
     SuppressionEngine engine;
 
@@ -83,12 +83,12 @@ private:
     const micports::Variant& variant;
     const std::string printPath, statusPath, noisePath;
     Logger log;
-    mutable std::mutex nameLock;   // name is read by the state save and written by the worker
+    mutable std::mutex nameLock; // name is read by the state save and written by the worker
     std::string name, stateName, lastReport, lastStatus;
     std::atomic<bool> printFromState { false };
-    bool printFromEstimate = false;   // the print in use is the kept noise estimate (worker's)
+    bool printFromEstimate = false; // the print in use is the kept noise estimate (worker's)
     int checksSinceEstimate = 0;
-    std::vector<float> spectrum;      // the worker's copy of the engine's noise spectrum
+    std::vector<float> spectrum; // the worker's copy of the engine's noise spectrum
     FileStamp handoffStamp;
     std::atomic<bool> checkPending { false };
     uint32_t samplesSinceCheck = 0, checkSamples = 12000;

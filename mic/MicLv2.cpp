@@ -31,7 +31,7 @@ struct Plugin
 {
     std::unique_ptr<MicInstance> instance;
     Urids urids;
-    const LV2_Worker_Schedule* schedule = nullptr;   // the host's worker, when it offers one
+    const LV2_Worker_Schedule* schedule = nullptr; // the host's worker, when it offers one
 };
 
 // Where a microphone started by the voq-veln-mic tool finds its print, reports its status and
@@ -92,11 +92,11 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char*, c
         if (const auto* mapFeature = findFeature (features, LV2_URID__map); mapFeature != nullptr && mapFeature->data != nullptr)
         {
             auto* map = static_cast<LV2_URID_Map*> (mapFeature->data);
-            plugin->urids.printKey  = map->map (map->handle, micports::printKey);
-            plugin->urids.nameKey   = map->map (map->handle, micports::nameKey);
-            plugin->urids.vector    = map->map (map->handle, LV2_ATOM__Vector);
+            plugin->urids.printKey = map->map (map->handle, micports::printKey);
+            plugin->urids.nameKey = map->map (map->handle, micports::nameKey);
+            plugin->urids.vector = map->map (map->handle, LV2_ATOM__Vector);
             plugin->urids.floatType = map->map (map->handle, LV2_ATOM__Float);
-            plugin->urids.string    = map->map (map->handle, LV2_ATOM__String);
+            plugin->urids.string = map->map (map->handle, LV2_ATOM__String);
         }
 
         if (const auto* worker = findFeature (features, LV2_WORKER__schedule); worker != nullptr && worker->data != nullptr)

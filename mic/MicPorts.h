@@ -43,8 +43,8 @@ inline constexpr Variant variants[] = {
 inline constexpr int numVariants = 2;
 
 constexpr uint32_t numPorts (const Variant& v) { return firstAudio + 2u * (uint32_t) v.channels; }
-constexpr uint32_t input (int channel)                       { return firstAudio + (uint32_t) channel; }
-constexpr uint32_t output (const Variant& v, int channel)    { return firstAudio + (uint32_t) (v.channels + channel); }
+constexpr uint32_t input (int channel) { return firstAudio + (uint32_t) channel; }
+constexpr uint32_t output (const Variant& v, int channel) { return firstAudio + (uint32_t) (v.channels + channel); }
 
 // State keys, shared by both variants so a state moves between them.
 inline constexpr const char* printKey = VELN_MIC_URI "#noisePrint";

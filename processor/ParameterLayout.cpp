@@ -17,12 +17,12 @@ juce::String formatDb (float valueDb)
     return text + " dB";
 }
 
-juce::String reductionText (float value)  { return formatDb (-value); }
-juce::String thresholdText (float value)  { return value <= gateOffThresholdDb ? juce::String ("OFF") : formatDb (value); }
-juce::String percentText (float value)    { return juce::String (juce::roundToInt (value)) + " %"; }
-juce::String breathText (float value)     { return "KEEP " + percentText (value); }
+juce::String reductionText (float value) { return formatDb (-value); }
+juce::String thresholdText (float value) { return value <= gateOffThresholdDb ? juce::String ("OFF") : formatDb (value); }
+juce::String percentText (float value) { return juce::String (juce::roundToInt (value)) + " %"; }
+juce::String breathText (float value) { return "KEEP " + percentText (value); }
 
-juce::String plainText (float value)      { return juce::String (value, 1); }
+juce::String plainText (float value) { return juce::String (value, 1); }
 
 ParameterTextFunction parameterTextFunction (const paramtable::Definition& d)
 {
@@ -43,9 +43,12 @@ ParameterTextFunction parameterTextFunction (const paramtable::Definition& d)
 
     switch (d.unit)
     {
-        case paramtable::Unit::decibels: return formatDb;
-        case paramtable::Unit::percent:  return percentText;
-        case paramtable::Unit::none:     break;
+        case paramtable::Unit::decibels:
+            return formatDb;
+        case paramtable::Unit::percent:
+            return percentText;
+        case paramtable::Unit::none:
+            break;
     }
 
     return plainText;

@@ -15,15 +15,15 @@ std::vector<FactoryPreset> makeFactoryPresets()
     };
 
     static constexpr Row rows[] = {
-        { "Default",           18.0f, -52.0f, 60.0f, 35.0f, 80.0f, 1.0f, 0.0f },
+        { "Default", 18.0f, -52.0f, 60.0f, 35.0f, 80.0f, 1.0f, 0.0f },
         { "Home Studio Clean", 15.0f, -55.0f, 50.0f, 40.0f, 85.0f, 1.0f, 0.0f },
-        { "Noisy Room",        26.0f, -48.0f, 75.0f, 45.0f, 70.0f, 1.0f, 0.0f },
-        { "Fan / AC Hiss",     22.0f, -60.0f, 70.0f, 50.0f, 80.0f, 1.0f, 0.0f },
-        { "Podcast Voice",     20.0f, -50.0f, 60.0f, 30.0f, 50.0f, 1.0f, 0.0f },
-        { "Rap Tight",         24.0f, -45.0f, 65.0f, 25.0f, 40.0f, 1.0f, 0.0f },
-        { "Gentle Touch",       9.0f, -80.0f, 40.0f, 50.0f, 90.0f, 1.0f, 0.0f },
-        { "Live Stage",        14.0f, -42.0f, 55.0f, 30.0f, 60.0f, 1.0f, 0.0f },
-        { "Studio Polish",     16.0f, -56.0f, 55.0f, 45.0f, 85.0f, 1.0f, 1.0f },
+        { "Noisy Room", 26.0f, -48.0f, 75.0f, 45.0f, 70.0f, 1.0f, 0.0f },
+        { "Fan / AC Hiss", 22.0f, -60.0f, 70.0f, 50.0f, 80.0f, 1.0f, 0.0f },
+        { "Podcast Voice", 20.0f, -50.0f, 60.0f, 30.0f, 50.0f, 1.0f, 0.0f },
+        { "Rap Tight", 24.0f, -45.0f, 65.0f, 25.0f, 40.0f, 1.0f, 0.0f },
+        { "Gentle Touch", 9.0f, -80.0f, 40.0f, 50.0f, 90.0f, 1.0f, 0.0f },
+        { "Live Stage", 14.0f, -42.0f, 55.0f, 30.0f, 60.0f, 1.0f, 0.0f },
+        { "Studio Polish", 16.0f, -56.0f, 55.0f, 45.0f, 85.0f, 1.0f, 1.0f },
     };
 
     std::vector<FactoryPreset> presets;
@@ -31,13 +31,13 @@ std::vector<FactoryPreset> makeFactoryPresets()
 
     for (const auto& row : rows)
         presets.push_back ({ row.name,
-                             { { ParamIds::reduction,   row.reduction },
-                               { ParamIds::threshold,   row.threshold },
+                             { { ParamIds::reduction, row.reduction },
+                               { ParamIds::threshold, row.threshold },
                                { ParamIds::sensitivity, row.sensitivity },
-                               { ParamIds::smooth,      row.smooth },
-                               { ParamIds::breath,      row.breath },
+                               { ParamIds::smooth, row.smooth },
+                               { ParamIds::breath, row.breath },
                                { ParamIds::keepBreaths, row.keepBreaths },
-                               { ParamIds::quality,     row.quality } } });
+                               { ParamIds::quality, row.quality } } });
 
     return presets;
 }

@@ -22,7 +22,7 @@ public:
     struct Snapshot
     {
         juce::String name;
-        std::vector<std::pair<juce::RangedAudioParameter*, float>> values;   // normalised
+        std::vector<std::pair<juce::RangedAudioParameter*, float>> values; // normalised
     };
 
 private:

@@ -18,8 +18,8 @@ inline constexpr const char* savedStateTag = "VOQVELN";
     used keeps what was there before. */
 struct StateWarnings
 {
-    juce::String print;           // why the noise print was not taken, phrased to follow "the noise print"
-    juce::StringArray values;     // one sentence per parameter value that is not a number
+    juce::String print;       // why the noise print was not taken, phrased to follow "the noise print"
+    juce::StringArray values; // one sentence per parameter value that is not a number
 
     bool isEmpty() const { return print.isEmpty() && values.isEmpty(); }
 

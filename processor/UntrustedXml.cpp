@@ -20,9 +20,12 @@ bool isForbiddenControl (unsigned int c) noexcept { return c >= 1 && c < 0x20 &&
 
 int digitValue (char c, bool hex) noexcept
 {
-    if (c >= '0' && c <= '9')                 return c - '0';
-    if (hex && c >= 'a' && c <= 'f')          return c - 'a' + 10;
-    if (hex && c >= 'A' && c <= 'F')          return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (hex && c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (hex && c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -296,7 +299,7 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* data, size_t nu
     std::string rewritten;
     const auto* text = static_cast<const char*> (data);
     const bool controls = ::memmem (text, numBytes, "&#", 2) != nullptr
-                       && rewriteControlReferences (text, numBytes, rewritten);
+                          && rewriteControlReferences (text, numBytes, rewritten);
 
     if (controls)
     {
@@ -330,8 +333,8 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const void* data, size_t nu
     if (status != XML_STATUS_OK || builder.root == nullptr)
     {
         error = "is not well-formed XML (line " + juce::String ((juce::int64) XML_GetCurrentLineNumber (parser.get()))
-              + ", column " + juce::String ((juce::int64) XML_GetCurrentColumnNumber (parser.get()) + 1) + ": "
-              + juce::String::fromUTF8 (XML_ErrorString (XML_GetErrorCode (parser.get()))) + ")";
+                + ", column " + juce::String ((juce::int64) XML_GetCurrentColumnNumber (parser.get()) + 1) + ": "
+                + juce::String::fromUTF8 (XML_ErrorString (XML_GetErrorCode (parser.get()))) + ")";
         return nullptr;
     }
 
@@ -348,8 +351,10 @@ bool isStrictUtf8 (const unsigned char* text, size_t numBytes)
     for (size_t i = 0; i < numBytes;)
     {
         const auto lead = text[i];
-        const int extra = lead < 0x80 ? 0 : (lead >= 0xc2 && lead <= 0xdf) ? 1 : (lead >= 0xe0 && lead <= 0xef) ? 2
-                        : (lead >= 0xf0 && lead <= 0xf4) ? 3 : -1;
+        const int extra = lead < 0x80 ? 0 : (lead >= 0xc2 && lead <= 0xdf) ? 1
+                                        : (lead >= 0xe0 && lead <= 0xef)   ? 2
+                                        : (lead >= 0xf0 && lead <= 0xf4)   ? 3
+                                                                           : -1;
 
         if (extra < 0 || i + (size_t) extra >= numBytes)
             return false;
@@ -380,7 +385,7 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::MemoryBlock
 {
     if (bytes.getSize() > (size_t) std::numeric_limits<int>::max())
     {
-        error = "is larger than " + juce::File::descriptionOfSizeInBytes ((juce::int64) UntrustedXmlLimits{}.maxBytes);
+        error = "is larger than " + juce::File::descriptionOfSizeInBytes ((juce::int64) UntrustedXmlLimits {}.maxBytes);
         return nullptr;
     }
 

@@ -16,11 +16,11 @@
     device setup a few levels deeper. */
 struct UntrustedXmlLimits
 {
-    size_t maxBytes = 4u << 20;          // the whole text
-    int maxDepth = 64;                   // element levels, the root being level 1
-    int maxAttributes = 64;              // on one element
-    size_t maxTextBytes = 1u << 20;      // one attribute value or one run of text
-    int maxNodes = 10000;                // elements and text runs together
+    size_t maxBytes = 4u << 20;     // the whole text
+    int maxDepth = 64;              // element levels, the root being level 1
+    int maxAttributes = 64;         // on one element
+    size_t maxTextBytes = 1u << 20; // one attribute value or one run of text
+    int maxNodes = 10000;           // elements and text runs together
 
     /** False refuses processing instructions inside the root element: for text that the
         framework's own parser reads after this check (the settings file), which never returns

@@ -127,8 +127,8 @@ void VelnProcessor::processChunk (juce::AudioBuffer<float>& chunk, int numChanne
 }
 
 double VelnProcessor::getTailLengthSeconds() const { return 0.0; }
-bool VelnProcessor::acceptsMidi() const            { return false; }
-bool VelnProcessor::producesMidi() const           { return false; }
+bool VelnProcessor::acceptsMidi() const { return false; }
+bool VelnProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* VelnProcessor::createEditor()
 {
@@ -205,7 +205,7 @@ bool VelnProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     const auto output = layouts.getMainOutputChannelSet();
 
     return input == output
-        && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
+           && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
 }
 
 void VelnProcessor::timerCallback()

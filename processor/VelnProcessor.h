@@ -15,14 +15,12 @@ struct StateWarnings;
 
 /** The plug-in's audio processor: the parameter tree, the preset manager and the engine, the bus
     rules, the per-block engine snapshot, latency reporting and the saved state. */
-class VelnProcessor : public juce::AudioProcessor,
-                      public juce::Timer,
-                      private juce::AudioProcessorValueTreeState::Listener
+class VelnProcessor : public juce::AudioProcessor, public juce::Timer, private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     /** Makes the processor's editor. The processor does not know its editor, which sits in a layer
         above it; the plug-in entry point (app/) hands the factory in. */
-    using EditorFactory = std::function<juce::AudioProcessorEditor* (VelnProcessor&)>;
+    using EditorFactory = std::function<juce::AudioProcessorEditor*(VelnProcessor&)>;
 
     /** Without an editor factory createEditor makes none (the renderer, the tests). */
     explicit VelnProcessor (EditorFactory makeEditor = {});

@@ -8,8 +8,8 @@ namespace veln::render
 {
 namespace
 {
-juce::uint16 be16 (const unsigned char* p)   { return juce::ByteOrder::bigEndianShort (p); }
-juce::uint32 be32 (const unsigned char* p)   { return juce::ByteOrder::bigEndianInt (p); }
+juce::uint16 be16 (const unsigned char* p) { return juce::ByteOrder::bigEndianShort (p); }
+juce::uint32 be32 (const unsigned char* p) { return juce::ByteOrder::bigEndianInt (p); }
 
 WalkResult readCommon (ChunkWalk& walk, const ChunkWalk::Chunk& chunk, bool aifc, PcmLayout& layout,
                        juce::uint32& commFrames, juce::String& fault)
@@ -48,7 +48,7 @@ WalkResult readCommon (ChunkWalk& walk, const ChunkWalk::Chunk& chunk, bool aifc
         else if (std::memcmp (type, "NONE", 4) != 0 && std::memcmp (type, "twos", 4) != 0)
         {
             fault = juce::String ("holds ") + (aifc ? "AIFF-C" : "AIFF") + " audio encoded as " + chunkName (type)
-                  + "; only uncompressed ('NONE', 'twos', 'sowt') and 'fl32' AIFF-C are read";
+                    + "; only uncompressed ('NONE', 'twos', 'sowt') and 'fl32' AIFF-C are read";
             return WalkResult::unsupported;
         }
     }
@@ -95,8 +95,8 @@ bool entriesFit (ChunkWalk& walk, const ChunkWalk::Chunk& chunk, bool markers, j
         if (! fits || at + header + textLength > end)
         {
             fault = "is damaged: its " + chunk.name() + " chunk counts " + juce::String (count)
-                  + (markers ? " markers" : " comments") + ", but its " + juce::String (chunk.size)
-                  + " bytes hold only " + juce::String (i);
+                    + (markers ? " markers" : " comments") + ", but its " + juce::String (chunk.size)
+                    + " bytes hold only " + juce::String (i);
             return false;
         }
 
@@ -156,7 +156,7 @@ WalkResult walkAiff (juce::InputStream& in, PcmLayout& layout, juce::String& fau
         if (! isChunkId (chunk.id))
         {
             if (both)
-                break;   // trailing bytes after what the audio needs
+                break; // trailing bytes after what the audio needs
 
             fault = walk.noChunkFault (position, previous);
             return WalkResult::damaged;
@@ -207,7 +207,7 @@ WalkResult walkAiff (juce::InputStream& in, PcmLayout& layout, juce::String& fau
         if (both)
         {
             if (chunk.end() > walk.size())
-                break;   // a last chunk cut short, after the audio
+                break; // a last chunk cut short, after the audio
 
             previous = chunk;
             position = chunk.next;
@@ -246,7 +246,7 @@ WalkResult walkAiff (juce::InputStream& in, PcmLayout& layout, juce::String& fau
             fault = "is damaged: its 'SSND' chunk runs to the end of the file and no 'COMM' chunk came before it";
         else if (left > 0 && left < 8)
             fault = "is damaged: its last " + juce::String (left) + (left == 1 ? " byte is" : " bytes are")
-                  + " no chunk, and it has no " + (haveCommon ? "'SSND'" : "'COMM'") + " chunk";
+                    + " no chunk, and it has no " + (haveCommon ? "'SSND'" : "'COMM'") + " chunk";
         else
             fault = haveCommon ? "is damaged: it has no 'SSND' chunk (no audio)"
                                : (haveSound ? "is damaged: it has no 'COMM' chunk (no sample format)"
@@ -267,7 +267,7 @@ WalkResult walkAiff (juce::InputStream& in, PcmLayout& layout, juce::String& fau
     if (soundOffset > 0 && dataBytes < frameBytes)
     {
         fault = "is damaged: its 'SSND' chunk puts the audio " + juce::String (soundOffset)
-              + " bytes in, leaving no whole frame after it (no audio)";
+                + " bytes in, leaving no whole frame after it (no audio)";
         return WalkResult::damaged;
     }
 
@@ -277,7 +277,7 @@ WalkResult walkAiff (juce::InputStream& in, PcmLayout& layout, juce::String& fau
         && ! walk.wholeChunkAt (soundEnd))
     {
         fault = "is damaged: its 'SSND' chunk declares " + juce::String (dataBytes) + " bytes of audio, but "
-              + juce::String (walk.size() - soundEnd) + " bytes that are not a chunk follow it (a recording whose header was never finished?)";
+                + juce::String (walk.size() - soundEnd) + " bytes that are not a chunk follow it (a recording whose header was never finished?)";
         return WalkResult::damaged;
     }
 
@@ -287,7 +287,7 @@ WalkResult walkAiff (juce::InputStream& in, PcmLayout& layout, juce::String& fau
 
     if ((juce::int64) commFrames != layout.declaredFrames)
         layout.note = "its 'COMM' chunk declares " + juce::String (commFrames) + " frames, its 'SSND' chunk "
-                    + juce::String (layout.declaredFrames) + "; the 'SSND' chunk's are read";
+                      + juce::String (layout.declaredFrames) + "; the 'SSND' chunk's are read";
 
     return WalkResult::ok;
 }

@@ -6,8 +6,8 @@ namespace veln::render
 {
 namespace
 {
-constexpr int headerBytes = 54;   // FORM, COMM (8 + 18), SSND header (8 + 8)
-constexpr juce::uint64 maxDataBytes = 0xffffffffull - headerBytes;   // sizes are 32-bit
+constexpr int headerBytes = 54;                                    // FORM, COMM (8 + 18), SSND header (8 + 8)
+constexpr juce::uint64 maxDataBytes = 0xffffffffull - headerBytes; // sizes are 32-bit
 }
 
 AiffWriter::AiffWriter (juce::OutputStream* stream, double rate, unsigned int channels, unsigned int bits)
@@ -23,7 +23,7 @@ AiffWriter::~AiffWriter()
 {
     if (! ok())
     {
-        output = nullptr;   // still the caller's, as for JUCE's writers that fail
+        output = nullptr; // still the caller's, as for JUCE's writers that fail
         return;
     }
 
@@ -39,18 +39,18 @@ bool AiffWriter::writeHeader()
 {
     const auto pad = dataBytes & 1;
     bool good = output->write ("FORM", 4)
-             && output->writeIntBigEndian ((int) (juce::uint32) (headerBytes - 8 + dataBytes + pad))
-             && output->write ("AIFF", 4)
-             && output->write ("COMM", 4) && output->writeIntBigEndian (18)
-             && output->writeShortBigEndian ((short) numChannels)
-             && output->writeIntBigEndian ((int) (juce::uint32) frames)
-             && output->writeShortBigEndian ((short) bitsPerSample);
+                && output->writeIntBigEndian ((int) (juce::uint32) (headerBytes - 8 + dataBytes + pad))
+                && output->write ("AIFF", 4)
+                && output->write ("COMM", 4) && output->writeIntBigEndian (18)
+                && output->writeShortBigEndian ((short) numChannels)
+                && output->writeIntBigEndian ((int) (juce::uint32) frames)
+                && output->writeShortBigEndian ((short) bitsPerSample);
 
     unsigned char rate[10];
     encodeExtended (sampleRate, rate);
     good = good && output->write (rate, 10)
-        && output->write ("SSND", 4) && output->writeIntBigEndian ((int) (juce::uint32) (8 + dataBytes))
-        && output->writeIntBigEndian (0) && output->writeIntBigEndian (0);   // offset, block size
+           && output->write ("SSND", 4) && output->writeIntBigEndian ((int) (juce::uint32) (8 + dataBytes))
+           && output->writeIntBigEndian (0) && output->writeIntBigEndian (0); // offset, block size
     return good;
 }
 
@@ -63,7 +63,7 @@ bool AiffWriter::write (const int** samples, int numSamples)
 
     if (dataBytes + bytes > maxDataBytes)
     {
-        failed = true;   // past what 32-bit chunk sizes can say
+        failed = true; // past what 32-bit chunk sizes can say
         return false;
     }
 
@@ -77,9 +77,15 @@ bool AiffWriter::write (const int** samples, int numSamples)
 
     switch (bitsPerSample)
     {
-        case 8:  WriteHelper<AudioData::Int8,  AudioData::Int32, AudioData::BigEndian>::write (block.get(), (int) numChannels, samples, numSamples); break;
-        case 16: WriteHelper<AudioData::Int16, AudioData::Int32, AudioData::BigEndian>::write (block.get(), (int) numChannels, samples, numSamples); break;
-        default: WriteHelper<AudioData::Int24, AudioData::Int32, AudioData::BigEndian>::write (block.get(), (int) numChannels, samples, numSamples); break;
+        case 8:
+            WriteHelper<AudioData::Int8, AudioData::Int32, AudioData::BigEndian>::write (block.get(), (int) numChannels, samples, numSamples);
+            break;
+        case 16:
+            WriteHelper<AudioData::Int16, AudioData::Int32, AudioData::BigEndian>::write (block.get(), (int) numChannels, samples, numSamples);
+            break;
+        default:
+            WriteHelper<AudioData::Int24, AudioData::Int32, AudioData::BigEndian>::write (block.get(), (int) numChannels, samples, numSamples);
+            break;
     }
 
     if (! output->write (block.get(), bytes))
@@ -101,7 +107,7 @@ void AiffWriter::encodeExtended (double value, unsigned char b[10])
         return;
 
     int exponent = 0;
-    const auto fraction = std::frexp (value, &exponent);   // value = fraction * 2^exponent, 0.5 <= fraction < 1
+    const auto fraction = std::frexp (value, &exponent); // value = fraction * 2^exponent, 0.5 <= fraction < 1
     const auto mantissa = (juce::uint64) std::ldexp (fraction, 64);
     const int biased = exponent - 1 + 16383;
     b[0] = (unsigned char) (biased >> 8);

@@ -18,10 +18,10 @@ public:
     AiffWriter (juce::OutputStream* stream, double sampleRate, unsigned int numChannels, unsigned int bitsPerSample);
     ~AiffWriter() override;
 
-    bool ok() const   { return headerStart >= 0; }
+    bool ok() const { return headerStart >= 0; }
     bool write (const int** samples, int numSamples) override;
 
-    static juce::Array<int> possibleBitDepths()   { return { 8, 16, 24 }; }
+    static juce::Array<int> possibleBitDepths() { return { 8, 16, 24 }; }
 
     /** A sample rate as the 80-bit IEEE extended number AIFF's COMM chunk holds. */
     static void encodeExtended (double value, unsigned char bytes[10]);

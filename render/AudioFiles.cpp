@@ -16,8 +16,8 @@ namespace veln::render
 {
 namespace
 {
-juce::String AiffAudioFormatName()   { return juce::AiffAudioFormat().getFormatName(); }
-juce::String FlacAudioFormatName()   { return juce::FlacAudioFormat().getFormatName(); }
+juce::String AiffAudioFormatName() { return juce::AiffAudioFormat().getFormatName(); }
+juce::String FlacAudioFormatName() { return juce::FlacAudioFormat().getFormatName(); }
 
 juce::String secondsAndFrames (juce::int64 frames, double rate)
 {
@@ -27,7 +27,8 @@ juce::String secondsAndFrames (juce::int64 frames, double rate)
 // What kind of thing a path names, without opening it: opening a FIFO with no writer blocks.
 juce::String notARegularFile (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {};
 
     if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISREG (info.st_mode))
         return {};
@@ -145,7 +146,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::openPcm (const juce::String
     if (layout.heldFrames < layout.declaredFrames)
     {
         const auto message = name + " is truncated: its header declares " + secondsAndFrames (layout.declaredFrames, layout.sampleRate)
-                           + " of audio, the file holds " + secondsAndFrames (layout.heldFrames, layout.sampleRate);
+                             + " of audio, the file holds " + secondsAndFrames (layout.heldFrames, layout.sampleRate);
 
         if (! allowTruncated)
         {
@@ -207,8 +208,8 @@ std::unique_ptr<juce::AudioFormatReader> AudioFiles::checkFlacReader (const juce
 
     if (check.isTruncated())
         message = name + " is truncated: its header declares "
-                + juce::String ((double) reader->lengthInSamples / reader->sampleRate, 2)
-                + " s of audio, the file ends before that";
+                  + juce::String ((double) reader->lengthInSamples / reader->sampleRate, 2)
+                  + " s of audio, the file ends before that";
     else
         message = check.fault (reader->sampleRate).isNotEmpty() ? name + " " + check.fault (reader->sampleRate) : juce::String();
 
@@ -237,7 +238,7 @@ bool AudioFiles::checkRate (const juce::String& name, double rate, juce::String&
         return true;
 
     error = name + " has an unsupported sample rate of " + juce::String (std::isfinite (rate) ? rate : 0.0)
-          + " Hz (8000 to 384000 Hz are supported)";
+            + " Hz (8000 to 384000 Hz are supported)";
     return false;
 }
 
@@ -245,17 +246,22 @@ juce::AudioFormat* AudioFiles::formatForOutput (const juce::File& file)
 {
     const auto extension = file.getFileExtension().toLowerCase();
 
-    if (extension == ".wav")                          return &wav;
-    if (extension == ".aif" || extension == ".aiff")  return &aiff;
-    if (extension == ".flac")                         return &flac;
+    if (extension == ".wav")
+        return &wav;
+    if (extension == ".aif" || extension == ".aiff")
+        return &aiff;
+    if (extension == ".flac")
+        return &flac;
     return nullptr;
 }
 
 juce::Array<int> AudioFiles::possibleBitDepths (juce::AudioFormat& format)
 {
-    if (format.getFormatName() == AiffAudioFormatName())   return AiffWriter::possibleBitDepths();
-    if (format.getFormatName() == FlacAudioFormatName())   return FlacWriter::possibleBitDepths();
-    return format.getPossibleBitDepths();   // WAV: 8, 16, 24 and 32 (float)
+    if (format.getFormatName() == AiffAudioFormatName())
+        return AiffWriter::possibleBitDepths();
+    if (format.getFormatName() == FlacAudioFormatName())
+        return FlacWriter::possibleBitDepths();
+    return format.getPossibleBitDepths(); // WAV: 8, 16, 24 and 32 (float)
 }
 
 int AudioFiles::outputBitDepth (juce::AudioFormat& format, OutputBits requested, int inputBits, bool inputIsFloat)
@@ -264,11 +270,16 @@ int AudioFiles::outputBitDepth (juce::AudioFormat& format, OutputBits requested,
 
     switch (requested)
     {
-        case OutputBits::int8:    return 8;
-        case OutputBits::int16:   return 16;
-        case OutputBits::int24:   return 24;
-        case OutputBits::float32: return 32;
-        case OutputBits::asInput: break;
+        case OutputBits::int8:
+            return 8;
+        case OutputBits::int16:
+            return 16;
+        case OutputBits::int24:
+            return 24;
+        case OutputBits::float32:
+            return 32;
+        case OutputBits::asInput:
+            break;
     }
 
     // 32-bit WAV is written as floating point, so a float input keeps its format there.

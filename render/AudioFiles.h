@@ -29,7 +29,7 @@ public:
     /** True once a reader opened by openForReading came to the end of its file before the end of
         the audio data its header declared (WAV and AIFF; the rest was read as silence). Shared
         by every reader this object opened. */
-    bool sawTruncatedData() const   { return truncated->load(); }
+    bool sawTruncatedData() const { return truncated->load(); }
 
     /** The output format for a file name, by its extension; nullptr when none matches. */
     juce::AudioFormat* formatForOutput (const juce::File& file);

@@ -55,8 +55,7 @@ BatchPlan planBatch (const RenderOptions& options)
         if (FolderId folder; folderIdOf (path, folder))
         {
             for (auto& file : walkFolder (path, options.recursive, leaveOut))
-                found.emplace (file.path, Entry { file.path, join (join (outDir, file.relativeFolder),
-                                                                   outputName (fileName (file.path), options.suffix)),
+                found.emplace (file.path, Entry { file.path, join (join (outDir, file.relativeFolder), outputName (fileName (file.path), options.suffix)),
                                                   file.problem });
         }
         else
@@ -70,7 +69,7 @@ BatchPlan planBatch (const RenderOptions& options)
 
     // What this batch writes, by the real paths: an output folder that is an input folder holds
     // the outputs of earlier runs, and they must not be cleaned again as inputs.
-    std::map<std::string, std::string> writtenBy;   // canonical output -> input
+    std::map<std::string, std::string> writtenBy; // canonical output -> input
 
     for (auto& [key, entry] : found)
         if (entry.problem.isEmpty())
@@ -93,7 +92,7 @@ BatchPlan planBatch (const RenderOptions& options)
         if (writer->second == key)
         {
             plan.error = "the output of " + paths::displayText (entry.input) + " would replace it (the output folder"
-                         " holds the inputs; give a --suffix)";
+                                                                               " holds the inputs; give a --suffix)";
             return plan;
         }
 
@@ -126,7 +125,7 @@ BatchPlan planBatch (const RenderOptions& options)
             if (auto clash = plan.outputs.find (key); clash != plan.outputs.end())
             {
                 plan.error = "two inputs would write the same output " + item.shownOutput + ": " + clash->second
-                           + " and " + item.shownInput;
+                             + " and " + item.shownInput;
                 return plan;
             }
 

@@ -13,20 +13,20 @@ namespace veln::render
 /** One file of a batch: where it comes from and where its output goes. */
 struct BatchItem
 {
-    juce::File input, output;               // empty when a name is not UTF-8 (see rawInput)
-    std::string rawInput, rawOutput;        // the paths as bytes
-    juce::String shownInput, shownOutput;   // for messages and the report, \xNN for bytes that are not UTF-8
+    juce::File input, output;             // empty when a name is not UTF-8 (see rawInput)
+    std::string rawInput, rawOutput;      // the paths as bytes
+    juce::String shownInput, shownOutput; // for messages and the report, \xNN for bytes that are not UTF-8
     bool namesAreUtf8 = true;
-    juce::String problem;                   // why it is not rendered (found without opening it); empty to render
+    juce::String problem; // why it is not rendered (found without opening it); empty to render
 };
 
 /** The work of a batch run, or why there is none. */
 struct BatchPlan
 {
-    std::vector<BatchItem> items;   // this shard's files, in the order of the sorted full list
-    int totalFiles = 0;             // before sharding
-    int earlierOutputs = 0;         // files left out because this batch writes them
-    juce::String error;             // paths that collide; empty when fine
+    std::vector<BatchItem> items; // this shard's files, in the order of the sorted full list
+    int totalFiles = 0;           // before sharding
+    int earlierOutputs = 0;       // files left out because this batch writes them
+    juce::String error;           // paths that collide; empty when fine
 
     // Of every shard: canonical input paths and canonical output paths, each with the input it
     // belongs to, for refusing a --report that would replace one.

@@ -13,8 +13,8 @@ public:
     struct Figures
     {
         int filesDone = 0, filesTotal = 0;
-        double audioSecondsDone = 0.0;   // of finished files
-        double fractionDone = 0.0;       // of the work, by input bytes, files in flight included
+        double audioSecondsDone = 0.0; // of finished files
+        double fractionDone = 0.0;     // of the work, by input bytes, files in flight included
         double elapsedSeconds = 0.0;
     };
 

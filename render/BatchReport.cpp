@@ -40,11 +40,16 @@ const char* statusName (BatchRecord::Status status)
 {
     switch (status)
     {
-        case BatchRecord::Status::done:        return "done";
-        case BatchRecord::Status::skipped:     return "skipped";
-        case BatchRecord::Status::failed:      return "failed";
-        case BatchRecord::Status::interrupted: return "interrupted";
-        case BatchRecord::Status::notStarted:  return "not started";
+        case BatchRecord::Status::done:
+            return "done";
+        case BatchRecord::Status::skipped:
+            return "skipped";
+        case BatchRecord::Status::failed:
+            return "failed";
+        case BatchRecord::Status::interrupted:
+            return "interrupted";
+        case BatchRecord::Status::notStarted:
+            return "not started";
     }
 
     return "failed";
@@ -74,7 +79,8 @@ juce::String formatReport (const std::vector<BatchRecord>& records, bool csv)
         juce::StringArray values { r.input, r.output, statusName (r.status), r.error };
         values.addArray (measuredFields (r));
         values.add (r.status == BatchRecord::Status::skipped || r.status == BatchRecord::Status::notStarted
-                        ? juce::String() : number (r.secondsTaken, 3));
+                        ? juce::String()
+                        : number (r.secondsTaken, 3));
         values.add (r.hasAudio ? r.sampleFormat : juce::String());
 
         juce::StringArray fields;

@@ -12,26 +12,26 @@ struct BatchRecord
     enum class Status
     {
         done,
-        skipped,       // the output was newer than the input
+        skipped, // the output was newer than the input
         failed,
-        interrupted,   // abandoned by Ctrl-C; no output written
-        notStarted     // not begun when Ctrl-C came; no output written
+        interrupted, // abandoned by Ctrl-C; no output written
+        notStarted   // not begun when Ctrl-C came; no output written
     };
 
     juce::String input, output;
     Status status = Status::failed;
     juce::String error;
 
-    bool hasAudio = false;             // the fields below were measured
+    bool hasAudio = false; // the fields below were measured
     double durationSeconds = 0.0;
     int channels = 0;
     double sampleRate = 0.0;
     double noiseRemovedDb = 0.0;
-    double peak = 0.0;                 // largest absolute output sample, 1 = full scale
-    juce::int64 clippedSamples = 0;    // beyond full scale: clipped in an integer output
+    double peak = 0.0;              // largest absolute output sample, 1 = full scale
+    juce::int64 clippedSamples = 0; // beyond full scale: clipped in an integer output
     juce::int64 repairedSamples = 0;
     double secondsTaken = 0.0;
-    juce::String sampleFormat;         // of the output: "16-bit", "24-bit", "32-bit float"; measured with the rest
+    juce::String sampleFormat; // of the output: "16-bit", "24-bit", "32-bit float"; measured with the rest
 };
 
 const char* statusName (BatchRecord::Status status);

@@ -37,14 +37,16 @@ void printLine (std::FILE* stream, const juce::String& text)
 // changed within the second its output was written must be redone.
 bool isUpToDate (const BatchItem& item)
 {
-    struct stat in {}, out {};
+    struct stat in
+    {
+    }, out {};
 
     if (::stat (item.rawInput.c_str(), &in) != 0 || ::stat (item.rawOutput.c_str(), &out) != 0
         || ! S_ISREG (out.st_mode))
         return false;
 
     return out.st_mtim.tv_sec > in.st_mtim.tv_sec
-        || (out.st_mtim.tv_sec == in.st_mtim.tv_sec && out.st_mtim.tv_nsec > in.st_mtim.tv_nsec);
+           || (out.st_mtim.tv_sec == in.st_mtim.tv_sec && out.st_mtim.tv_nsec > in.st_mtim.tv_nsec);
 }
 
 BatchRecord recordFor (const BatchItem& item, const RenderReport& report)
@@ -56,9 +58,15 @@ BatchRecord recordFor (const BatchItem& item, const RenderReport& report)
 
     switch (report.exitCode)
     {
-        case exitOk:          record.status = BatchRecord::Status::done; break;
-        case exitInterrupted: record.status = BatchRecord::Status::interrupted; break;
-        default:              record.status = BatchRecord::Status::failed; break;
+        case exitOk:
+            record.status = BatchRecord::Status::done;
+            break;
+        case exitInterrupted:
+            record.status = BatchRecord::Status::interrupted;
+            break;
+        default:
+            record.status = BatchRecord::Status::failed;
+            break;
     }
 
     if (report.exitCode != exitOk)
@@ -99,7 +107,7 @@ bool writeReport (const juce::File& file, const std::vector<BatchRecord>& record
 struct Descriptors
 {
     int input = -1, folder = -1;
-    juce::String inputPath, outputPath;   // the stand-in paths, for the messages
+    juce::String inputPath, outputPath; // the stand-in paths, for the messages
 
     ~Descriptors()
     {
@@ -122,7 +130,7 @@ struct Descriptors
 
         inputPath = "/proc/self/fd/" + juce::String (input);
         outputPath = "/proc/self/fd/" + juce::String (folder) + "/output"
-                   + juce::String (item.shownOutput.fromLastOccurrenceOf (".", true, false));
+                     + juce::String (item.shownOutput.fromLastOccurrenceOf (".", true, false));
         fileOptions.input = juce::File (inputPath);
         fileOptions.output = juce::File (outputPath);
         fileOptions.outputBytes = item.rawOutput;
@@ -132,8 +140,7 @@ struct Descriptors
     /** The messages say the files' own names rather than the stand-ins. */
     void nameFilesIn (const BatchItem& item, RenderReport& report) const
     {
-        const auto named = [&] (const juce::String& text)
-        {
+        const auto named = [&] (const juce::String& text) {
             return outputPath.isEmpty() ? text : text.replace (outputPath, item.shownOutput).replace (inputPath, item.shownInput);
         };
 
@@ -166,7 +173,7 @@ public:
             threads.emplace_back ([this] { work(); });
     }
 
-    bool finished() const   { return runningThreads.load() == 0 && started.load(); }
+    bool finished() const { return runningThreads.load() == 0 && started.load(); }
 
     void join()
     {
@@ -237,11 +244,11 @@ private:
     std::atomic<bool> started { false };
     const std::chrono::steady_clock::time_point startTime;
 
-    std::mutex mutex;   // guards everything below
+    std::mutex mutex; // guards everything below
     juce::StringArray messages;
     std::vector<std::optional<BatchRecord>> records;
     std::vector<double> inFlight;   // fraction done of each file being rendered
-    std::vector<juce::int64> sizes;  // of each input, at least 1
+    std::vector<juce::int64> sizes; // of each input, at least 1
     juce::int64 totalBytes = 0, bytesFinished = 0;
     int filesFinished = 0;
     double audioSecondsDone = 0.0;
@@ -294,11 +301,12 @@ private:
             }
 
             const auto began = std::chrono::steady_clock::now();
-            report = renderFile (fileOptions, [this, index] (double fraction)
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-                inFlight[index] = std::max (1.0e-9, fraction);
-            }, &cancel);
+            report = renderFile (
+                fileOptions, [this, index] (double fraction) {
+                    const std::lock_guard<std::mutex> lock (mutex);
+                    inFlight[index] = std::max (1.0e-9, fraction);
+                },
+                &cancel);
 
             if (report.secondsTaken <= 0.0)
                 report.secondsTaken = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
@@ -462,10 +470,20 @@ int runBatch (const RenderOptions& options, const std::atomic<bool>& cancel,
 
     for (auto& r : records)
     {
-        if (r.status == BatchRecord::Status::done)         { ++done; audioSeconds += r.durationSeconds; }
-        if (r.status == BatchRecord::Status::interrupted)  ++interrupted;
-        if (r.status == BatchRecord::Status::notStarted)   ++notStarted;
-        if (r.status == BatchRecord::Status::failed)       { ++failed; failures.add ("  " + r.input + ": " + r.error); }
+        if (r.status == BatchRecord::Status::done)
+        {
+            ++done;
+            audioSeconds += r.durationSeconds;
+        }
+        if (r.status == BatchRecord::Status::interrupted)
+            ++interrupted;
+        if (r.status == BatchRecord::Status::notStarted)
+            ++notStarted;
+        if (r.status == BatchRecord::Status::failed)
+        {
+            ++failed;
+            failures.add ("  " + r.input + ": " + r.error);
+        }
     }
 
     int status = exitOk;

@@ -20,22 +20,22 @@ public:
     {
         char id[4] {};
         juce::uint32 size = 0;
-        juce::int64 start = 0;   // of its header
-        juce::int64 body = 0;    // of its contents
-        juce::int64 next = 0;    // where the next chunk begins: after the contents and a pad byte if the size is odd
+        juce::int64 start = 0; // of its header
+        juce::int64 body = 0;  // of its contents
+        juce::int64 next = 0;  // where the next chunk begins: after the contents and a pad byte if the size is odd
 
-        juce::int64 end() const  { return body + (juce::int64) size; }
-        bool is (const char* name) const  { return std::memcmp (id, name, 4) == 0; }
-        juce::String name() const  { return chunkName (id); }
+        juce::int64 end() const { return body + (juce::int64) size; }
+        bool is (const char* name) const { return std::memcmp (id, name, 4) == 0; }
+        juce::String name() const { return chunkName (id); }
     };
 
-    juce::int64 size() const   { return fileSize; }
+    juce::int64 size() const { return fileSize; }
 
     /** Reads exactly count bytes at position; false when the file ends first. */
     bool readAt (juce::int64 position, void* dest, int count)
     {
         return position >= 0 && position + count <= fileSize && stream.setPosition (position)
-            && stream.read (dest, count) == count;
+               && stream.read (dest, count) == count;
     }
 
     /** The chunk header at position, or false when fewer than 8 bytes are left. */
@@ -75,8 +75,8 @@ public:
     juce::String noChunkFault (juce::int64 position, const Chunk& previous)
     {
         auto fault = "is damaged: at byte " + juce::String (position) + ", where "
-                   + (previous.start > 0 ? "the chunk after its " + previous.name() + " chunk" : juce::String ("its first chunk"))
-                   + " should begin, there is none";
+                     + (previous.start > 0 ? "the chunk after its " + previous.name() + " chunk" : juce::String ("its first chunk"))
+                     + " should begin, there is none";
 
         if (previous.start > 0 && (previous.size & 1) != 0 && chunkIdAt (position - 1))
             fault << " (its " << previous.name() << " chunk of " << juce::String (previous.size)
@@ -89,7 +89,7 @@ public:
     juce::String pastEndFault (const Chunk& chunk) const
     {
         return "is damaged: its " + chunk.name() + " chunk at byte " + juce::String (chunk.start) + " declares "
-             + juce::String (chunk.size) + " bytes, past the end of the file (" + juce::String (fileSize) + " bytes)";
+               + juce::String (chunk.size) + " bytes, past the end of the file (" + juce::String (fileSize) + " bytes)";
     }
 
 private:

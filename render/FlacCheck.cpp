@@ -20,8 +20,7 @@ FlacCheck checkFlac (const juce::File& file)
     if (decoder == nullptr)
         return check;
 
-    const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const[], void* data)
-    {
+    const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const[], void* data) {
         auto& c = *static_cast<FlacCheck*> (data);
         const auto& h = frame->header;
         c.samplesDecoded += h.blocksize;
@@ -37,8 +36,7 @@ FlacCheck checkFlac (const juce::File& file)
 
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     };
-    const auto metadata = [] (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* data)
-    {
+    const auto metadata = [] (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* data) {
         auto& c = *static_cast<FlacCheck*> (data);
 
         if (block->type == FLAC__METADATA_TYPE_STREAMINFO)
@@ -53,8 +51,7 @@ FlacCheck checkFlac (const juce::File& file)
     };
     // Bytes after the last frame (an ID3v1 or APE tag that a tagger appended) lose the decoder's
     // sync once every declared sample is decoded; they hold no audio, so they are no lost block.
-    const auto error = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
-    {
+    const auto error = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data) {
         auto& c = *static_cast<FlacCheck*> (data);
 
         if (c.haveStreamInfo && c.declaredSamples > 0 && c.samplesDecoded >= c.declaredSamples)
@@ -65,8 +62,9 @@ FlacCheck checkFlac (const juce::File& file)
 
     FLAC__stream_decoder_set_md5_checking (decoder, true);
     check.opened = FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), write, metadata,
-                                                   error, &check) == FLAC__STREAM_DECODER_INIT_STATUS_OK
-                && FLAC__stream_decoder_process_until_end_of_stream (decoder);
+                                                   error, &check)
+                       == FLAC__STREAM_DECODER_INIT_STATUS_OK
+                   && FLAC__stream_decoder_process_until_end_of_stream (decoder);
 
     // finish() is false when the decoded audio does not match the stored signature (it checks only
     // a stream decoded whole and without errors, and one that carries a signature).
@@ -97,15 +95,15 @@ juce::String FlacCheck::fault (double sampleRate) const
 
     if (declaredSamples > 0 && samplesDecoded > declaredSamples)
         return "is damaged: its header (STREAMINFO) declares " + seconds (declaredSamples, rate)
-             + " of audio, its audio frames hold " + seconds (samplesDecoded, rate);
+               + " of audio, its audio frames hold " + seconds (samplesDecoded, rate);
 
     if (declaredSamples == 0 && opened && samplesDecoded > 0)
         return "is damaged: its header (STREAMINFO) does not say how long it is; its audio frames hold "
-             + seconds (samplesDecoded, rate) + " (re-encode it with flac to mend the header)";
+               + seconds (samplesDecoded, rate) + " (re-encode it with flac to mend the header)";
 
     if (framesLost > 0)
         return "is damaged: " + juce::String (framesLost) + (framesLost == 1 ? " block" : " blocks")
-             + " of its audio cannot be decoded";
+               + " of its audio cannot be decoded";
 
     if (signatureMismatch)
         return "is damaged: its audio does not match the checksum stored in the file";

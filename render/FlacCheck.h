@@ -12,14 +12,14 @@ namespace veln::render
     with STREAMINFO. Costs about a tenth of a render. */
 struct FlacCheck
 {
-    bool opened = false;             // the stream started and was decoded to its end
+    bool opened = false; // the stream started and was decoded to its end
     bool haveStreamInfo = false;
-    std::uint64_t declaredSamples = 0;   // STREAMINFO's total (0: not given)
+    std::uint64_t declaredSamples = 0; // STREAMINFO's total (0: not given)
     unsigned declaredChannels = 0, declaredBits = 0, declaredRate = 0;
 
     std::uint64_t samplesDecoded = 0;
     unsigned framesLost = 0;
-    unsigned trailingErrors = 0;     // bytes that are no frame after all the declared samples (a tag appended)
+    unsigned trailingErrors = 0; // bytes that are no frame after all the declared samples (a tag appended)
     bool signatureMismatch = false;
 
     // The first frame that disagrees with STREAMINFO, if any.
@@ -31,7 +31,7 @@ struct FlacCheck
     juce::String fault (double sampleRate) const;
 
     /** Fewer samples decoded than STREAMINFO declares (or nothing decodable at all). */
-    bool isTruncated() const   { return ! opened || (declaredSamples > 0 && samplesDecoded < declaredSamples); }
+    bool isTruncated() const { return ! opened || (declaredSamples > 0 && samplesDecoded < declaredSamples); }
 };
 
 FlacCheck checkFlac (const juce::File& file);

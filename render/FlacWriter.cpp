@@ -28,7 +28,7 @@ FlacWriter::FlacWriter (juce::OutputStream* stream, double rate, unsigned int ch
     // No seek callback: libFLAC then leaves STREAMINFO to the metadata callback, which goes back
     // and writes it over the first one.
     started = FLAC__stream_encoder_init_stream (encoder, writeCallback, nullptr, tellCallback, metadataCallback, this)
-           == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+              == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
 }
 
 FlacWriter::~FlacWriter()
@@ -40,7 +40,7 @@ FlacWriter::~FlacWriter()
     }
     else
     {
-        output = nullptr;   // still the caller's, as for JUCE's writers that fail
+        output = nullptr; // still the caller's, as for JUCE's writers that fail
     }
 
     if (encoder != nullptr)
@@ -98,8 +98,7 @@ void FlacWriter::metadataCallback (const FLAC__StreamEncoder*, const FLAC__Strea
 void FlacWriter::writeStreamInfo (const FLAC__StreamMetadata_StreamInfo& info)
 {
     unsigned char b[FLAC__STREAM_METADATA_STREAMINFO_LENGTH];
-    const auto put = [&b] (int at, juce::uint32 value, int bytes)
-    {
+    const auto put = [&b] (int at, juce::uint32 value, int bytes) {
         for (int i = bytes - 1; i >= 0; --i, value >>= 8)
             b[at + i] = (unsigned char) value;
     };

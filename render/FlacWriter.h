@@ -18,10 +18,10 @@ public:
                 int compressionLevel);
     ~FlacWriter() override;
 
-    bool ok() const   { return started; }
+    bool ok() const { return started; }
     bool write (const int** samples, int numSamples) override;
 
-    static juce::Array<int> possibleBitDepths()   { return { 8, 16, 24 }; }
+    static juce::Array<int> possibleBitDepths() { return { 8, 16, 24 }; }
 
 private:
     static FLAC__StreamEncoderWriteStatus writeCallback (const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,

@@ -55,7 +55,8 @@ struct Walk
                 const std::string& name)
     {
         const bool audioName = hasAudioExtension (name);
-        struct stat info {};
+        struct stat info
+        {};
 
         if (::stat (path.c_str(), &info) != 0)
         {
@@ -92,7 +93,8 @@ struct Walk
 
 bool folderIdOf (const std::string& path, FolderId& id)
 {
-    struct stat info {};
+    struct stat info
+    {};
 
     if (::stat (path.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode))
         return false;

@@ -15,12 +15,12 @@ struct FolderId
     dev_t device = 0;
     ino_t inode = 0;
 
-    bool operator< (const FolderId& other) const
+    bool operator<(const FolderId& other) const
     {
         return device != other.device ? device < other.device : inode < other.inode;
     }
 
-    bool operator== (const FolderId& other) const   { return device == other.device && inode == other.inode; }
+    bool operator== (const FolderId& other) const { return device == other.device && inode == other.inode; }
 };
 
 /** The identity of an existing folder; false when there is none at the path. */
@@ -31,8 +31,8 @@ bool folderIdOf (const std::string& path, FolderId& id);
 struct FoundFile
 {
     std::string path;
-    std::string relativeFolder;   // the folder it is in, below the walked folder ("" at the top)
-    juce::String problem;         // why it cannot be rendered (it was not opened); empty otherwise
+    std::string relativeFolder; // the folder it is in, below the walked folder ("" at the top)
+    juce::String problem;       // why it cannot be rendered (it was not opened); empty otherwise
 };
 
 /** The audio-named entries of a folder, with `recursive` those of its sub-folders too. Each real

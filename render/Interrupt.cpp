@@ -68,7 +68,8 @@ void install()
 
     // No SA_RESTART: a blocking open or read returns with EINTR, so the run usually stops at
     // once; the watchdog covers a signal that arrives just before the call blocks.
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = onSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = 0;

@@ -76,7 +76,8 @@ int main (int argc, char** argv)
 
     {
         ProgressBar bar (stderr, showProgress);
-        report = renderFile (options, [&bar] (double fraction) { bar.update (fraction); }, &interrupt::requested());
+        report = renderFile (
+            options, [&bar] (double fraction) { bar.update (fraction); }, &interrupt::requested());
     }
 
     for (auto& warning : report.warnings)

@@ -41,14 +41,34 @@ size_t sequenceLength (const std::string& text, size_t i)
     size_t length = 0;
     unsigned int low = 0x80, high = 0xbf;
 
-    if (c >= 0xc2 && c <= 0xdf)        length = 2;
-    else if (c == 0xe0)                { length = 3; low = 0xa0; }
-    else if (c == 0xed)                { length = 3; high = 0x9f; }
-    else if (c >= 0xe1 && c <= 0xef)   length = 3;
-    else if (c == 0xf0)                { length = 4; low = 0x90; }
-    else if (c >= 0xf1 && c <= 0xf3)   length = 4;
-    else if (c == 0xf4)                { length = 4; high = 0x8f; }
-    else                               return 0;
+    if (c >= 0xc2 && c <= 0xdf)
+        length = 2;
+    else if (c == 0xe0)
+    {
+        length = 3;
+        low = 0xa0;
+    }
+    else if (c == 0xed)
+    {
+        length = 3;
+        high = 0x9f;
+    }
+    else if (c >= 0xe1 && c <= 0xef)
+        length = 3;
+    else if (c == 0xf0)
+    {
+        length = 4;
+        low = 0x90;
+    }
+    else if (c >= 0xf1 && c <= 0xf3)
+        length = 4;
+    else if (c == 0xf4)
+    {
+        length = 4;
+        high = 0x8f;
+    }
+    else
+        return 0;
 
     if (i + length > text.size())
         return 0;
@@ -73,10 +93,11 @@ bool linksLoop (const std::string& path)
 
     for (int step = 0; step < 1000; ++step)
     {
-        struct stat info {};
+        struct stat info
+        {};
 
         if (::lstat (current.c_str(), &info) != 0)
-            return errno == ELOOP;   // a folder on the way loops
+            return errno == ELOOP; // a folder on the way loops
 
         if (! S_ISLNK (info.st_mode))
             return false;
@@ -100,10 +121,14 @@ bool linksLoop (const std::string& path)
 
 const char* typeName (mode_t mode)
 {
-    if (S_ISFIFO (mode))  return "a FIFO";
-    if (S_ISCHR (mode))   return "a character device";
-    if (S_ISBLK (mode))   return "a block device";
-    if (S_ISSOCK (mode))  return "a socket";
+    if (S_ISFIFO (mode))
+        return "a FIFO";
+    if (S_ISCHR (mode))
+        return "a character device";
+    if (S_ISBLK (mode))
+        return "a block device";
+    if (S_ISSOCK (mode))
+        return "a socket";
     return "not a regular file";
 }
 }
@@ -159,7 +184,9 @@ std::string canonical (const juce::File& file)
 
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
-    struct stat sa {}, sb {};
+    struct stat sa
+    {
+    }, sb {};
 
     if (::stat (a.getFullPathName().toRawUTF8(), &sa) != 0 || ::stat (b.getFullPathName().toRawUTF8(), &sb) != 0)
         return false;
@@ -169,7 +196,9 @@ bool isSameFile (const juce::File& a, const juce::File& b)
 
 juce::String brokenLinkReason (const std::string& path)
 {
-    struct stat link {}, target {};
+    struct stat link
+    {
+    }, target {};
 
     if (::lstat (path.c_str(), &link) != 0 || ! S_ISLNK (link.st_mode) || ::stat (path.c_str(), &target) == 0)
         return {};
@@ -186,7 +215,8 @@ juce::String brokenLinkReason (const std::string& path)
 
 juce::String specialFileReason (const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
 
     if (::stat (path.c_str(), &info) != 0 || S_ISREG (info.st_mode) || S_ISDIR (info.st_mode))
         return {};
@@ -196,7 +226,8 @@ juce::String specialFileReason (const std::string& path)
 
 bool isExistingAudioFile (const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
 
     if (::stat (path.c_str(), &info) != 0 || ! S_ISREG (info.st_mode))
         return false;
@@ -217,10 +248,10 @@ bool isExistingAudioFile (const std::string& path)
         return false;
 
     const bool riff = std::memcmp (head, "RIFF", 4) == 0 || std::memcmp (head, "RF64", 4) == 0
-                   || std::memcmp (head, "RIFX", 4) == 0;
+                      || std::memcmp (head, "RIFX", 4) == 0;
     const bool form = std::memcmp (head, "FORM", 4) == 0;
     return (riff && std::memcmp (head + 8, "WAVE", 4) == 0)
-        || (form && (std::memcmp (head + 8, "AIFF", 4) == 0 || std::memcmp (head + 8, "AIFC", 4) == 0));
+           || (form && (std::memcmp (head + 8, "AIFF", 4) == 0 || std::memcmp (head + 8, "AIFC", 4) == 0));
 }
 
 bool isUtf8 (const std::string& bytes)
@@ -268,7 +299,8 @@ bool createFolders (const juce::File& folder, juce::String& error)
 
 juce::int64 fileSize (const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     return ::stat (path.c_str(), &info) == 0 ? (juce::int64) info.st_size : 0;
 }
 
@@ -283,7 +315,8 @@ bool createFolders (const std::string& path, juce::String& error)
     for (size_t end = path.find ('/', 1);; end = path.find ('/', end + 1))
     {
         const auto level = path.substr (0, end);
-        struct stat info {};
+        struct stat info
+        {};
 
         if (::mkdir (level.c_str(), 0777) != 0 && errno != EEXIST)
         {
@@ -301,7 +334,7 @@ bool createFolders (const std::string& path, juce::String& error)
             const auto code = errno;
             const auto link = found ? juce::String() : brokenLinkReason (level);
             error = "cannot create the folder " + shown + " (" + displayText (level)
-                  + (link.isNotEmpty() ? " " + link : ": " + juce::String (found ? "not a folder" : std::strerror (code))) + ")";
+                    + (link.isNotEmpty() ? " " + link : ": " + juce::String (found ? "not a folder" : std::strerror (code))) + ")";
             return false;
         }
 

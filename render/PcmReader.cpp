@@ -26,7 +26,7 @@ bool PcmReader::readSamples (int* const* destChannels, int numDestChannels, int 
     const auto frameBytes = layout.frameBytes();
     const auto start = layout.dataStart + startSampleInFile * frameBytes;
     const bool reachable = start < input->getTotalLength() && input->setPosition (start);
-    const char silence = layout.unsignedBytes ? (char) 0x80 : (char) 0;   // 8-bit WAV is offset binary
+    const char silence = layout.unsignedBytes ? (char) 0x80 : (char) 0; // 8-bit WAV is offset binary
 
     while (numSamples > 0)
     {
@@ -74,9 +74,15 @@ void PcmReader::convert (int* const* dest, int numDestChannels, int destOffset, 
                 else
                     ReadHelper<AudioData::Int32, AudioData::Int8, AudioData::LittleEndian>::read (dest, destOffset, numDestChannels, source, channels, numFrames);
                 break;
-            case 16: ReadHelper<AudioData::Int32, AudioData::Int16, AudioData::LittleEndian>::read (dest, destOffset, numDestChannels, source, channels, numFrames); break;
-            case 24: ReadHelper<AudioData::Int32, AudioData::Int24, AudioData::LittleEndian>::read (dest, destOffset, numDestChannels, source, channels, numFrames); break;
-            default: ReadHelper<AudioData::Int32, AudioData::Int32, AudioData::LittleEndian>::read (dest, destOffset, numDestChannels, source, channels, numFrames); break;
+            case 16:
+                ReadHelper<AudioData::Int32, AudioData::Int16, AudioData::LittleEndian>::read (dest, destOffset, numDestChannels, source, channels, numFrames);
+                break;
+            case 24:
+                ReadHelper<AudioData::Int32, AudioData::Int24, AudioData::LittleEndian>::read (dest, destOffset, numDestChannels, source, channels, numFrames);
+                break;
+            default:
+                ReadHelper<AudioData::Int32, AudioData::Int32, AudioData::LittleEndian>::read (dest, destOffset, numDestChannels, source, channels, numFrames);
+                break;
         }
 
         return;
@@ -84,10 +90,18 @@ void PcmReader::convert (int* const* dest, int numDestChannels, int destOffset, 
 
     switch (layout.bits)
     {
-        case 8:  ReadHelper<AudioData::Int32, AudioData::Int8,  AudioData::BigEndian>::read (dest, destOffset, numDestChannels, source, channels, numFrames); break;
-        case 16: ReadHelper<AudioData::Int32, AudioData::Int16, AudioData::BigEndian>::read (dest, destOffset, numDestChannels, source, channels, numFrames); break;
-        case 24: ReadHelper<AudioData::Int32, AudioData::Int24, AudioData::BigEndian>::read (dest, destOffset, numDestChannels, source, channels, numFrames); break;
-        default: ReadHelper<AudioData::Int32, AudioData::Int32, AudioData::BigEndian>::read (dest, destOffset, numDestChannels, source, channels, numFrames); break;
+        case 8:
+            ReadHelper<AudioData::Int32, AudioData::Int8, AudioData::BigEndian>::read (dest, destOffset, numDestChannels, source, channels, numFrames);
+            break;
+        case 16:
+            ReadHelper<AudioData::Int32, AudioData::Int16, AudioData::BigEndian>::read (dest, destOffset, numDestChannels, source, channels, numFrames);
+            break;
+        case 24:
+            ReadHelper<AudioData::Int32, AudioData::Int24, AudioData::BigEndian>::read (dest, destOffset, numDestChannels, source, channels, numFrames);
+            break;
+        default:
+            ReadHelper<AudioData::Int32, AudioData::Int32, AudioData::BigEndian>::read (dest, destOffset, numDestChannels, source, channels, numFrames);
+            break;
     }
 }
 }

@@ -41,21 +41,24 @@ bool RawArguments::resolve (RenderOptions& options, const juce::File& workingDir
     if (bytesByText.empty())
         return true;
 
-    const auto absolute = [&] (const std::string& bytes)
-    {
+    const auto absolute = [&] (const std::string& bytes) {
         return bytes.front() == '/' ? bytes : workingDirectory.getFullPathName().toStdString() + "/" + bytes;
     };
 
     const std::pair<const juce::File*, const char*> utf8Only[] = {
-        { &options.stateFile, "--state" }, { &options.presetFile, "--preset" }, { &options.learnFrom, "--learn-from" },
-        { &options.saveState, "--save-state" }, { &options.reportFile, "--report" } };
+        { &options.stateFile, "--state" },
+        { &options.presetFile, "--preset" },
+        { &options.learnFrom, "--learn-from" },
+        { &options.saveState, "--save-state" },
+        { &options.reportFile, "--report" }
+    };
 
     for (auto& [file, option] : utf8Only)
     {
         if (bytesOf (*file, workingDirectory) != nullptr)
         {
             error = juce::String (option) + " " + file->getFullPathName() + ": a name that is not UTF-8 can be given"
-                  " only as INPUT, OUTPUT or --out-dir";
+                                                                            " only as INPUT, OUTPUT or --out-dir";
             return false;
         }
     }
@@ -77,7 +80,9 @@ bool RawArguments::resolve (RenderOptions& options, const juce::File& workingDir
 
     if (inputBytes != nullptr && outputBytes != nullptr)
     {
-        struct stat in {}, out {};
+        struct stat in
+        {
+        }, out {};
 
         if (::stat (absolute (*inputBytes).c_str(), &in) == 0 && ::stat (absolute (*outputBytes).c_str(), &out) == 0
             && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
@@ -95,7 +100,7 @@ bool RawArguments::resolve (RenderOptions& options, const juce::File& workingDir
         if (fd < 0)
         {
             error = "INPUT " + options.input.getFullPathName()
-                  + (errno == ENOENT ? juce::String (" does not exist") : " cannot be read (" + juce::String (std::strerror (errno)) + ")");
+                    + (errno == ENOENT ? juce::String (" does not exist") : " cannot be read (" + juce::String (std::strerror (errno)) + ")");
             return false;
         }
 

@@ -29,9 +29,9 @@ public:
     juce::String named (const juce::String& text) const;
 
 private:
-    std::map<juce::String, std::string> bytesByText;   // display text -> the argument's bytes
+    std::map<juce::String, std::string> bytesByText; // display text -> the argument's bytes
     std::vector<int> descriptors;
-    std::vector<std::pair<juce::String, juce::String>> standIns;   // stand-in path, shown path
+    std::vector<std::pair<juce::String, juce::String>> standIns; // stand-in path, shown path
 
     const std::string* bytesOf (const juce::File& file, const juce::File& workingDirectory) const;
 

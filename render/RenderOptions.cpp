@@ -85,7 +85,7 @@ bool parseCount (const juce::String& text, int low, int high, int& value)
 bool isBatchOnlyOption (const juce::String& name)
 {
     return name == "--recursive" || name == "--suffix" || name == "--jobs" || name == "--force"
-        || name == "--report" || name == "--shard";
+           || name == "--report" || name == "--shard";
 }
 }
 
@@ -157,12 +157,11 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
             hasInlineValue = true;
         }
 
-        auto takesValue = [] (const juce::String& option)
-        {
+        auto takesValue = [] (const juce::String& option) {
             return option == "--preset" || option == "--state" || option == "--set"
-                || option == "--learn-from" || option == "--learn-at" || option == "--save-state" || option == "--bits"
-                || option == "--out-dir" || option == "--suffix" || option == "--jobs"
-                || option == "--report" || option == "--shard";
+                   || option == "--learn-from" || option == "--learn-at" || option == "--save-state" || option == "--bits"
+                   || option == "--out-dir" || option == "--suffix" || option == "--jobs"
+                   || option == "--report" || option == "--shard";
         };
 
         juce::String value;
@@ -266,11 +265,16 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         }
         else if (name == "--bits")
         {
-            if (value == "8")         options.bits = OutputBits::int8;
-            else if (value == "16")   options.bits = OutputBits::int16;
-            else if (value == "24")   options.bits = OutputBits::int24;
-            else if (value == "32f")  options.bits = OutputBits::float32;
-            else return usageError ("--bits must be 8, 16, 24 or 32f, not \"" + value + "\"");
+            if (value == "8")
+                options.bits = OutputBits::int8;
+            else if (value == "16")
+                options.bits = OutputBits::int16;
+            else if (value == "24")
+                options.bits = OutputBits::int24;
+            else if (value == "32f")
+                options.bits = OutputBits::float32;
+            else
+                return usageError ("--bits must be 8, 16, 24 or 32f, not \"" + value + "\"");
         }
         else if (name == "--out-dir")
         {

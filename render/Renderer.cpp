@@ -37,10 +37,10 @@ juce::String loudnessWarning (const RenderOptions& options, const RenderReport& 
 
     if (report.outputIsFloat)
         return text + juce::String (report.clippedSamples) + " samples beyond full scale, kept in the float OUTPUT"
-                    " (lower them before converting it to an integer format)";
+                                                             " (lower them before converting it to an integer format)";
 
     return text + juce::String (report.clippedSamples) + " samples clipped in the "
-                + AudioFiles::describeBits (report.outputBits, false) + " OUTPUT; a .wav OUTPUT with --bits 32f keeps the peak";
+           + AudioFiles::describeBits (report.outputBits, false) + " OUTPUT; a .wav OUTPUT with --bits 32f keeps the peak";
 }
 
 // Samples read, processed and written at a time: few reads and writes, and still a prompt stop
@@ -106,7 +106,7 @@ private:
     std::unique_ptr<juce::AudioFormatReader> input, learnSource;
 
     std::unique_ptr<TemporaryOutput> outputTemp;
-    std::unique_ptr<juce::AudioFormatWriter> writer;   // writes into outputTemp; closed before it
+    std::unique_ptr<juce::AudioFormatWriter> writer; // writes into outputTemp; closed before it
 
     juce::int64 learnSamples = 0, workDone = 0, workTotal = 1;
 
@@ -168,7 +168,7 @@ private:
             names.add ("\"" + preset.name + "\"");
 
         return fail (exitFileError, "unknown preset \"" + options.preset + "\" (factory presets: "
-                                         + names.joinIntoString (", ") + ", or a .voqp file)");
+                                        + names.joinIntoString (", ") + ", or a .voqp file)");
     }
 
     // A link that loops or leads nowhere, said as such rather than as a missing file.
@@ -201,7 +201,7 @@ private:
 
         if (options.hasLearnFrom())
         {
-            warning = {};   // INPUT's, which the FLAC reader would leave in place
+            warning = {}; // INPUT's, which the FLAC reader would leave in place
             learnSource = files.openForReading (options.learnFrom, error, options.allowTruncated, &warning);
 
             if (learnSource == nullptr)
@@ -270,7 +270,7 @@ private:
 
             if (paths::isExistingAudioFile (state.getFullPathName().toStdString()))
                 return fail (exitFileError, "--save-state " + state.getFullPathName() + " is an existing audio file;"
-                                                " it would be replaced");
+                                                                                        " it would be replaced");
 
             if (state.isDirectory())
                 return fail (exitFileError, "--save-state is a folder: " + state.getFullPathName());
@@ -427,7 +427,7 @@ private:
             && ! reader.read (&block, 0, samplesFromFile, position, true, block.getNumChannels() > 1))
             return false;
 
-        return true;   // the engine itself repairs non-finite and absurdly large samples
+        return true; // the engine itself repairs non-finite and absurdly large samples
     }
 
     bool learnPrint()
@@ -474,7 +474,7 @@ private:
             advance (std::min ((juce::int64) numSamples, std::max ((juce::int64) 0, learnSamples - (position - start - numSamples))));
 
             finished = ! processor.engine.isLearning()
-                    && (processor.engine.learnProgress.load() >= 1.0f || processor.engine.learnWasRefused());
+                       && (processor.engine.learnProgress.load() >= 1.0f || processor.engine.learnWasRefused());
         }
 
         if (! finished)
@@ -492,11 +492,11 @@ private:
         if (voicecheck::analyse (heard.get().data(), (int) heard.get().size(), source.sampleRate).voiceHeard)
             report.warnings.add ((options.hasLearnFrom() ? "--learn-from " + sourceFile.getFileName() + ": " : juce::String())
                                  + stretch + " hold a voice: the learned print takes part of the voice away with "
-                                   "the noise; learn from a stretch without speech (--learn-at SECONDS)");
+                                             "the noise; learn from a stretch without speech (--learn-at SECONDS)");
 
         report.printLearned = true;
         report.printSource = "learned from " + sourceFile.getFileName()
-                           + (source.sampleRate != input->sampleRate ? " at " + juce::String (source.sampleRate) + " Hz" : juce::String());
+                             + (source.sampleRate != input->sampleRate ? " at " + juce::String (source.sampleRate) + " Hz" : juce::String());
         return true;
     }
 
@@ -554,8 +554,8 @@ private:
 
             if (files.sawTruncatedData() && ! options.allowTruncated)
                 return fail (exitFileError, "INPUT " + options.input.getFullPathName() + " is truncated: its audio data"
-                                            " ends before its header says (--allow-truncated renders it with the rest"
-                                            " as silence)");
+                                                                                         " ends before its header says (--allow-truncated renders it with the rest"
+                                                                                         " as silence)");
 
             for (int start = 0; start < numSamples; start += blockSize)
             {
@@ -584,7 +584,7 @@ private:
             advance (fromFile);
         }
 
-        writer.reset();   // flushes and finishes the header
+        writer.reset(); // flushes and finishes the header
 
         // The last flush happens in the writer's destructor, which cannot report a failure, so
         // the file is read back: a full disk must not pass for a finished OUTPUT.
@@ -597,7 +597,7 @@ private:
 
         if (files.sawTruncatedData() && report.warnings.isEmpty())
             report.warnings.add ("INPUT " + options.input.getFullPathName() + " is truncated: its audio data ends"
-                                 " before its header says; the missing part is rendered as silence");
+                                                                              " before its header says; the missing part is rendered as silence");
 
         report.meanNoiseRemovedDb = length > 0 ? (float) (noiseRemovedSum / (double) length) : 0.0f;
         report.meanNoiseRemovedDb = std::isfinite (report.meanNoiseRemovedDb) ? report.meanNoiseRemovedDb : 0.0f;

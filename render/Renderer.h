@@ -11,25 +11,25 @@ namespace veln::render
 struct RenderReport
 {
     int exitCode = exitOk;
-    juce::String error;                  // one line when exitCode is not exitOk
-    juce::StringArray warnings;          // one line each, for standard error
+    juce::String error;         // one line when exitCode is not exitOk
+    juce::StringArray warnings; // one line each, for standard error
 
     double sampleRate = 0.0;
     int numChannels = 0;
     juce::int64 lengthInSamples = 0;
-    juce::String qualityName;            // "LIVE" or "STUDIO"
+    juce::String qualityName; // "LIVE" or "STUDIO"
     int latencySamples = 0;
     bool latencyCompensated = true;
-    juce::String printSource;            // empty when no print was in use
+    juce::String printSource; // empty when no print was in use
     bool printLearned = false;
     float meanNoiseRemovedDb = 0.0f;
-    juce::int64 nonFiniteSamples = 0;    // input samples repaired by the engine (non-finite or absurdly large)
-    float outputPeak = 0.0f;             // largest absolute output sample, before the format's clipping
-    juce::int64 clippedSamples = 0;      // output samples beyond full scale
+    juce::int64 nonFiniteSamples = 0; // input samples repaired by the engine (non-finite or absurdly large)
+    float outputPeak = 0.0f;          // largest absolute output sample, before the format's clipping
+    juce::int64 clippedSamples = 0;   // output samples beyond full scale
     int outputBits = 0;
     bool outputIsFloat = false;
     double secondsTaken = 0.0;
-    double speed = 0.0;                  // seconds of input per second of work
+    double speed = 0.0; // seconds of input per second of work
 };
 
 /** Fraction of the work done, 0..1, called once per processed block. */

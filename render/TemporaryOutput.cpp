@@ -35,7 +35,7 @@ void keepAccessAcl (int fd, const std::string& from, mode_t mode)
 
     // Entries after a 4-byte version: tag (16 bits), permissions (16 bits), id (32 bits).
     for (ssize_t at = 4; at + 8 <= size; at += 8)
-        if ((acl[at] | (acl[at + 1] << 8)) == 0x04)   // the owning group's entry
+        if ((acl[at] | (acl[at + 1] << 8)) == 0x04) // the owning group's entry
             ::fchmod (fd, (mode & 07707 & ~(mode_t) 070) | (mode & ((mode_t) (acl[at + 2] & 7) << 3)));
 }
 
@@ -71,13 +71,13 @@ TemporaryOutput::TemporaryOutput (const juce::File& t, const std::string& bytes)
     : target (t), targetPath (bytes.empty() ? t.getFullPathName().toStdString() : bytes)
 {
     const auto folder = target.getParentDirectory();
-    std::random_device random;   // jobs that start in the same millisecond get different names
+    std::random_device random; // jobs that start in the same millisecond get different names
 
     for (int attempt = 0; attempt < 20 && fd < 0; ++attempt)
     {
         const auto name = prefix + juce::String (::getpid()) + "-"
-                        + juce::String::toHexString ((juce::int64) (juce::uint32) random()).paddedLeft ('0', 8)
-                        + extension;
+                          + juce::String::toHexString ((juce::int64) (juce::uint32) random()).paddedLeft ('0', 8)
+                          + extension;
         temporary = folder.getChildFile (name);
         fd = ::open (temporary.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 
@@ -125,7 +125,8 @@ bool TemporaryOutput::commit (juce::String& reason)
 
     // A re-rendered output keeps its owner and mode (a private recording stays private). The
     // owner can only be kept by root or where it is ours; set-id bits are dropped otherwise.
-    struct stat existing {};
+    struct stat existing
+    {};
 
     if (::lstat (targetPath.c_str(), &existing) == 0 && S_ISREG (existing.st_mode))
     {
@@ -144,7 +145,8 @@ bool TemporaryOutput::commit (juce::String& reason)
     committed = true;
 
     if (const int folder = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(),
-                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0)
+                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        folder >= 0)
     {
         ::fsync (folder);
         ::close (folder);
@@ -177,7 +179,8 @@ int TemporaryOutput::removeLeftovers (const std::string& folder)
         if (fd < 0)
             continue;
 
-        struct stat info {};
+        struct stat info
+        {};
 
         if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && ::flock (fd, LOCK_EX | LOCK_NB) == 0
             && ::unlink (path.c_str()) == 0)

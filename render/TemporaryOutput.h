@@ -19,10 +19,10 @@ public:
     ~TemporaryOutput();
 
     /** False when the file could not be created; error says why. */
-    bool isOpen() const                 { return fd >= 0; }
-    const juce::String& openError() const   { return error; }
+    bool isOpen() const { return fd >= 0; }
+    const juce::String& openError() const { return error; }
 
-    const juce::File& getFile() const   { return temporary; }
+    const juce::File& getFile() const { return temporary; }
 
     /** Syncs the file, gives it the owner and mode of the file it replaces (as far as this user
         may), renames it over the target and syncs the folder. */
@@ -31,7 +31,7 @@ public:
     /** Removes this program's temporary files in a folder that no live run holds (a run killed
         by SIGKILL or a power cut cannot remove its own). Returns how many it removed. */
     static int removeLeftovers (const std::string& folder);
-    static int removeLeftovers (const juce::File& folder)   { return removeLeftovers (folder.getFullPathName().toStdString()); }
+    static int removeLeftovers (const juce::File& folder) { return removeLeftovers (folder.getFullPathName().toStdString()); }
 
     /** True for a name this class gives its files. */
     static bool isTemporaryName (const juce::String& name);

@@ -6,8 +6,8 @@ namespace veln::render
 {
 namespace
 {
-juce::uint16 le16 (const unsigned char* p)   { return juce::ByteOrder::littleEndianShort (p); }
-juce::uint32 le32 (const unsigned char* p)   { return juce::ByteOrder::littleEndianInt (p); }
+juce::uint16 le16 (const unsigned char* p) { return juce::ByteOrder::littleEndianShort (p); }
+juce::uint32 le32 (const unsigned char* p) { return juce::ByteOrder::littleEndianInt (p); }
 
 // The tail every WAVE_FORMAT_EXTENSIBLE sub-format GUID shares after its 16-bit format tag.
 constexpr unsigned char guidTail[14] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
@@ -18,7 +18,7 @@ WalkResult readFormat (ChunkWalk& walk, const ChunkWalk::Chunk& chunk, PcmLayout
     if (chunk.size < 16)
     {
         fault = "is damaged: its 'fmt ' chunk is " + juce::String (chunk.size)
-              + " bytes, shorter than the 16 every WAV format needs";
+                + " bytes, shorter than the 16 every WAV format needs";
         return WalkResult::damaged;
     }
 
@@ -41,7 +41,7 @@ WalkResult readFormat (ChunkWalk& walk, const ChunkWalk::Chunk& chunk, PcmLayout
         if (chunk.size < 40)
         {
             fault = "is damaged: its 'fmt ' chunk says WAVE_FORMAT_EXTENSIBLE but is " + juce::String (chunk.size)
-                  + " bytes, shorter than the 40 that format needs";
+                    + " bytes, shorter than the 40 that format needs";
             return WalkResult::damaged;
         }
 
@@ -84,7 +84,7 @@ WalkResult readFormat (ChunkWalk& walk, const ChunkWalk::Chunk& chunk, PcmLayout
     else
     {
         fault = "holds audio in WAV format 0x" + juce::String::toHexString ((int) tag).paddedLeft ('0', 4)
-              + " (compressed); only PCM and floating-point WAV are read";
+                + " (compressed); only PCM and floating-point WAV are read";
         return WalkResult::unsupported;
     }
 
@@ -131,7 +131,7 @@ WalkResult walkWav (juce::InputStream& in, PcmLayout& layout, juce::String& faul
         if (! isChunkId (chunk.id))
         {
             if (haveData)
-                break;   // trailing bytes after the audio
+                break; // trailing bytes after the audio
 
             fault = walk.noChunkFault (position, previous);
             return WalkResult::damaged;
@@ -174,7 +174,7 @@ WalkResult walkWav (juce::InputStream& in, PcmLayout& layout, juce::String& faul
                 && ! walk.wholeChunkAt (after))
             {
                 fault = "is damaged: its 'data' chunk declares " + juce::String (dataBytes) + " bytes of audio, but " + juce::String (following)
-                      + " bytes that are not a chunk follow it (a recording whose header was never finished?)";
+                        + " bytes that are not a chunk follow it (a recording whose header was never finished?)";
                 return WalkResult::damaged;
             }
 
@@ -198,7 +198,7 @@ WalkResult walkWav (juce::InputStream& in, PcmLayout& layout, juce::String& faul
             }
 
             if (chunk.end() > walk.size())
-                break;   // a last chunk cut short, after the audio
+                break; // a last chunk cut short, after the audio
 
             previous = chunk;
             position = chunk.next;
@@ -254,7 +254,7 @@ WalkResult walkWav (juce::InputStream& in, PcmLayout& layout, juce::String& faul
 
         if (left > 0 && left < 8)
             fault = "is damaged: its last " + juce::String (left) + (left == 1 ? " byte is" : " bytes are")
-                  + " no chunk, and it has no 'data' chunk";
+                    + " no chunk, and it has no 'data' chunk";
         else
             fault = haveFormat ? "is damaged: it has no 'data' chunk (no audio)"
                                : "is damaged: it has no 'fmt ' chunk and no 'data' chunk";

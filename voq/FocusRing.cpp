@@ -47,7 +47,7 @@ void drawFocusCircle (juce::Graphics& g, juce::Rectangle<float> square)
 bool isPressKey (const juce::KeyPress& key)
 {
     return ! key.getModifiers().isAnyModifierKeyDown()
-        && (key.getKeyCode() == juce::KeyPress::spaceKey || key.getKeyCode() == juce::KeyPress::returnKey);
+           && (key.getKeyCode() == juce::KeyPress::spaceKey || key.getKeyCode() == juce::KeyPress::returnKey);
 }
 
 namespace

@@ -80,7 +80,7 @@ void Header::resized()
     themeToggle.setBounds (w - 126, 28, 62, 34);
     nextButton.setBounds (w - 168, 28, 34, 34);
     prevButton.setBounds (w - 210, 28, 34, 34);
-    presetBox.setBounds (w - 418, 28, 200, 34);   // wide enough for every factory name
+    presetBox.setBounds (w - 418, 28, 200, 34); // wide enough for every factory name
 }
 
 juce::Image Header::makeLogoOnLight (const juce::Image& logo)
@@ -102,8 +102,7 @@ juce::Image Header::makeLogoOnLight (const juce::Image& logo)
 
             float hue, saturation, brightness;
             c.getHSB (hue, saturation, brightness);
-            pixels.setPixelColour (x, y, juce::Colour::fromHSV (hue, juce::jmin (saturation * 1.4f, 1.0f),
-                                                                brightness * 0.55f, c.getFloatAlpha()));
+            pixels.setPixelColour (x, y, juce::Colour::fromHSV (hue, juce::jmin (saturation * 1.4f, 1.0f), brightness * 0.55f, c.getFloatAlpha()));
         }
     }
 

@@ -63,8 +63,7 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& param
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, slider);
 
     // Assistive technology reads the value as the read-out shows it (the attachment set the parameter's text).
-    slider.textFromValueFunction = [this] (double v)
-    {
+    slider.textFromValueFunction = [this] (double v) {
         if (valueToText)
             return valueToText ((float) v);
 
@@ -317,7 +316,7 @@ void Knob::Dial::mouseUp (const juce::MouseEvent& e)
 }
 
 void Knob::Dial::focusGained (FocusChangeType cause) { focusRing.gained (*this, cause); }
-void Knob::Dial::focusLost (FocusChangeType)         { focusRing.lost (*this); }
+void Knob::Dial::focusLost (FocusChangeType) { focusRing.lost (*this); }
 
 //==============================================================================
 void drawKnob (juce::Graphics& g, juce::Rectangle<float> bounds, float proportion, bool bipolar, bool hot, bool enabled)

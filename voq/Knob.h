@@ -11,8 +11,7 @@ namespace voq
 /** Rotary control for one continuous parameter: face, caption and live read-out.
     The slider is public so owners can set style flags ("bipolar") on its properties.
 */
-class Knob final : public juce::Component,
-                   public juce::SettableTooltipClient
+class Knob final : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     Knob (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID, juce::String label,
@@ -86,7 +85,12 @@ public:
     Dial slider;
 
 private:
-    enum class ValueEditorEnd { returnKey, escapeKey, focusLost };
+    enum class ValueEditorEnd
+    {
+        returnKey,
+        escapeKey,
+        focusLost
+    };
     void closeValueEditor (ValueEditorEnd end);
 
     std::unique_ptr<juce::TextEditor> valueEditor;

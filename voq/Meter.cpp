@@ -142,7 +142,7 @@ void Meter::paint (juce::Graphics& g)
     {
         captionSize = getLocalBounds().getBottomRight();
         captionGlyphs = layOutTrackedText (label, { 0.0f, (float) (A + 6), (float) W, 14.0f }, makeFont (10.0f, 2), 1.5f,
-                                     juce::Justification::centred);
+                                           juce::Justification::centred);
     }
 
     g.setColour (palette().textMuted);

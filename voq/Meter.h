@@ -31,7 +31,7 @@ public:
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     float getLevel() const noexcept { return level; }
-    float getPeak() const noexcept  { return peak; }
+    float getPeak() const noexcept { return peak; }
 
 private:
     /** What the paint shows for the current numbers: lit segments and the marker's segment (-1: none). */

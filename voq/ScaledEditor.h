@@ -9,8 +9,7 @@ namespace voq
 /** Editor base: a fixed 1100 x 700 design scaled as one picture, the kit look-and-feel, the
     stored theme and window width, and a 33 ms timer with a per-tick hook for the derived editor.
 */
-class ScaledEditor : public juce::AudioProcessorEditor,
-                     public juce::Timer
+class ScaledEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
     static constexpr int designWidth = 1100;

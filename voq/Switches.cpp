@@ -36,8 +36,7 @@ Toggle::Toggle (juce::AudioProcessorValueTreeState& state, const juce::String& p
 
     if (auto* parameter = state.getParameter (parameterID))
     {
-        attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float value)
-        {
+        attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float value) {
             on = value > 0.5f;
             repaint();
             notifyValueChanged (*this);
@@ -92,10 +91,10 @@ void Toggle::press()
         onChange (on);
 }
 
-
 std::unique_ptr<juce::AccessibilityHandler> Toggle::createAccessibilityHandler()
 {
-    return makeButtonAccessibility (*this, juce::AccessibilityRole::toggleButton, [this] { press(); }, [this] { return on; });
+    return makeButtonAccessibility (
+        *this, juce::AccessibilityRole::toggleButton, [this] { press(); }, [this] { return on; });
 }
 
 void Toggle::paint (juce::Graphics& g)
@@ -145,8 +144,7 @@ Segmented::Segmented (juce::AudioProcessorValueTreeState& state, const juce::Str
 
     if (parameter != nullptr)
     {
-        attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float value)
-        {
+        attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float value) {
             index = juce::roundToInt (value);
             repaint();
             notifyValueChanged (*this);
@@ -172,14 +170,14 @@ void Segmented::press()
         attachment->setValueAsCompleteGesture ((float) ((juce::jmax (index, 0) + 1) % options.size()));
 }
 
-
 std::unique_ptr<juce::AccessibilityHandler> Segmented::createAccessibilityHandler()
 {
     if (! toggleMode)
         return makeButtonAccessibility (*this, juce::AccessibilityRole::button, [this] { press(); });
 
-    return makeButtonAccessibility (*this, juce::AccessibilityRole::toggleButton, [this] { press(); },
-                                    [this] { return index > 0; });
+    return makeButtonAccessibility (
+        *this, juce::AccessibilityRole::toggleButton, [this] { press(); },
+        [this] { return index > 0; });
 }
 
 void Segmented::mouseUp (const juce::MouseEvent& e)
@@ -273,7 +271,6 @@ void IconButton::press()
         onClick();
 }
 
-
 std::unique_ptr<juce::AccessibilityHandler> IconButton::createAccessibilityHandler()
 {
     return makeButtonAccessibility (*this, juce::AccessibilityRole::button, [this] { press(); });
@@ -315,8 +312,7 @@ void IconButton::paint (juce::Graphics& g)
     else if (icon == 2)
     {
         juce::Path gear;
-        auto point = [cx, cy] (float angle, float radius)
-        {
+        auto point = [cx, cy] (float angle, float radius) {
             return juce::Point<float> (cx + radius * std::sin (angle), cy - radius * std::cos (angle));
         };
 
@@ -369,12 +365,12 @@ void ThemeToggle::press()
     notifyValueChanged (*this);
 }
 
-
 // Checked while the dark theme is on; the owner gives it its title.
 std::unique_ptr<juce::AccessibilityHandler> ThemeToggle::createAccessibilityHandler()
 {
-    return makeButtonAccessibility (*this, juce::AccessibilityRole::toggleButton, [this] { press(); },
-                                    [] { return ! isLightTheme(); });
+    return makeButtonAccessibility (
+        *this, juce::AccessibilityRole::toggleButton, [this] { press(); },
+        [] { return ! isLightTheme(); });
 }
 
 void ThemeToggle::paint (juce::Graphics& g)

@@ -25,7 +25,7 @@ struct Palette
 /** The application's brand pair; mutable, shared by the whole process. */
 struct Accents
 {
-    juce::Colour accent  { 0xff24c9ff };
+    juce::Colour accent { 0xff24c9ff };
     juce::Colour accent2 { 0xffb46bff };
 };
 

@@ -13,8 +13,7 @@ namespace
 juce::Rectangle<int> emblemBounds (const juce::Image& logo)
 {
     const juce::Image::BitmapData pixels (logo, juce::Image::BitmapData::readOnly);
-    auto columnHasInk = [&] (int x, int& top, int& bottom)
-    {
+    auto columnHasInk = [&] (int x, int& top, int& bottom) {
         bool ink = false;
         for (int y = 0; y < logo.getHeight(); ++y)
         {

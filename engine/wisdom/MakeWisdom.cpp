@@ -26,97 +26,97 @@
 
 namespace
 {
-    double threadSeconds() noexcept
+double threadSeconds() noexcept
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+// One round: pairsPerRound forward and inverse transforms, on a fresh frame each time
+// (the plans may destroy their input), in seconds per pair.
+double timeRound (const fftwplanning::Pair& plans, float* time, const std::vector<float>& frame, int pairsPerRound)
+{
+    const int n = (int) frame.size();
+    const double start = threadSeconds();
+
+    for (int i = 0; i < pairsPerRound; ++i)
     {
-        timespec t {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+        std::memcpy (time, frame.data(), sizeof (float) * (size_t) n);
+        fftwf_execute (plans.forward);
+        fftwf_execute (plans.inverse);
     }
 
-    // One round: pairsPerRound forward and inverse transforms, on a fresh frame each time
-    // (the plans may destroy their input), in seconds per pair.
-    double timeRound (const fftwplanning::Pair& plans, float* time, const std::vector<float>& frame, int pairsPerRound)
+    return (threadSeconds() - start) / pairsPerRound;
+}
+
+struct Candidate
+{
+    fftwplanning::Pair plans;
+    std::string wisdom;
+    double seconds = 1.0e9; // the fastest round so far
+};
+
+// Plans one size `tries` times afresh, then times the candidates in turns for `rounds`
+// rounds, so that a slow spell of the machine falls on all of them alike; each keeps its
+// fastest round (a disturbed round only ever looks slower). Returns the fastest
+// candidate's wisdom (for that size alone), or an empty string if FFTW failed.
+std::string planSize (int n, int tries, double& seconds, int rounds)
+{
+    float* time = fftwf_alloc_real ((size_t) n);
+    float* spectrum = fftwf_alloc_real ((size_t) n + 2);
+    std::vector<float> frame ((size_t) n);
+    std::vector<Candidate> candidates ((size_t) tries);
+    bool planned = time != nullptr && spectrum != nullptr;
+
+    for (int i = 0; i < n; ++i)
+        frame[(size_t) i] = (float) ((i * 7919) % 101 - 50) * 0.01f;
+
+    for (auto& c : candidates)
     {
-        const int n = (int) frame.size();
-        const double start = threadSeconds();
+        if (! planned)
+            break;
 
-        for (int i = 0; i < pairsPerRound; ++i)
+        fftwf_forget_wisdom();
+        c.plans = fftwplanning::plan (n, time, spectrum, 0);
+        char* wisdom = c.plans.forward != nullptr ? fftwf_export_wisdom_to_string() : nullptr;
+        planned = wisdom != nullptr;
+
+        if (wisdom != nullptr)
         {
-            std::memcpy (time, frame.data(), sizeof (float) * (size_t) n);
-            fftwf_execute (plans.forward);
-            fftwf_execute (plans.inverse);
+            c.wisdom = wisdom;
+            fftwf_free (wisdom);
         }
-
-        return (threadSeconds() - start) / pairsPerRound;
     }
 
-    struct Candidate
+    const int pairsPerRound = std::max (8, (1 << 17) / n);
+    std::string best;
+
+    if (planned)
     {
-        fftwplanning::Pair plans;
-        std::string wisdom;
-        double seconds = 1.0e9;   // the fastest round so far
-    };
+        for (int round = 0; round < rounds; ++round)
+            for (auto& c : candidates)
+                c.seconds = std::min (c.seconds, timeRound (c.plans, time, frame, pairsPerRound));
 
-    // Plans one size `tries` times afresh, then times the candidates in turns for `rounds`
-    // rounds, so that a slow spell of the machine falls on all of them alike; each keeps its
-    // fastest round (a disturbed round only ever looks slower). Returns the fastest
-    // candidate's wisdom (for that size alone), or an empty string if FFTW failed.
-    std::string planSize (int n, int tries, double& seconds, int rounds)
-    {
-        float* time = fftwf_alloc_real ((size_t) n);
-        float* spectrum = fftwf_alloc_real ((size_t) n + 2);
-        std::vector<float> frame ((size_t) n);
-        std::vector<Candidate> candidates ((size_t) tries);
-        bool planned = time != nullptr && spectrum != nullptr;
-
-        for (int i = 0; i < n; ++i)
-            frame[(size_t) i] = (float) ((i * 7919) % 101 - 50) * 0.01f;
-
-        for (auto& c : candidates)
-        {
-            if (! planned)
-                break;
-
-            fftwf_forget_wisdom();
-            c.plans = fftwplanning::plan (n, time, spectrum, 0);
-            char* wisdom = c.plans.forward != nullptr ? fftwf_export_wisdom_to_string() : nullptr;
-            planned = wisdom != nullptr;
-
-            if (wisdom != nullptr)
-            {
-                c.wisdom = wisdom;
-                fftwf_free (wisdom);
-            }
-        }
-
-        const int pairsPerRound = std::max (8, (1 << 17) / n);
-        std::string best;
-
-        if (planned)
-        {
-            for (int round = 0; round < rounds; ++round)
-                for (auto& c : candidates)
-                    c.seconds = std::min (c.seconds, timeRound (c.plans, time, frame, pairsPerRound));
-
-            const auto fastest = std::min_element (candidates.begin(), candidates.end(),
-                                                   [] (const Candidate& a, const Candidate& b) { return a.seconds < b.seconds; });
-            best = fastest->wisdom;
-            seconds = fastest->seconds;
-        }
-
-        for (auto& c : candidates)
-        {
-            if (c.plans.forward != nullptr)
-            {
-                fftwf_destroy_plan (c.plans.forward);
-                fftwf_destroy_plan (c.plans.inverse);
-            }
-        }
-
-        fftwf_free (time);
-        fftwf_free (spectrum);
-        return best;
+        const auto fastest = std::min_element (candidates.begin(), candidates.end(),
+                                               [] (const Candidate& a, const Candidate& b) { return a.seconds < b.seconds; });
+        best = fastest->wisdom;
+        seconds = fastest->seconds;
     }
+
+    for (auto& c : candidates)
+    {
+        if (c.plans.forward != nullptr)
+        {
+            fftwf_destroy_plan (c.plans.forward);
+            fftwf_destroy_plan (c.plans.inverse);
+        }
+    }
+
+    fftwf_free (time);
+    fftwf_free (spectrum);
+    return best;
+}
 }
 
 int main (int argc, char** argv)
@@ -168,7 +168,7 @@ int main (int argc, char** argv)
     const std::string target = output, part = target + ".part";
     std::FILE* out = std::fopen (part.c_str(), "w");
     bool written = wisdom != nullptr && out != nullptr
-                && std::fprintf (out, "// Generated by veln_fftw_wisdom when the build was configured.\nR\"wisdom(%s)wisdom\"\n", wisdom) > 0;
+                   && std::fprintf (out, "// Generated by veln_fftw_wisdom when the build was configured.\nR\"wisdom(%s)wisdom\"\n", wisdom) > 0;
 
     if (wisdom != nullptr)
         fftwf_free (wisdom);

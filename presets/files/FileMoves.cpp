@@ -112,11 +112,19 @@ bool moveFileNoReplace (const juce::File& from, const juce::File& to, juce::Stri
 
     switch (errno)
     {
-        case EEXIST:  error = "already exists"; break;
-        case ENOENT:  error = "cannot be made: " + from.getFileName() + " does not exist any more"; break;
+        case EEXIST:
+            error = "already exists";
+            break;
+        case ENOENT:
+            error = "cannot be made: " + from.getFileName() + " does not exist any more";
+            break;
         case EACCES:
-        case EPERM:   error = "cannot be made (permission denied)"; break;
-        default:      error = "cannot be made (" + systemError (errno) + ")"; break;
+        case EPERM:
+            error = "cannot be made (permission denied)";
+            break;
+        default:
+            error = "cannot be made (" + systemError (errno) + ")";
+            break;
     }
 
     return false;
@@ -135,13 +143,13 @@ juce::File desktopTrashFolder()
 
 bool moveToDesktopTrash (const juce::File& file, juce::String& error)
 {
-    const auto fail = [&error] (const juce::String& reason)
-    {
+    const auto fail = [&error] (const juce::String& reason) {
         error = "cannot be moved to the trash (" + reason + "); it is unchanged";
         return false;
     };
 
-    struct stat info {};
+    struct stat info
+    {};
 
     if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
     {
@@ -163,7 +171,7 @@ bool moveToDesktopTrash (const juce::File& file, juce::String& error)
     const auto stem = file.getFileNameWithoutExtension();
     const auto extension = file.getFileExtension();
     const auto entry = "[Trash Info]\nPath=" + encodedPath (file.getFullPathName())
-                     + "\nDeletionDate=" + localTimeNow() + "\n";
+                       + "\nDeletionDate=" + localTimeNow() + "\n";
 
     for (int n = 1; n < 1000; ++n)
     {

@@ -30,8 +30,7 @@ bool openFolderInFileBrowser (const juce::File& folder, juce::Component* target)
 
     if (opener == juce::File())
     {
-        showPresetMessage ("Presets folder", "No program to show folders was found (xdg-open). The presets are in "
-                                                 + folder.getFullPathName() + ".", target);
+        showPresetMessage ("Presets folder", "No program to show folders was found (xdg-open). The presets are in " + folder.getFullPathName() + ".", target);
         return false;
     }
 
@@ -43,13 +42,11 @@ bool openFolderInFileBrowser (const juce::File& folder, juce::Component* target)
 
     if (posix_spawn (&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
     {
-        showPresetMessage ("Presets folder", "The file browser could not be started. The presets are in "
-                                                 + folder.getFullPathName() + ".", target);
+        showPresetMessage ("Presets folder", "The file browser could not be started. The presets are in " + folder.getFullPathName() + ".", target);
         return false;
     }
 
-    std::thread ([pid]
-    {
+    std::thread ([pid] {
         int status = 0;
         waitpid (pid, &status, 0);
     }).detach();

@@ -15,7 +15,7 @@ PresetBox::PresetBox()
 PresetBox::~PresetBox() = default;
 
 void PresetBox::mouseEnter (const juce::MouseEvent&) { repaint(); }
-void PresetBox::mouseExit (const juce::MouseEvent&)  { repaint(); }
+void PresetBox::mouseExit (const juce::MouseEvent&) { repaint(); }
 
 void PresetBox::mouseUp (const juce::MouseEvent&) { press(); }
 
@@ -53,12 +53,12 @@ private:
     struct Name final : public juce::AccessibilityTextValueInterface
     {
         explicit Name (PresetBox& b) : box (b) {}
-        bool isReadOnly() const override                      { return true; }
+        bool isReadOnly() const override { return true; }
         juce::String getCurrentValueAsString() const override
         {
             return box.getDisplayedName() + (box.isMarkedModified() ? " (modified)" : "");
         }
-        void setValueAsString (const juce::String&) override  {}
+        void setValueAsString (const juce::String&) override {}
         PresetBox& box;
     };
 };

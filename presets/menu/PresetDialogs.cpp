@@ -25,15 +25,15 @@ void enterModal (juce::AlertWindow* window, juce::Component* target, std::functi
 {
     juce::Component::SafePointer<juce::Component> owner (target);
 
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([owner, onResult = std::move (onResult)] (int result)
-    {
-        onResult (result);
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([owner, onResult = std::move (onResult)] (int result) {
+                                 onResult (result);
 
-        // With a dialog following this one, the window underneath was seen keeping this one's
-        // picture where the next does not cover it: redraw it.
-        if (owner != nullptr)
-            owner->getTopLevelComponent()->repaint();
-    }), true);
+                                 // With a dialog following this one, the window underneath was seen keeping this one's
+                                 // picture where the next does not cover it: redraw it.
+                                 if (owner != nullptr)
+                                     owner->getTopLevelComponent()->repaint();
+                             }),
+                             true);
 }
 } // namespace
 
@@ -69,8 +69,7 @@ juce::AlertWindow* askPresetQuestion (const juce::String& title, const juce::Str
     window->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     setFocusOrder (*window, nullptr);
 
-    enterModal (window, target, [onConfirm = std::move (onConfirm)] (int result)
-    {
+    enterModal (window, target, [onConfirm = std::move (onConfirm)] (int result) {
         if (result == 1 && onConfirm)
             afterThisDialog ([onConfirm] { onConfirm(); });
     });
@@ -91,8 +90,7 @@ juce::AlertWindow* askPresetName (const juce::String& title, const juce::String&
     setFocusOrder (*window, nameField);
 
     juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);
-    enterModal (window, target, [safeWindow, onConfirm = std::move (onConfirm)] (int result)
-    {
+    enterModal (window, target, [safeWindow, onConfirm = std::move (onConfirm)] (int result) {
         // The dialog is deleted only after its callbacks have run.
         if (result == 1 && onConfirm)
             afterThisDialog ([onConfirm, typed = safeWindow != nullptr ? safeWindow->getTextEditorContents ("name")

@@ -194,8 +194,7 @@ void showPresetMenu (PresetManager& presets, juce::Component* target, std::funct
 
     // One column: a menu taller than the screen scrolls instead of spreading into columns.
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target).withMaximumNumColumns (1),
-                        [&presets, files, safeTarget, onChanged] (int result)
-                        {
+                        [&presets, files, safeTarget, onChanged] (int result) {
                             // The box saw no mouse exit while the menu had the pointer: redraw
                             // it, so its hover outline follows where the pointer is now.
                             if (safeTarget != nullptr)
@@ -274,8 +273,7 @@ void handleSavePresetResult (int result, const juce::String& typedName, PresetMa
 
     juce::Component::SafePointer<juce::Component> safeTarget (target);
     askPresetQuestion ("Replace preset", "A preset named \"" + name + "\" already exists. Replace it?", "REPLACE", target,
-                       [name, &presets, safeTarget, onChanged]
-                       {
+                       [name, &presets, safeTarget, onChanged] {
                            saveAndReport (name, presets, safeTarget.getComponent(), onChanged);
                        });
 }
@@ -285,8 +283,7 @@ juce::AlertWindow* showSavePresetDialog (PresetManager& presets, juce::Component
 {
     juce::Component::SafePointer<juce::Component> safeTarget (target);
     return askPresetName ("Save preset", "Name for your preset:", proposedPresetName (presets), "SAVE", target,
-                          [&presets, safeTarget, onChanged] (const juce::String& typed)
-                          {
+                          [&presets, safeTarget, onChanged] (const juce::String& typed) {
                               handleSavePresetResult (1, typed, presets, safeTarget.getComponent(), onChanged);
                           });
 }
@@ -298,8 +295,7 @@ juce::AlertWindow* showRenamePresetDialog (PresetManager& presets, const juce::F
     const auto oldName = file.getFileNameWithoutExtension();
 
     return askPresetName ("Rename preset", "New name for \"" + oldName + "\":", oldName, "RENAME", target,
-                          [&presets, file, oldName, safeTarget, onChanged] (const juce::String& typed)
-                          {
+                          [&presets, file, oldName, safeTarget, onChanged] (const juce::String& typed) {
                               if (typed.trim() == oldName)
                                   return;
 
@@ -323,14 +319,12 @@ juce::AlertWindow* showDeletePresetDialog (PresetManager& presets, const juce::F
     const auto name = file.getFileNameWithoutExtension();
 
     return askPresetQuestion ("Delete preset", "Move the preset \"" + name + "\" to the trash?", "DELETE", target,
-                              [&presets, file, name, safeTarget, onChanged]
-                              {
+                              [&presets, file, name, safeTarget, onChanged] {
                                   juce::String error;
 
                                   if (! presets.deleteUserPreset (file, error))
                                   {
-                                      showPresetMessage ("Preset not deleted", "\"" + name + "\" was not deleted: its file "
-                                                                                   + error + ".",
+                                      showPresetMessage ("Preset not deleted", "\"" + name + "\" was not deleted: its file " + error + ".",
                                                          safeTarget.getComponent());
                                       return;
                                   }

@@ -8,14 +8,14 @@ class PresetManager;
 /** Item IDs of the preset menu. */
 namespace PresetMenuIds
 {
-inline constexpr int firstFactory = 1;      // 1..999: factory preset ID - 1
-inline constexpr int firstUser = 1000;      // 1000..4999: user files 0..3999 (ID - 1000)
+inline constexpr int firstFactory = 1; // 1..999: factory preset ID - 1
+inline constexpr int firstUser = 1000; // 1000..4999: user files 0..3999 (ID - 1000)
 inline constexpr int lastUser = 4999;
 inline constexpr int save = 5000;
 inline constexpr int openFolder = 5001;
-inline constexpr int rename = 5002;         // the current preset, when it is a user file
+inline constexpr int rename = 5002; // the current preset, when it is a user file
 inline constexpr int remove = 5003;
-inline constexpr int firstMoreUser = 6000;  // 6000 on: user files from 4000 on (ID - 6000 + 4000)
+inline constexpr int firstMoreUser = 6000; // 6000 on: user files from 4000 on (ID - 6000 + 4000)
 
 /** The menu item ID of the user file with this index, and back (-1: not a user file's ID). */
 int forUserFile (int index);

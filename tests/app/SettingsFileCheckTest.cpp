@@ -75,7 +75,12 @@ TEST (SettingsFileCheck, DamageIsFoundWhereverItIs)
     const auto goodState = realStateText();
     auto wrongCount = goodState.replaceFirstOccurrenceOf (goodState.upToFirstOccurrenceOf (".", false, false), "9999");
 
-    struct Case { const char* name; juce::MemoryBlock bytes; const char* why; };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* why;
+    };
     const Case cases[] = {
         { "negative state size", bytesOf (properties ("<VALUE name=\"filterState\" val=\"-1.AAAA\"/>")), "block text encoding" },
         { "huge state size", bytesOf (properties ("<VALUE name=\"filterState\" val=\"2000000000.AAAA\"/>")), "block text encoding" },
@@ -137,7 +142,8 @@ TEST (SettingsFileCheck, ADamagedFileIsMovedAsideAndASoundOneLeftAlone)
 
     const auto message = veln::describeRepair (file, repair);
     EXPECT_TRUE (message.contains (file.getFullPathName()) && message.contains ("VOQ-VELN.settings.bad")
-                 && message.contains ("default settings")) << message;
+                 && message.contains ("default settings"))
+        << message;
 
     // A named pipe would block the framework's reader for ever; it is moved aside too.
     ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);

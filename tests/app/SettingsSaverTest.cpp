@@ -18,7 +18,7 @@ namespace
 {
 struct Scratch
 {
-    Scratch()  { folder.createDirectory(); }
+    Scratch() { folder.createDirectory(); }
     ~Scratch() { folder.deleteRecursively(); }
 
     juce::File folder { juce::File::createTempFile ("veln-settings-saver") };
@@ -135,7 +135,8 @@ TEST (SettingsSaver, AFailedWriteIsReportedOnceUntilAWriteSucceeds)
     veln::SettingsStore store;
     juce::StringArray reports;
     int value = 0;
-    veln::SettingsSaver saver (store, file, [&] { store.setValue ("windowX", value); }, [&] (const juce::String& r) { reports.add (r); });
+    veln::SettingsSaver saver (
+        store, file, [&] { store.setValue ("windowX", value); }, [&] (const juce::String& r) { reports.add (r); });
 
     value = 1;
     ASSERT_TRUE (pollUntil (saver, [&] { return ! reports.isEmpty(); }));
@@ -163,7 +164,7 @@ TEST (SettingsSaver, AFailedWriteIsReportedOnceUntilAWriteSucceeds)
     ASSERT_TRUE (blocked.deleteFile());
     value = 10;
     ASSERT_TRUE (pollUntil (saver, [&] { return file.existsAsFile(); }));
-    ASSERT_TRUE (saver.saveNow (error)) << error;   // waits for the writer, which has told its success
+    ASSERT_TRUE (saver.saveNow (error)) << error; // waits for the writer, which has told its success
     saver.poll();
 
     ASSERT_TRUE (file.getParentDirectory().deleteRecursively());

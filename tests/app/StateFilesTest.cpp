@@ -12,7 +12,7 @@ struct ScratchFolder
 {
     juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getChildFile ("veln-state-files-" + juce::Uuid().toString()) };
-    ScratchFolder()  { folder.createDirectory(); }
+    ScratchFolder() { folder.createDirectory(); }
     ~ScratchFolder() { folder.deleteRecursively(); }
 };
 
@@ -62,7 +62,8 @@ struct RefusedCase
     const char* expected;
 };
 
-class StateFilesRefused : public ::testing::TestWithParam<RefusedCase> {};
+class StateFilesRefused : public ::testing::TestWithParam<RefusedCase>
+{};
 
 TEST_P (StateFilesRefused, ChangeNothingAndSayWhy)
 {
@@ -84,22 +85,13 @@ juce::File withBytes (const juce::File& folder, const char* name, const juce::Me
     return file;
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, StateFilesRefused, ::testing::Values (
-    RefusedCase { "Missing", [] (const juce::File& f) { return f.getChildFile ("gone.state"); }, "gone.state does not exist" },
-    RefusedCase { "Folder", [] (const juce::File& f) { return f; }, "is a folder" },
-    RefusedCase { "Device", [] (const juce::File&) { return juce::File ("/dev/zero"); },
-                  "zero is a device, not a file" },
-    RefusedCase { "Huge", [] (const juce::File& f) { return withBytes (f, "video.mkv", juce::MemoryBlock (3u << 20, true)); },
-                  "video.mkv is not a saved VOQ-VELN state: it is larger than" },
-    RefusedCase { "NotAState", [] (const juce::File& f) { return withBytes (f, "notes.txt", juce::MemoryBlock ("hello there", 11)); },
-                  "notes.txt is not a saved VOQ-VELN state: it is not well-formed XML" },
-    RefusedCase { "Empty", [] (const juce::File& f)
-                  {
-                      const auto file = f.getChildFile ("empty.state");
-                      EXPECT_TRUE (file.create());
-                      return file;
-                  }, "empty.state is not a saved VOQ-VELN state: it is empty" }),
-    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Cases, StateFilesRefused, ::testing::Values (RefusedCase { "Missing", [] (const juce::File& f) { return f.getChildFile ("gone.state"); }, "gone.state does not exist" }, RefusedCase { "Folder", [] (const juce::File& f) { return f; }, "is a folder" }, RefusedCase { "Device", [] (const juce::File&) { return juce::File ("/dev/zero"); }, "zero is a device, not a file" }, RefusedCase { "Huge", [] (const juce::File& f) { return withBytes (f, "video.mkv", juce::MemoryBlock (3u << 20, true)); }, "video.mkv is not a saved VOQ-VELN state: it is larger than" }, RefusedCase { "NotAState", [] (const juce::File& f) { return withBytes (f, "notes.txt", juce::MemoryBlock ("hello there", 11)); }, "notes.txt is not a saved VOQ-VELN state: it is not well-formed XML" }, RefusedCase { "Empty", [] (const juce::File& f) {
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  const auto file = f.getChildFile ("empty.state");
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  EXPECT_TRUE (file.create());
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  return file;
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                              },
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                               "empty.state is not a saved VOQ-VELN state: it is empty" }),
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST (StateFiles, SaveIntoAMissingFolderSaysSoAndWritesNothing)
 {
@@ -120,7 +112,7 @@ TEST (StateFiles, TheStateRestoredAtTheStartSaysWhatItLeftOut)
                                        "<PARAM id=\"reduction\" value=\"30\"/></VOQVELN>");
     juce::MemoryBlock state;
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (damaged), state);
-    p.setStateInformation (state.getData(), (int) state.getSize());   // as the wrapper restores it
+    p.setStateInformation (state.getData(), (int) state.getSize()); // as the wrapper restores it
 
     EXPECT_EQ (veln::findRestoreWarnings (state, p).joinIntoString ("|"),
                "The state saved at the last run was restored without its noise print, which is cut short (2 of its 683 characters).|"

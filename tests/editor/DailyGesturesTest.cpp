@@ -7,7 +7,8 @@ using namespace editortest;
 
 namespace
 {
-class DailyGesturesTest : public EditorFixture {};
+class DailyGesturesTest : public EditorFixture
+{};
 
 float rawValue (VelnProcessor& p, const char* id)
 {
@@ -55,8 +56,7 @@ TEST_F (DailyGesturesTest, CtrlZUndoesAKnobGestureAndCtrlShiftZRedoesIt)
 
     // The menu's entries say whether there is a step.
     const auto entries = entriesOf (buildOptionsMenu (*processor));
-    const auto enabled = [&entries] (int id)
-    {
+    const auto enabled = [&entries] (int id) {
         const auto found = std::find_if (entries.begin(), entries.end(), [id] (const MenuEntry& e) { return e.id == id; });
         return found != entries.end() && found->enabled;
     };
@@ -92,9 +92,17 @@ TEST_F (DailyGesturesTest, TypedValuesAreReadAsTheReadoutsShowThem)
 {
     openEditor();
     auto& c = content();
-    struct Case { voq::Knob* knob; const char* id; const char* typed; float expected; };
+    struct Case
+    {
+        voq::Knob* knob;
+        const char* id;
+        const char* typed;
+        float expected;
+    };
     const Case cases[] = {
-        { &c.reductionKnob, "reduction", "\xe2\x88\x92" "24.0 dB", 24.0f },
+        { &c.reductionKnob, "reduction", "\xe2\x88\x92"
+                                         "24.0 dB",
+          24.0f },
         { &c.reductionKnob, "reduction", "12", 12.0f },
         { &c.thresholdKnob, "threshold", "-60 dB", -60.0f },
         { &c.thresholdKnob, "threshold", "off", -80.0f },

@@ -73,7 +73,7 @@ TEST_F (DisplayTest, OutputMeterFollowsTheOutputPeakOnly)
 TEST_F (DisplayTest, ReductionMeterReadsFullAt48Db)
 {
     auto& c = openEditor().getContent();
-    processor->engine.inputPeak = 0.01f;   // sound at the input
+    processor->engine.inputPeak = 0.01f; // sound at the input
     const std::pair<float, float> cases[] = { { 60.0f, 1.0f }, { 48.0f, 1.0f }, { 24.0f, 0.5f }, { 12.0f, 0.25f }, { -3.0f, 0.0f } };
 
     for (const auto& [removedDb, expected] : cases)
@@ -100,7 +100,7 @@ TEST_F (DisplayTest, ReadoutFollowsDeeperReductionAtOnceAndReleasesSlowly)
 {
     auto& s = openEditor().getContent().spectrum;
 
-    processor->engine.inputPeak = 0.01f;   // sound at the input
+    processor->engine.inputPeak = 0.01f; // sound at the input
     processor->engine.noiseGainDb = -60.0f;
     refresh (s);
     EXPECT_FLOAT_EQ (s.getHeldReductionDb(), -60.0f);
@@ -146,8 +146,7 @@ TEST_F (DisplayTest, OverASilentInputNothingIsSaidToBeRemoved)
 TEST (SpectrumReadout, TextHasOneDecimalAndAMinusSignOnlyBelowMinusPointZeroFive)
 {
     const juce::String minus (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
-    const std::pair<float, juce::String> cases[] = { { -12.34f, minus + "12.3" }, { -0.04f, "0.0" }, { 0.0f, "0.0" },
-                                                     { -0.06f, minus + "0.1" }, { -60.0f, minus + "60.0" } };
+    const std::pair<float, juce::String> cases[] = { { -12.34f, minus + "12.3" }, { -0.04f, "0.0" }, { 0.0f, "0.0" }, { -0.06f, minus + "0.1" }, { -60.0f, minus + "60.0" } };
 
     for (const auto& [held, text] : cases)
         EXPECT_EQ (VelnSpectrum::readoutText (held), text) << held;
@@ -195,7 +194,7 @@ TEST_F (DisplayTest, FullScaleSineAt1kHzPeaksNearZeroDbAtItsColumn)
     ASSERT_TRUE (s.isAnalysed());
     const auto& db = s.getInputDb();
     const auto peak = std::max_element (db.begin(), db.end());
-    EXPECT_NEAR ((int) (peak - db.begin()), 85, 1);   // 1000 Hz / 11.71875 Hz per bin
+    EXPECT_NEAR ((int) (peak - db.begin()), 85, 1); // 1000 Hz / 11.71875 Hz per bin
     EXPECT_NEAR (*peak, 0.0f, 1.5f);
 
     // Drawn clamped at the top, at x(1000); an octave away from the tone the spectrum is far lower.
@@ -234,7 +233,7 @@ TEST_F (DisplayTest, NoiseCurveAppearsOnceTheEngineHandsOverItsEstimate)
     const auto before = s.getNoiseColumns();
     EngineProbe (processor->engine).offerNoiseSpectrum ({}, 93.75f);
 
-    for (int i = 0; i < VelnSpectrum::noiseCurveTicks; ++i)   // the curve is taken every few ticks
+    for (int i = 0; i < VelnSpectrum::noiseCurveTicks; ++i) // the curve is taken every few ticks
         s.refresh();
 
     EXPECT_FALSE (EngineProbe (processor->engine).noiseSpectrumReady());
@@ -290,8 +289,16 @@ TEST_F (DisplayTest, ThemeSwitchWritesThemeFileAndRepaintsEveryControlInTheNewPa
 struct RepaintSpy final : public juce::CachedComponentImage
 {
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override                       { ++requests; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++requests; return true; }
+    bool invalidateAll() override
+    {
+        ++requests;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++requests;
+        return true;
+    }
     void releaseResources() override {}
 
     int requests = 0;
@@ -310,7 +317,7 @@ void collect (juce::Component& c, std::vector<juce::Component*>& all)
 TEST_F (DisplayTest, ThemeSwitchAsksTheEditorAndEveryComponentInsideToRepaint)
 {
     auto& e = openEditor();
-    e.setVisible (true);   // as the host shows it; hidden components ignore repaints
+    e.setVisible (true); // as the host shows it; hidden components ignore repaints
     std::vector<juce::Component*> all;
     collect (e, all);
     ASSERT_GT (all.size(), 20u);
@@ -324,7 +331,7 @@ TEST_F (DisplayTest, ThemeSwitchAsksTheEditorAndEveryComponentInsideToRepaint)
     }
 
     for (auto* spy : spies)
-        spy->requests = 0;   // installing a spy repaints its component once
+        spy->requests = 0; // installing a spy repaints its component once
 
     clickCentre (e.getContent().header.themeToggle);
 
@@ -362,7 +369,7 @@ TEST (HeaderLogo, LightThemeCopyIsDarkerAndMoreSaturatedWithAlphaKept)
 
     const auto light = voq::Header::makeLogoOnLight (logo);
     ASSERT_TRUE (light.isValid());
-    EXPECT_EQ (logo.getPixelAt (0, 0), colour);   // the original is untouched
+    EXPECT_EQ (logo.getPixelAt (0, 0), colour); // the original is untouched
 
     const auto c0 = light.getPixelAt (0, 0);
     EXPECT_NEAR (c0.getHue(), 0.45f, 0.01f);
@@ -371,7 +378,7 @@ TEST (HeaderLogo, LightThemeCopyIsDarkerAndMoreSaturatedWithAlphaKept)
     EXPECT_EQ (c0.getAlpha(), 255);
 
     const auto c1 = light.getPixelAt (1, 0);
-    EXPECT_NEAR (c1.getSaturation(), 1.0f, 0.02f);   // capped
+    EXPECT_NEAR (c1.getSaturation(), 1.0f, 0.02f); // capped
     EXPECT_NEAR (c1.getBrightness(), 0.55f, 0.02f);
     EXPECT_NEAR (c1.getAlpha(), 128, 1);
 

@@ -95,7 +95,8 @@ inline juce::File writePresetFile (const juce::String& name, const juce::String&
 {
     auto file = presetsFolder().getChildFile (name + ".voqp");
     file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VOQPRESET product=\"VOQ-VELN\">"
-                          "<P id=\"reduction\" v=\"31.0\"/>" + extraParams + "</VOQPRESET>\r\n");
+                          "<P id=\"reduction\" v=\"31.0\"/>"
+                          + extraParams + "</VOQPRESET>\r\n");
     return file;
 }
 

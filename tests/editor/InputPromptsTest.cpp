@@ -12,9 +12,13 @@ namespace
 struct FakeStatus final : public AudioInputStatus
 {
     bool hasInputDevice() const override { return device; }
-    bool isInputMuted() const override   { return muted; }
-    void unmuteInput() override          { ++unmutes; muted = false; }
-    void showAudioSettings() override    { ++settingsShown; }
+    bool isInputMuted() const override { return muted; }
+    void unmuteInput() override
+    {
+        ++unmutes;
+        muted = false;
+    }
+    void showAudioSettings() override { ++settingsShown; }
 
     bool device = true, muted = false;
     int unmutes = 0, settingsShown = 0;
@@ -42,11 +46,11 @@ TEST_F (InputPromptsTest, TheNoticeAndTheBadgeFollowTheDeviceAndTheMute)
     };
 
     const Case cases[] = {
-        { false, false, true, false, false },   // a plug-in: the host owns the devices
+        { false, false, true, false, false }, // a plug-in: the host owns the devices
         { true, true, false, false, false },
         { true, true, true, false, true },
         { true, false, false, true, false },
-        { true, false, true, true, false },     // without a device the mute means nothing yet
+        { true, false, true, true, false }, // without a device the mute means nothing yet
     };
 
     auto& c = openEditor().getContent();

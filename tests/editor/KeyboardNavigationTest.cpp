@@ -26,8 +26,7 @@ protected:
     {
         auto& c = content();
         std::vector<std::pair<juce::Component*, std::function<bool()>>> order;
-        const auto add = [&order] (juce::Component& comp, auto& ringOwner)
-        {
+        const auto add = [&order] (juce::Component& comp, auto& ringOwner) {
             order.emplace_back (&comp, [&ringOwner] { return ringOwner.showsFocusRing(); });
         };
 
@@ -120,8 +119,7 @@ TEST_F (KeyboardNavigationTest, KeysTypedIntoTheWindowPressSwitchesAndStepKnobs)
     // keys, which leaves no component focused: a key that then missed its target is sent again
     // once the focus is back where the previous key left it.
     juce::Component* before = &e;
-    const auto key = [&] (const char* name, juce::Component* expectedFocus, std::function<bool()> done)
-    {
+    const auto key = [&] (const char* name, juce::Component* expectedFocus, std::function<bool()> done) {
         for (int attempt = 0; attempt < 3; ++attempt)
         {
             if (juce::Component::getCurrentlyFocusedComponent() != before)

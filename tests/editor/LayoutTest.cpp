@@ -5,30 +5,35 @@ using namespace editortest;
 
 namespace
 {
-class LayoutTest : public EditorFixture {};
+class LayoutTest : public EditorFixture
+{};
 
 TEST_F (LayoutTest, ContentChildrenFollowTheLayoutTableInOrder)
 {
     auto& c = openEditor().getContent();
 
-    struct Expected { juce::Component* component; juce::Rectangle<int> bounds; };
+    struct Expected
+    {
+        juce::Component* component;
+        juce::Rectangle<int> bounds;
+    };
     const Expected table[] = {
-        { &c.header,            { 0, 0, 1100, 92 } },
-        { &c.spectrum,          { 31, 119, 698, 318 } },
-        { &c.learnButton,       { 780, 382, 180, 44 } },
-        { &c.autoSwitch,        { 972, 382, 86, 44 } },
-        { &c.reductionKnob,     { 818, 122, 200, 240 } },
-        { &c.thresholdKnob,     { 46, 484, 118, 158 } },
-        { &c.sensitivityKnob,   { 196, 484, 118, 158 } },
-        { &c.smoothKnob,        { 346, 484, 118, 158 } },
-        { &c.breathKnob,        { 496, 484, 118, 158 } },
+        { &c.header, { 0, 0, 1100, 92 } },
+        { &c.spectrum, { 31, 119, 698, 318 } },
+        { &c.learnButton, { 780, 382, 180, 44 } },
+        { &c.autoSwitch, { 972, 382, 86, 44 } },
+        { &c.reductionKnob, { 818, 122, 200, 240 } },
+        { &c.thresholdKnob, { 46, 484, 118, 158 } },
+        { &c.sensitivityKnob, { 196, 484, 118, 158 } },
+        { &c.smoothKnob, { 346, 484, 118, 158 } },
+        { &c.breathKnob, { 496, 484, 118, 158 } },
         { &c.keepBreathsToggle, { 684, 492, 190, 22 } },
-        { &c.listenToggle,      { 684, 530, 190, 22 } },
-        { &c.humCutToggle,      { 684, 568, 190, 22 } },
-        { &c.compareToggle,     { 684, 606, 190, 22 } },
-        { &c.inMeter,           { 878, 490, 40, 148 } },
-        { &c.grMeter,           { 928, 490, 40, 148 } },
-        { &c.outMeter,          { 978, 490, 40, 148 } },
+        { &c.listenToggle, { 684, 530, 190, 22 } },
+        { &c.humCutToggle, { 684, 568, 190, 22 } },
+        { &c.compareToggle, { 684, 606, 190, 22 } },
+        { &c.inMeter, { 878, 490, 40, 148 } },
+        { &c.grMeter, { 928, 490, 40, 148 } },
+        { &c.outMeter, { 978, 490, 40, 148 } },
     };
 
     // Then the two input prompts, on top and hidden unless the application asks for them.
@@ -56,11 +61,11 @@ TEST_F (LayoutTest, HeaderPlacesItsControlsFromTheRightEdge)
 {
     auto& h = openEditor().getContent().header;
 
-    EXPECT_EQ (h.menuButton.getBounds(),  juce::Rectangle<int> (1044, 28, 34, 34));
+    EXPECT_EQ (h.menuButton.getBounds(), juce::Rectangle<int> (1044, 28, 34, 34));
     EXPECT_EQ (h.themeToggle.getBounds(), juce::Rectangle<int> (974, 28, 62, 34));
-    EXPECT_EQ (h.nextButton.getBounds(),  juce::Rectangle<int> (932, 28, 34, 34));
-    EXPECT_EQ (h.prevButton.getBounds(),  juce::Rectangle<int> (890, 28, 34, 34));
-    EXPECT_EQ (h.presetBox.getBounds(),   juce::Rectangle<int> (682, 28, 200, 34));
+    EXPECT_EQ (h.nextButton.getBounds(), juce::Rectangle<int> (932, 28, 34, 34));
+    EXPECT_EQ (h.prevButton.getBounds(), juce::Rectangle<int> (890, 28, 34, 34));
+    EXPECT_EQ (h.presetBox.getBounds(), juce::Rectangle<int> (682, 28, 200, 34));
 
     // Children in the order preset box, previous, next, theme switch, options, then the
     // product's latency switch at the left.
@@ -122,7 +127,7 @@ TEST_F (LayoutTest, WindowWidthIsKeptInTheProductsWidthFile)
     EXPECT_EQ (e.getWidth(), 1320);
 
     e.setSize (880, 560);
-    closeEditor();   // a pending width is written at once
+    closeEditor(); // a pending width is written at once
     EXPECT_EQ (file.loadFileAsString(), "880");
 }
 
@@ -135,7 +140,7 @@ TEST_F (LayoutTest, SpectrumLetsClicksThroughToTheContent)
 
 TEST_F (LayoutTest, ControlsAreBoundToTheirParameters)
 {
-    processor->presets.applyFactoryPreset (6);   // "Gentle Touch"
+    processor->presets.applyFactoryPreset (6); // "Gentle Touch"
     auto& c = openEditor().getContent();
 
     EXPECT_FLOAT_EQ ((float) c.thresholdKnob.slider.getValue(), -80.0f);

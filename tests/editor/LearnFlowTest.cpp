@@ -5,14 +5,15 @@ using namespace editortest;
 
 namespace
 {
-class LearnButtonTest : public EditorFixture {};
+class LearnButtonTest : public EditorFixture
+{};
 
 TEST_F (LearnButtonTest, ReleaseInsideRequestsLearningAndOutsideDoesNot)
 {
     auto& button = openEditor().getContent().learnButton;
     auto& engine = processor->engine;
 
-    clickAt (button, 200.0f, 20.0f);   // released outside after pressing inside
+    clickAt (button, 200.0f, 20.0f); // released outside after pressing inside
     clickAt (button, -1.0f, 20.0f);
     clickAt (button, 90.0f, 44.0f);
     EXPECT_FALSE (engine.learnRequestPending());
@@ -38,7 +39,7 @@ TEST_F (LearnButtonTest, NoiseLearnedShowsFor59TicksAfterLearningEnds)
 
     EngineProbe (engine).setLearning (true);
     engine.learnProgress = 0.25f;
-    EXPECT_EQ (button.currentText(), "LEARNING...");   // a repaint sees the flag before the tick
+    EXPECT_EQ (button.currentText(), "LEARNING..."); // a repaint sees the flag before the tick
     button.refreshState();
     EXPECT_FLOAT_EQ (button.getProgress(), 0.25f);
 
@@ -84,15 +85,14 @@ TEST_F (LearnButtonTest, UnlearnedPartIsShadedFromTheProgressOn)
     auto& button = openEditor().getContent().learnButton;
     auto& engine = processor->engine;
 
-    auto brightnessRatio = [&button]
-    {
+    auto brightnessRatio = [&button] {
         const auto image = button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f);
         // Row 6 is inside the body and clear of the icon and the text; the shade starts at x = 90.
         return image.getPixelAt (98, 6).getPerceivedBrightness() / image.getPixelAt (84, 6).getPerceivedBrightness();
     };
 
     engine.learnProgress = 0.5f;
-    EXPECT_GT (brightnessRatio(), 0.95f);   // not learning: no shade
+    EXPECT_GT (brightnessRatio(), 0.95f); // not learning: no shade
 
     EngineProbe (engine).setLearning (true);
     button.refreshState();
@@ -100,12 +100,13 @@ TEST_F (LearnButtonTest, UnlearnedPartIsShadedFromTheProgressOn)
 
     engine.learnProgress = 1.0f;
     button.refreshState();
-    EXPECT_GT (brightnessRatio(), 0.95f);   // fully learned: the bright part covers the button
+    EXPECT_GT (brightnessRatio(), 0.95f); // fully learned: the bright part covers the button
     EngineProbe (engine).setLearning (false);
 }
 
 //==============================================================================
-class LearnFlowTest : public EditorFixture {};
+class LearnFlowTest : public EditorFixture
+{};
 
 TEST_F (LearnFlowTest, ClickingLearnRunsThroughLearningAndNoiseLearnedBackToLearnNoise)
 {
@@ -113,13 +114,12 @@ TEST_F (LearnFlowTest, ClickingLearnRunsThroughLearningAndNoiseLearnedBackToLear
     auto& button = e.getContent().learnButton;
     auto& spectrum = e.getContent().spectrum;
 
-    startAudio (2.0, false);   // steady noise, twice real time
+    startAudio (2.0, false); // steady noise, twice real time
     ASSERT_TRUE (runUntil ([&] { return feeder->secondsFed() > 0.5; }));
     EXPECT_FALSE (processor->engine.hasPrint());
 
     juce::StringArray seen;
-    const auto noteText = [&]
-    {
+    const auto noteText = [&] {
         const auto text = button.stateText();
 
         if (seen.isEmpty() || seen[seen.size() - 1] != text)
@@ -133,8 +133,7 @@ TEST_F (LearnFlowTest, ClickingLearnRunsThroughLearningAndNoiseLearnedBackToLear
     float progressWhileLearning = 0.0f;
     bool overlayWhileLearning = false;
 
-    ASSERT_TRUE (runUntil ([&]
-    {
+    ASSERT_TRUE (runUntil ([&] {
         noteText();
 
         if (processor->engine.isLearning())
@@ -144,7 +143,9 @@ TEST_F (LearnFlowTest, ClickingLearnRunsThroughLearningAndNoiseLearnedBackToLear
         }
 
         return seen.size() >= 4;
-    }, 20000)) << seen.joinIntoString (" | ").toStdString();
+    },
+                           20000))
+        << seen.joinIntoString (" | ").toStdString();
 
     EXPECT_EQ (seen.joinIntoString (" | "), "LEARN NOISE | LEARNING... | NOISE LEARNED | LEARN NOISE");
     EXPECT_TRUE (overlayWhileLearning);
@@ -172,15 +173,16 @@ TEST_F (LearnFlowTest, LearningAMutedInputShowsNoInputAndKeepsThePrint)
     juce::StringArray seen;
     clickCentre (button);
 
-    ASSERT_TRUE (runUntil ([&]
-    {
+    ASSERT_TRUE (runUntil ([&] {
         const auto text = button.stateText();
 
         if (seen.isEmpty() || seen[seen.size() - 1] != text)
             seen.add (text);
 
         return seen.size() >= 4;
-    }, 20000)) << seen.joinIntoString (" | ").toStdString();
+    },
+                           20000))
+        << seen.joinIntoString (" | ").toStdString();
 
     EXPECT_EQ (seen.joinIntoString (" | "), "LEARN NOISE | LEARNING... | NO INPUT | LEARN NOISE");
     EXPECT_TRUE (engine.learnWasRefused());

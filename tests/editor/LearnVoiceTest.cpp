@@ -78,8 +78,7 @@ TEST_F (LearnVoiceTest, TheLearnedPrintIsDrawnApartFromTheAutoEstimate)
     // With the audio stopped every refresh shows the same curves: what changes is the mode alone.
     feeder->stop();
     auto* autoMode = processor->parameters.getParameter ("auto");
-    const auto pictureWith = [&] (float autoOn)
-    {
+    const auto pictureWith = [&] (float autoOn) {
         autoMode->setValueNotifyingHost (autoOn);
 
         // Until the curves' ballistics and the read-out have come to rest on the stopped audio.
@@ -88,8 +87,7 @@ TEST_F (LearnVoiceTest, TheLearnedPrintIsDrawnApartFromTheAutoEstimate)
 
         return spectrum.createComponentSnapshot (spectrum.getLocalBounds());
     };
-    const auto differingPixels = [] (const juce::Image& a, const juce::Image& b)
-    {
+    const auto differingPixels = [] (const juce::Image& a, const juce::Image& b) {
         int differing = 0;
 
         for (int y = 0; y < a.getHeight(); ++y)
@@ -125,7 +123,7 @@ TEST_F (LearnVoiceTest, APressOnAMutedInputSaysSoAtOnceAndLearnsNothing)
     struct MutedInput final : public AudioInputStatus
     {
         bool hasInputDevice() const override { return true; }
-        bool isInputMuted() const override   { return true; }
+        bool isInputMuted() const override { return true; }
         void unmuteInput() override {}
         void showAudioSettings() override {}
     } muted;

@@ -9,9 +9,9 @@ namespace
 {
 struct DeviceWithoutInput final : public AudioInputStatus
 {
-    bool hasInputDevice() const override      { return false; }
+    bool hasInputDevice() const override { return false; }
     juce::String openDeviceName() const override { return name; }
-    bool isInputMuted() const override        { return false; }
+    bool isInputMuted() const override { return false; }
     void unmuteInput() override {}
     void showAudioSettings() override {}
 
@@ -35,7 +35,11 @@ TEST_F (NoInputWordsTest, TheNoticeNamesTheOpenDeviceThatHasNoInput)
     AudioInputStatus::setCurrent (&status);
     auto& c = openEditor().getContent();
 
-    struct Case { const char* device; const char* says; };
+    struct Case
+    {
+        const char* device;
+        const char* says;
+    };
     const Case cases[] = {
         { "", "No input device is open, so there is no voice to clean." },
         { "JACK", "\"JACK\" is open without an input, so there is no voice to clean." },
@@ -57,7 +61,7 @@ TEST_F (NoInputWordsTest, TheOptionsMenuOffersTheApplicationsOwnItemsOnlyInTheAp
     struct Recorder final : public AudioInputStatus
     {
         bool hasInputDevice() const override { return true; }
-        bool isInputMuted() const override   { return false; }
+        bool isInputMuted() const override { return false; }
         void unmuteInput() override {}
         void showAudioSettings() override {}
         void runProgramAction (ProgramAction action) override { actions.push_back (action); }
@@ -65,8 +69,7 @@ TEST_F (NoInputWordsTest, TheOptionsMenuOffersTheApplicationsOwnItemsOnlyInTheAp
         std::vector<ProgramAction> actions;
     } status;
 
-    const auto ids = [this]
-    {
+    const auto ids = [this] {
         std::vector<int> found;
 
         for (const auto& e : entriesOf (buildOptionsMenu (*processor)))
@@ -76,7 +79,7 @@ TEST_F (NoInputWordsTest, TheOptionsMenuOffersTheApplicationsOwnItemsOnlyInTheAp
         return found;
     };
 
-    EXPECT_TRUE (ids().empty());   // a plug-in: the host has its own
+    EXPECT_TRUE (ids().empty()); // a plug-in: the host has its own
 
     AudioInputStatus::setCurrent (&status);
     const std::vector<int> expected { OptionsMenuIds::audioSettings, OptionsMenuIds::saveState,

@@ -9,7 +9,8 @@ using namespace editortest;
 
 namespace
 {
-class OptionsMenuTest : public EditorFixture {};
+class OptionsMenuTest : public EditorFixture
+{};
 
 /** Records what the host would see of one parameter. */
 struct HostSpy final : public juce::AudioProcessorListener
@@ -63,7 +64,7 @@ TEST_F (OptionsMenuTest, ListsLatencyModesPrintAndWebSiteWithTheCurrentModeTicke
     {
         processor->parameters.getParameter ("quality")->setValueNotifyingHost (studio ? 1.0f : 0.0f);
         const auto entries = entriesOf (buildOptionsMenu (*processor));
-        ASSERT_EQ (entries.size(), 15u);   // then the system microphone's section (its own test)
+        ASSERT_EQ (entries.size(), 15u); // then the system microphone's section (its own test)
 
         EXPECT_TRUE (entries[0].header);
         EXPECT_EQ (entries[0].text, "LATENCY");
@@ -153,12 +154,12 @@ TEST_F (OptionsMenuTest, TheGearButtonOpensTheMenuAndStudioCanBeChosenFromIt)
     e.setVisible (true);
 
     clickCentre (e.getContent().header.menuButton);
-    auto* menu = topModal();   // shown at once; the keys reach it before the loop runs again
+    auto* menu = topModal(); // shown at once; the keys reach it before the loop runs again
     ASSERT_NE (menu, nullptr);
-    EXPECT_EQ (&menu->getLookAndFeel(), &e.getLookAndFeel());   // the kit's fonts and theme colours
+    EXPECT_EQ (&menu->getLookAndFeel(), &e.getLookAndFeel()); // the kit's fonts and theme colours
 
-    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));   // LIVE
-    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));   // STUDIO
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey)); // LIVE
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey)); // STUDIO
     menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
 
     ASSERT_TRUE (runUntil ([&] { return processor->parameters.getRawParameterValue ("quality")->load() > 0.5f; }, 3000));
@@ -236,10 +237,12 @@ struct FakeMicTool
         script.replaceWithText ("#!/bin/sh\n"
                                 "echo \"$*\" >> \"$(dirname \"$0\")/calls.txt\"\n"
                                 "case \"$1\" in\n"
-                                "  state) printf 'enabled=" + juce::String (enabled ? 1 : 0) + "\\nsource=usb_two\\n' ;;\n"
-                                "  sources) printf 'usb_one\\tUSB One\\nusb_two\\tUSB Two\\n' ;;\n"
-                                "  enable) echo 'VOQ-VELN microphone is on' ;;\n"
-                                "esac\n", false, false, "\n");
+                                "  state) printf 'enabled="
+                                    + juce::String (enabled ? 1 : 0) + "\\nsource=usb_two\\n' ;;\n"
+                                                                       "  sources) printf 'usb_one\\tUSB One\\nusb_two\\tUSB Two\\n' ;;\n"
+                                                                       "  enable) echo 'VOQ-VELN microphone is on' ;;\n"
+                                                                       "esac\n",
+                                false, false, "\n");
         script.setExecutePermission (true);
         setenv ("VOQ_VELN_MIC_TOOL", script.getFullPathName().toRawUTF8(), 1);
     }
@@ -315,11 +318,11 @@ TEST_F (OptionsMenuTest, TheSystemMicrophoneSectionDrivesTheTool)
         EXPECT_TRUE (entries[11].header);
         EXPECT_EQ (entries[11].text, "SYSTEM MICROPHONE");
         EXPECT_EQ (entries[12].id, systemmic::switchItem);
-        EXPECT_EQ (entries[12].text, "System microphone: on") ;
+        EXPECT_EQ (entries[12].text, "System microphone: on");
         EXPECT_EQ (entries[12].ticked, enabled);
         EXPECT_EQ (entries[13].text, "Microphone");
         EXPECT_EQ (entries[14].text, "Follow this window's settings");
-        EXPECT_FALSE (entries[14].enabled);   // no window open
+        EXPECT_FALSE (entries[14].enabled); // no window open
 
         // The devices as the tool listed them, the one in use ticked.
         const auto menu = buildOptionsMenu (*processor);
@@ -345,7 +348,7 @@ TEST_F (OptionsMenuTest, TheSystemMicrophoneSectionDrivesTheTool)
         EXPECT_TRUE (tool.waitForCall ("source usb_one")) << tool.calls().joinIntoString (", ");
         handleOptionsMenuResult (*processor, list[0].id);
         EXPECT_TRUE (tool.waitForCall ("source default")) << tool.calls().joinIntoString (", ");
-        EXPECT_EQ (topModal(), nullptr);   // success says nothing; the menu shows it
+        EXPECT_EQ (topModal(), nullptr); // success says nothing; the menu shows it
     }
 
     // Without the tool the section is there, greyed, and says why.
@@ -374,8 +377,7 @@ TEST_F (OptionsMenuTest, FollowingSendsTheWindowsSettingsUntilTheWindowCloses)
     ASSERT_TRUE (tool.waitForCall (expected)) << tool.calls().joinIntoString (", ");
 
     // A knob turned: only what changed is sent.
-    processor->parameters.getParameter ("reduction")->setValueNotifyingHost (
-        processor->parameters.getParameter ("reduction")->convertTo0to1 (30.0f));
+    processor->parameters.getParameter ("reduction")->setValueNotifyingHost (processor->parameters.getParameter ("reduction")->convertTo0to1 (30.0f));
     ASSERT_TRUE (tool.waitForCall ("set reduction=30.0")) << tool.calls().joinIntoString (", ");
 
     // The window closes: the follower stops and sends nothing more.

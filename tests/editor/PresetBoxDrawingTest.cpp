@@ -53,7 +53,7 @@ TEST (PresetBoxDrawing, NameStopsSixteenPixelsShortOfTheArrowAreaAndTheOutlineIs
         // The name lives in x 66.5 .. 121.5; between it and the arrow only the fill shows.
         EXPECT_TRUE (inkBetween (image, 67, 121, p.control)) << light;
         EXPECT_FALSE (inkBetween (image, 123, 128, p.control)) << light;
-        EXPECT_TRUE (inkBetween (image, 128, 138, p.control)) << light;    // the arrow, right-aligned at 137.5
+        EXPECT_TRUE (inkBetween (image, 128, 138, p.control)) << light; // the arrow, right-aligned at 137.5
         EXPECT_FALSE (inkBetween (image, 139, 148, p.control)) << light;
 
         // "PRESET" starts at 12.5.

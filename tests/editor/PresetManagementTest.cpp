@@ -45,7 +45,7 @@ void closeDialog (juce::AlertWindow* dialog, int result)
     juce::Component::SafePointer<juce::AlertWindow> safe (dialog);
     dialog->exitModalState (result);
     ASSERT_TRUE (runUntil ([&safe] { return safe == nullptr; }));
-    settle();   // the answer's action runs once the dialog is gone
+    settle(); // the answer's action runs once the dialog is gone
 }
 
 juce::Image snapshotOf (voq::PresetBox& box)
@@ -80,12 +80,17 @@ TEST_F (PresetManagementTest, TheMarkFollowsHandEditsAndClearsWhenTheyMatchOrAft
     EXPECT_EQ (box.getDisplayedName(), "Noisy Room");
     EXPECT_FALSE (box.isMarkedModified());
 
-    struct Step { const char* id; float value; bool marked; };
+    struct Step
+    {
+        const char* id;
+        float value;
+        bool marked;
+    };
 
     const Step steps[] = {
         { "reduction", 12.0f, true },
-        { "reduction", 26.0f, false },   // back to the preset's value
-        { "listen", 1.0f, false },       // not part of a preset
+        { "reduction", 26.0f, false }, // back to the preset's value
+        { "listen", 1.0f, false },     // not part of a preset
         { "breath", 20.0f, true },
     };
 
@@ -143,7 +148,13 @@ TEST_F (PresetManagementTest, AStateRestoredWhileTheEditorIsOpenShowsItsPresetAn
     auto& box = openEditor().getContent().presetBox;
     EXPECT_EQ (box.getDisplayedName(), "Default");
 
-    struct Case { int preset; const char* moved; const char* name; bool marked; };
+    struct Case
+    {
+        int preset;
+        const char* moved;
+        const char* name;
+        bool marked;
+    };
 
     for (const auto& c : { Case { 6, nullptr, "Gentle Touch", false }, Case { 2, "threshold", "Noisy Room", true } })
     {
@@ -322,7 +333,7 @@ TEST_F (PresetManagementTest, SaveRefusesWhatRenameRefusesWithTheSameSentence)
 TEST_F (PresetManagementTest, SaveProposesTheUsersOwnNameForAFactoryPreset)
 {
     openEditor();
-    processor->presets.applyFactoryPreset (3);   // "Fan / AC Hiss"
+    processor->presets.applyFactoryPreset (3); // "Fan / AC Hiss"
     const auto proposed = proposedPresetName (processor->presets);
     EXPECT_EQ (proposed, cleanPresetName ("My " + processor->presets.currentName()));
     EXPECT_TRUE (presetNameProblem (proposed).isEmpty());

@@ -10,7 +10,8 @@ using namespace editortest;
 
 namespace
 {
-class PresetMenuManyTest : public EditorFixture {};
+class PresetMenuManyTest : public EditorFixture
+{};
 
 struct Walk
 {
@@ -18,8 +19,8 @@ struct Walk
     std::vector<std::vector<juce::String>> paths; // the sub-menu labels down to each item, in order
     size_t longestMenu = 0;
     size_t deepest = 0;
-    std::vector<juce::String> tickedPath;         // the ticked sub-menus, top down
-    std::vector<int> others;                      // every other item ID
+    std::vector<juce::String> tickedPath; // the ticked sub-menus, top down
+    std::vector<int> others;              // every other item ID
 };
 
 void walk (const juce::PopupMenu& menu, Walk& w, std::vector<juce::String> path, bool userPart)

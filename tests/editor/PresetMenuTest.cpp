@@ -7,7 +7,8 @@ using namespace editortest;
 
 namespace
 {
-class PresetMenuTest : public EditorFixture {};
+class PresetMenuTest : public EditorFixture
+{};
 
 /** Dismisses the dialog with a result and runs the loop until its callback has run and it is gone. */
 void closeDialog (juce::AlertWindow* dialog, int result)
@@ -15,7 +16,7 @@ void closeDialog (juce::AlertWindow* dialog, int result)
     juce::Component::SafePointer<juce::AlertWindow> safe (dialog);
     dialog->exitModalState (result);
     ASSERT_TRUE (runUntil ([&safe] { return safe == nullptr; }));
-    settle();   // the answer's action runs once the dialog is gone
+    settle(); // the answer's action runs once the dialog is gone
 }
 
 const char* const factoryNames[] = { "Default", "Home Studio Clean", "Noisy Room", "Fan / AC Hiss", "Podcast Voice",
@@ -24,7 +25,7 @@ const char* const factoryNames[] = { "Default", "Home Studio Clean", "Noisy Room
 TEST_F (PresetMenuTest, WithoutUserFilesTheMenuListsFactoryPresetsAndTheTwoActions)
 {
     processor->presets.applyFactoryPreset (2);
-    processor->parameters.getParameter ("reduction")->setValueNotifyingHost (0.9f);   // moved by hand
+    processor->parameters.getParameter ("reduction")->setValueNotifyingHost (0.9f); // moved by hand
 
     const auto entries = entriesOf (buildPresetMenu (processor->presets, listUserPresets()));
     ASSERT_EQ (entries.size(), 13u);
@@ -38,7 +39,7 @@ TEST_F (PresetMenuTest, WithoutUserFilesTheMenuListsFactoryPresetsAndTheTwoActio
         EXPECT_EQ (e.id, i + 1);
         EXPECT_EQ (e.text, factoryNames[i]);
         EXPECT_TRUE (e.enabled);
-        EXPECT_EQ (e.ticked, i == 2) << e.text;   // still "Noisy Room"
+        EXPECT_EQ (e.ticked, i == 2) << e.text; // still "Noisy Room"
     }
 
     EXPECT_TRUE (entries[10].separator);
@@ -92,7 +93,11 @@ TEST_F (PresetMenuTest, RenameAndDeleteOfferedOnlyForTheUserPresetInForce)
     writePresetFile ("Default");
     const auto files = listUserPresets();
 
-    struct Case { const char* current; bool enabled; };
+    struct Case
+    {
+        const char* current;
+        bool enabled;
+    };
 
     // "Default" is the factory preset even with a user file of that name; "Gone" is in neither list.
     for (const auto& c : { Case { "Default", false }, Case { "Gone", false }, Case { "A", true } })
@@ -161,7 +166,7 @@ TEST_F (PresetMenuTest, SaveDialogProposesANameAndSavesOnlyOnSave)
     auto* dialog = showSavePresetDialog (processor->presets, &box, [&changed] { ++changed; });
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getTitle(), "Save preset");
-    EXPECT_EQ (&dialog->getLookAndFeel(), &editor->getLookAndFeel());   // the kit's, as the editor's menus
+    EXPECT_EQ (&dialog->getLookAndFeel(), &editor->getLookAndFeel()); // the kit's, as the editor's menus
     EXPECT_EQ (dialog->getNumButtons(), 2);
     EXPECT_EQ (dialog->getButton (0)->getButtonText(), "SAVE");
     EXPECT_EQ (dialog->getButton (1)->getButtonText(), "CANCEL");
@@ -169,14 +174,14 @@ TEST_F (PresetMenuTest, SaveDialogProposesANameAndSavesOnlyOnSave)
     EXPECT_EQ (topModal(), dialog);
 
     dialog->getTextEditor ("name")->setText ("  Take: #1  ");
-    closeDialog (dialog, 0);   // CANCEL
+    closeDialog (dialog, 0); // CANCEL
     EXPECT_EQ (changed, 0);
     EXPECT_TRUE (listUserPresets().isEmpty());
 
     // A name with characters a file name cannot hold is refused as Rename refuses it, not changed.
     dialog = showSavePresetDialog (processor->presets, &box, [&changed] { ++changed; });
     dialog->getTextEditor ("name")->setText ("  Take: #1  ");
-    closeDialog (dialog, 1);   // SAVE
+    closeDialog (dialog, 1); // SAVE
     auto* refusal = dynamic_cast<juce::AlertWindow*> (topModal());
     ASSERT_NE (refusal, nullptr);
     EXPECT_EQ (refusal->getTitle(), "Preset not saved");
@@ -187,7 +192,7 @@ TEST_F (PresetMenuTest, SaveDialogProposesANameAndSavesOnlyOnSave)
 
     dialog = showSavePresetDialog (processor->presets, &box, [&changed] { ++changed; });
     dialog->getTextEditor ("name")->setText ("  Take 1  ");
-    closeDialog (dialog, 1);   // SAVE
+    closeDialog (dialog, 1); // SAVE
 
     EXPECT_EQ (changed, 1);
     EXPECT_EQ (processor->presets.currentName(), "Take 1");
@@ -212,14 +217,14 @@ TEST_F (PresetMenuTest, ClickingTheBoxOpensTheMenuAndChoosingAnItemUpdatesTheBox
     e.setVisible (true);
     auto& box = e.getContent().presetBox;
     processor->presets.applyFactoryPreset (4);
-    EXPECT_EQ (box.getDisplayedName(), "Default");   // refreshed only by the editor's own actions
+    EXPECT_EQ (box.getDisplayedName(), "Default"); // refreshed only by the editor's own actions
 
     // The menu opens synchronously; the keys go to it before the message loop runs again, so
     // nothing on the display (focus moving to another program) can close it in between.
     clickCentre (box);
     auto* menu = topModal();
     ASSERT_NE (menu, nullptr);
-    EXPECT_EQ (&menu->getLookAndFeel(), &e.getLookAndFeel());   // the kit's fonts and theme colours
+    EXPECT_EQ (&menu->getLookAndFeel(), &e.getLookAndFeel()); // the kit's fonts and theme colours
 
     // Down twice from the top: "Default", then "Home Studio Clean"; Return chooses it.
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
@@ -256,7 +261,8 @@ struct StepCase
     const char* expected;
 };
 
-class StepTest : public EditorFixture, public ::testing::WithParamInterface<StepCase> {};
+class StepTest : public EditorFixture, public ::testing::WithParamInterface<StepCase>
+{};
 
 TEST_P (StepTest, HeaderButtonsStepThroughTheCombinedListAndUpdateTheBoxAtOnce)
 {
@@ -273,7 +279,7 @@ TEST_P (StepTest, HeaderButtonsStepThroughTheCombinedListAndUpdateTheBoxAtOnce)
     if (juce::String (c.from) == "A" || juce::String (c.from) == "b")
         processor->presets.loadUserPreset (presetsFolder().getChildFile (juce::String (c.from) + ".voqp"));
     else
-        processor->presets.setCurrentName (c.from);   // as a state restore would set it
+        processor->presets.setCurrentName (c.from); // as a state restore would set it
 
     clickCentre (c.delta > 0 ? content.header.nextButton : content.header.prevButton);
 
@@ -281,16 +287,7 @@ TEST_P (StepTest, HeaderButtonsStepThroughTheCombinedListAndUpdateTheBoxAtOnce)
     EXPECT_EQ (content.presetBox.getDisplayedName(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, StepTest, ::testing::Values (
-    StepCase { "Studio Polish", +1, false, "Default" },
-    StepCase { "Default", -1, false, "Studio Polish" },
-    StepCase { "Noisy Room", +1, false, "Fan / AC Hiss" },
-    StepCase { "Studio Polish", +1, true, "A" },
-    StepCase { "A", +1, true, "b" },
-    StepCase { "b", +1, true, "Default" },
-    StepCase { "Default", -1, true, "b" },
-    StepCase { "Nowhere", +1, true, "Default" },
-    StepCase { "Nowhere", -1, false, "Default" }));
+INSTANTIATE_TEST_SUITE_P (Cases, StepTest, ::testing::Values (StepCase { "Studio Polish", +1, false, "Default" }, StepCase { "Default", -1, false, "Studio Polish" }, StepCase { "Noisy Room", +1, false, "Fan / AC Hiss" }, StepCase { "Studio Polish", +1, true, "A" }, StepCase { "A", +1, true, "b" }, StepCase { "b", +1, true, "Default" }, StepCase { "Default", -1, true, "b" }, StepCase { "Nowhere", +1, true, "Default" }, StepCase { "Nowhere", -1, false, "Default" }));
 
 //==============================================================================
 TEST (PresetBox, SetNameChangesOnlyTheDisplayedName)
@@ -308,8 +305,16 @@ TEST (PresetBox, SetNameChangesOnlyTheDisplayedName)
 struct RepaintCounter final : public juce::CachedComponentImage
 {
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override                          { ++requests; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++requests; return true; }
+    bool invalidateAll() override
+    {
+        ++requests;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++requests;
+        return true;
+    }
     void releaseResources() override {}
 
     int requests = 0;
@@ -322,7 +327,7 @@ TEST (PresetBox, TheSameNameDoesNotRepaintAndADifferentOneRepaintsOnce)
     box.setVisible (true);
     auto* counter = new RepaintCounter();
     box.setCachedComponentImage (counter);
-    counter->requests = 0;   // installing it repaints once
+    counter->requests = 0; // installing it repaints once
 
     box.setName ("Default");
     EXPECT_EQ (counter->requests, 0);
@@ -331,7 +336,7 @@ TEST (PresetBox, TheSameNameDoesNotRepaintAndADifferentOneRepaintsOnce)
     EXPECT_EQ (counter->requests, 1);
 
     box.setName ("Noisy Room");
-    box.setName ("noisy room");   // differs only in letter case: still a different text
+    box.setName ("noisy room"); // differs only in letter case: still a different text
     EXPECT_EQ (counter->requests, 2);
     box.setCachedComponentImage (nullptr);
 }
@@ -340,7 +345,7 @@ TEST (PresetBox, AnyButtonReleaseCallsOnClick)
 {
     voq::PresetBox box;
     box.setSize (150, 34);
-    box.mouseUp (mouseAt (box, 10.0f, 10.0f));   // no callback set: nothing happens
+    box.mouseUp (mouseAt (box, 10.0f, 10.0f)); // no callback set: nothing happens
 
     int clicks = 0;
     box.onClick = [&clicks] { ++clicks; };

@@ -73,11 +73,12 @@ TEST_F (PresetWindowTest, DraggingAKnobMarksTheBoxAndTheMenuDeletesThePresetInFo
     ASSERT_TRUE (xdotool ({ "key", "--window", menuWindow, "--delay", "60", "Up", "Up", "Return" }));
 
     juce::Component::SafePointer<juce::AlertWindow> question;
-    ASSERT_TRUE (runUntil ([&question]
-    {
+    ASSERT_TRUE (runUntil ([&question] {
         question = dynamic_cast<juce::AlertWindow*> (topModal());
         return question != nullptr;
-    }, 5000)) << "no question before deleting";
+    },
+                           5000))
+        << "no question before deleting";
     EXPECT_EQ (question->getTitle(), "Delete preset");
     EXPECT_TRUE (mine.existsAsFile());
 
@@ -88,7 +89,7 @@ TEST_F (PresetWindowTest, DraggingAKnobMarksTheBoxAndTheMenuDeletesThePresetInFo
 
     ASSERT_TRUE (xdotool ({ "key", "--window", windowIdOf (*question), "Return" }));
     ASSERT_TRUE (runUntil ([&question] { return question == nullptr; }, 5000));
-    settle();   // the delete runs once the question is gone
+    settle(); // the delete runs once the question is gone
 
     EXPECT_FALSE (mine.exists());
     EXPECT_TRUE (juce::File (juce::String (testing_home::sandboxPath())).getChildFile (".local/share/Trash/files/Mine.voqp").existsAsFile());

@@ -9,7 +9,8 @@ using namespace editortest;
 
 namespace
 {
-class SaveDialogTypingTest : public EditorFixture {};
+class SaveDialogTypingTest : public EditorFixture
+{};
 
 TEST_F (SaveDialogTypingTest, TypedTextGoesIntoTheNameFieldAndReturnSaves)
 {
@@ -21,7 +22,7 @@ TEST_F (SaveDialogTypingTest, TypedTextGoesIntoTheNameFieldAndReturnSaves)
     e.toFront (true);
     runFor (200);
 
-    processor->presets.applyFactoryPreset (2);   // "Noisy Room" is proposed
+    processor->presets.applyFactoryPreset (2); // "Noisy Room" is proposed
     auto* dialog = showSavePresetDialog (processor->presets, &e.getContent().header.presetBox, {});
     juce::Component::SafePointer<juce::AlertWindow> safe (dialog);
     auto* field = dialog->getTextEditor ("name");
@@ -39,7 +40,7 @@ TEST_F (SaveDialogTypingTest, TypedTextGoesIntoTheNameFieldAndReturnSaves)
 
     ASSERT_TRUE (xdotool ({ "key", "--window", windowId, "Return" }));
     ASSERT_TRUE (runUntil ([&safe] { return safe == nullptr; }, 10000));
-    settle();   // the save runs once the dialog is gone
+    settle(); // the save runs once the dialog is gone
 
     EXPECT_TRUE (presetsFolder().getChildFile ("Take two.voqp").existsAsFile());
     EXPECT_EQ (processor->presets.currentName(), "Take two");
@@ -72,11 +73,12 @@ TEST_F (SaveDialogTypingTest, AnExistingNameIsReplacedOnlyAfterTheQuestionIsAnsw
         ASSERT_TRUE (xdotool ({ "key", "--window", dialogWindow, "Return" }));
 
         juce::Component::SafePointer<juce::AlertWindow> question;
-        ASSERT_TRUE (runUntil ([&question]
-        {
+        ASSERT_TRUE (runUntil ([&question] {
             question = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
             return question != nullptr && question->getTitle() == "Replace preset";
-        }, 10000)) << "no question before replacing the file";
+        },
+                               10000))
+            << "no question before replacing the file";
 
         EXPECT_EQ (existing.loadFileAsString(), before);
 
@@ -88,7 +90,7 @@ TEST_F (SaveDialogTypingTest, AnExistingNameIsReplacedOnlyAfterTheQuestionIsAnsw
         ASSERT_EQ (button->getButtonText(), answer);
         button->triggerClick();
         ASSERT_TRUE (runUntil ([&question] { return question == nullptr; }, 10000)) << "the question stayed open after " << answer;
-        settle();   // the save runs once the question is gone
+        settle(); // the save runs once the question is gone
 
         if (juce::String (answer) == "CANCEL")
         {

@@ -15,8 +15,8 @@ protected:
     VelnContent& openFed()
     {
         auto& e = openEditor();
-        e.stopTimer();   // ticks are driven by the test
-        feeder = std::make_unique<AudioFeeder> (*processor);   // prepares the processor, not started
+        e.stopTimer();                                       // ticks are driven by the test
+        feeder = std::make_unique<AudioFeeder> (*processor); // prepares the processor, not started
         feedTicks (40);
         return e.getContent();
     }
@@ -58,7 +58,7 @@ protected:
         content().paintCheaply (false);
         auto image = render();
         content().paintCheaply (true);
-        render();   // warm again, the cache drawn for the current state
+        render(); // warm again, the cache drawn for the current state
         return image;
     }
 
@@ -104,7 +104,7 @@ TEST_F (SpectrumBackdropTest, TheCheapPaintsDrawThePlainPixels)
     {
         voq::setLightTheme (c.light);
         auto& view = openFed().spectrum;
-        ASSERT_TRUE (view.isAnalysed() && view.hasNoise()) << c.name;   // every layer is drawn
+        ASSERT_TRUE (view.isAnalysed() && view.hasNoise()) << c.name; // every layer is drawn
 
         EngineProbe (processor->engine).setLearning (c.learning);
         processor->engine.learnProgress = 0.4f;
@@ -217,7 +217,7 @@ TEST_F (SpectrumBackdropTest, TheHatchIsNotDrawnAgainWhileTheNoiseCurveMoves)
         EXPECT_EQ (maxDifference (picture, renderPlain()), 0) << "tick " << tick;
     }
 
-    EXPECT_GE (moved, 1);   // both kinds of frame were seen
+    EXPECT_GE (moved, 1); // both kinds of frame were seen
     EXPECT_GE (kept, 1);
 
     struct Step
@@ -275,7 +275,8 @@ TEST_F (SpectrumBackdropTest, TheHatchIsNotDrawnAgainWhileTheNoiseCurveMoves)
     // round to one level off (a path's points are rounded after the offset is added).
     const auto shiftedArea = area + juce::Point<int> (5, 7);
     EXPECT_EQ (maxDifference (shifted.getClippedImage (shiftedArea.reduced (14)),
-                              plainShifted.getClippedImage (shiftedArea.reduced (14))), 0);
+                              plainShifted.getClippedImage (shiftedArea.reduced (14))),
+               0);
     EXPECT_LE (maxDifference (shifted.getClippedImage (shiftedArea), plainShifted.getClippedImage (shiftedArea)), 1);
     EngineProbe (processor->engine).setLearning (false);
 }

@@ -5,7 +5,8 @@ using namespace editortest;
 
 namespace
 {
-class SpectrumBoundsTest : public EditorFixture {};
+class SpectrumBoundsTest : public EditorFixture
+{};
 
 TEST_F (SpectrumBoundsTest, SpectrumSitsInTheDeclaredSpectrumBounds)
 {

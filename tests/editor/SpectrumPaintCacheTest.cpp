@@ -25,7 +25,7 @@
 namespace
 {
 constexpr int designW = 698, designH = 318;
-const juce::Point<float> editorPosition (31.0f, 119.0f);   // where the content places the view
+const juce::Point<float> editorPosition (31.0f, 119.0f); // where the content places the view
 
 // A cached layer is composited once into its image and then onto the target, instead of
 // straight onto the target; that may round a colour channel one level differently.
@@ -161,11 +161,11 @@ protected:
 struct Change
 {
     const char* name;
-    std::function<void()> beforeFirstPaint;   // the state the warm view paints in first
-    std::function<void()> change;             // applied to the state before both views paint
-    juce::Point<int> newSize;                 // {} keeps the size
+    std::function<void()> beforeFirstPaint; // the state the warm view paints in first
+    std::function<void()> change;           // applied to the state before both views paint
+    juce::Point<int> newSize;               // {} keeps the size
     float scaleBefore, scaleAfter;
-    std::function<void (FedView&)> eachView = {};   // applied to both views after the change
+    std::function<void (FedView&)> eachView = {}; // applied to both views after the change
 };
 
 TEST_F (SpectrumPaintCacheTest, AViewThatHasPaintedDrawsWhatAFreshViewDrawsAfterAChange)
@@ -173,16 +173,13 @@ TEST_F (SpectrumPaintCacheTest, AViewThatHasPaintedDrawsWhatAFreshViewDrawsAfter
     const Change changes[] = {
         { "dark to light", [] { voq::setLightTheme (false); }, [] { voq::setLightTheme (true); }, {}, 1.0f, 1.0f },
         { "light to dark", [] { voq::setLightTheme (true); }, [] { voq::setLightTheme (false); }, {}, 1.0f, 1.0f },
-        { "accent change", [] {}, [] { voq::accents().accent = juce::Colour (0xffff9a3c); voq::accents().accent2 = juce::Colour (0xff3cff9a); },
-          {}, 1.0f, 1.0f },
-        { "accent change, light", [] { voq::setLightTheme (true); }, [] { voq::accents().accent2 = juce::Colour (0xffe03c3c); },
-          {}, 1.6f, 1.6f },
+        { "accent change", [] {}, [] { voq::accents().accent = juce::Colour (0xffff9a3c); voq::accents().accent2 = juce::Colour (0xff3cff9a); }, {}, 1.0f, 1.0f },
+        { "accent change, light", [] { voq::setLightTheme (true); }, [] { voq::accents().accent2 = juce::Colour (0xffe03c3c); }, {}, 1.6f, 1.6f },
         { "resize", [] {}, [] {}, { 640, 290 }, 1.0f, 1.0f },
         { "resize, light", [] { voq::setLightTheme (true); }, [] {}, { 720, 340 }, 1.6f, 1.6f },
         { "scale 1 to 1.6", [] {}, [] {}, {}, 1.0f, 1.6f },
         { "scale 1.6 to 1, light", [] { voq::setLightTheme (true); }, [] {}, {}, 1.6f, 1.0f },
-        { "readout value", [] {}, [] {}, {}, 1.0f, 1.0f,
-          [] (FedView& v) { v.processor.engine.noiseGainDb = -42.5f; v.view.refresh(); } },
+        { "readout value", [] {}, [] {}, {}, 1.0f, 1.0f, [] (FedView& v) { v.processor.engine.noiseGainDb = -42.5f; v.view.refresh(); } },
         { "learning overlay", [] {}, [] {}, {}, 1.6f, 1.6f, [] (FedView& v) { v.setLearning (true); } },
     };
 
@@ -268,7 +265,7 @@ TEST_F (SpectrumPaintCacheTest, ScenesMatchTheRecordedPictures)
             FedView fed;
             fed.feed();
             fed.setLearning (learning);
-            ASSERT_TRUE (fed.view.isAnalysed() && fed.view.hasNoise());   // every layer is drawn
+            ASSERT_TRUE (fed.view.isAnalysed() && fed.view.hasNoise()); // every layer is drawn
 
             for (const float scale : { 1.0f, 1.6f })
             {
@@ -276,7 +273,7 @@ TEST_F (SpectrumPaintCacheTest, ScenesMatchTheRecordedPictures)
                 {
                     const auto image = render (fed.view, scale, placed ? editorPosition : juce::Point<float>());
                     const auto name = juce::String (light ? "light" : "dark") + (learning ? "-learning" : "-idle")
-                                    + "-x" + juce::String (scale, 1) + (placed ? "-placed" : "-origin") + ".argb";
+                                      + "-x" + juce::String (scale, 1) + (placed ? "-placed" : "-origin") + ".argb";
                     const auto file = folder.getChildFile (name);
                     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
                     const auto bytes = (size_t) data.lineStride * (size_t) image.getHeight();

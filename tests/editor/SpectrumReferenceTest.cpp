@@ -151,7 +151,7 @@ protected:
         for (int i = 0; i < count; ++i, ++t)
         {
             const auto tone = std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * t / 48000.0)
-                            + 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 3150.0 * t / 48000.0);
+                              + 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 3150.0 * t / 48000.0);
             in[(size_t) i] = (float) (0.5 * tone) + noise (rng);
             out[(size_t) i] = (float) (0.5 * tone) + 0.1f * noise (rng);
         }
@@ -181,7 +181,7 @@ TEST_F (SpectrumReferenceTest, AnalysisMatchesTheWindowedSmoothedPowerSpectrum)
         refreshBoth();
     }
 
-    refreshBoth();   // no new samples: the same ring is analysed again and eased further
+    refreshBoth(); // no new samples: the same ring is analysed again and eased further
 
     const auto& inDb = view.getInputDb();
     const auto& outDb = view.getOutputDb();

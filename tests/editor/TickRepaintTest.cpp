@@ -13,7 +13,7 @@ protected:
     VelnContent& openStill()
     {
         auto& e = openEditor();
-        e.stopTimer();   // ticks are driven by the test
+        e.stopTimer(); // ticks are driven by the test
         return e.getContent();
     }
 
@@ -43,7 +43,7 @@ protected:
 TEST_F (TickRepaintTest, AnIdleWindowRepaintsNothing)
 {
     auto& c = openStill();
-    runTicks (c, 3);   // the first tick shows the initial state
+    runTicks (c, 3); // the first tick shows the initial state
 
     const auto idle = runTicks (c, 60);
     EXPECT_EQ (idle.spectrum, 0);
@@ -68,7 +68,7 @@ TEST_F (TickRepaintTest, LiveAudioRepaintsTheSpectrumEveryTickAndTheButtonOnlyOn
     EngineProbe (processor->engine).setLearning (true);
     processor->engine.learnProgress = 0.5f;
     EXPECT_EQ (runTicks (c, 1).button, 1);
-    EXPECT_EQ (runTicks (c, 3).button, 0);   // same progress
+    EXPECT_EQ (runTicks (c, 3).button, 0); // same progress
     processor->engine.learnProgress = 0.6f;
     EXPECT_EQ (runTicks (c, 1).button, 1);
     EngineProbe (processor->engine).setLearning (false);
@@ -78,7 +78,7 @@ TEST_F (TickRepaintTest, LiveSilenceSettlesAndThenRepaintsNothingThoughTheEngine
 {
     auto& c = openStill();
     startAudio (1.0, false);
-    feeder->noiseLevel = 0.0f;   // a device that delivers digital silence
+    feeder->noiseLevel = 0.0f; // a device that delivers digital silence
     ASSERT_TRUE (runUntil ([this] { return feeder->secondsFed() > 0.5; }));
     runTicks (c, 90);
     ASSERT_TRUE (c.spectrum.isReceivingAudio());
@@ -123,7 +123,7 @@ TEST_F (TickRepaintTest, ALearnWithoutAudioIsWithdrawnAndNeverStartsLater)
     EXPECT_TRUE (processor->engine.learnRequestPending());
 
     runTicks (c, 2);
-    EXPECT_TRUE (processor->engine.learnRequestPending());   // a device may just be starting
+    EXPECT_TRUE (processor->engine.learnRequestPending()); // a device may just be starting
     EXPECT_EQ (runTicks (c, 1).button, 1);
     EXPECT_FALSE (processor->engine.learnRequestPending());
     EXPECT_EQ (c.learnButton.stateText(), "NO AUDIO");

@@ -60,7 +60,8 @@ namespace
         int frames;
     };
 
-    class SubWindows : public ::testing::TestWithParam<SubWindowCase> {};
+    class SubWindows : public ::testing::TestWithParam<SubWindowCase>
+    {};
 
     TEST_P (SubWindows, SixSpanAboutOnePointTwoSeconds)
     {

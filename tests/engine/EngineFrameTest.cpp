@@ -14,7 +14,8 @@ namespace
         int maxFrame;
     };
 
-    class FrameSizes : public ::testing::TestWithParam<SizeCase> {};
+    class FrameSizes : public ::testing::TestWithParam<SizeCase>
+    {};
 
     TEST_P (FrameSizes, DerivedFromTheSampleRate)
     {
@@ -56,7 +57,8 @@ namespace
         int delay;
     };
 
-    class Impulse : public ::testing::TestWithParam<ImpulseCase> {};
+    class Impulse : public ::testing::TestWithParam<ImpulseCase>
+    {};
 
     TEST_P (Impulse, LeavesExactlyOneFrameLater)
     {
@@ -234,7 +236,7 @@ namespace
         std::vector<float> x (1024, 0.0f);
         x[700] = 1.0f;
         run (engine, { x, x }, 256);
-        engine.setQualityMode (QualityMode::Live, false);   // no effect: the impulse still arrives
+        engine.setQualityMode (QualityMode::Live, false); // no effect: the impulse still arrives
         std::vector<float> silence (1024, 0.0f);
         auto second = run (engine, { silence, silence }, 256)[0];
 

@@ -36,7 +36,7 @@ namespace
         x[7] = 0.25f;
         block (x);
         EXPECT_EQ (engine.inputPeak.load(), 1.0f);
-        EXPECT_LT (engine.outputPeak.load(), 1.0e-6f);   // still inside the frame delay
+        EXPECT_LT (engine.outputPeak.load(), 1.0e-6f); // still inside the frame delay
 
         silence (512);
         EXPECT_EQ (engine.inputPeak.load(), 0.0f);
@@ -62,7 +62,7 @@ namespace
 
         EXPECT_EQ (EngineProbe (engine).displaySamplesReady(), 127 * 256);
 
-        block (whiteNoise (256, 0.1f, 500));   // dropped whole
+        block (whiteNoise (256, 0.1f, 500)); // dropped whole
         EXPECT_EQ (EngineProbe (engine).displaySamplesReady(), 127 * 256);
         EXPECT_EQ (drain(), 127 * 256);
 
@@ -135,7 +135,7 @@ namespace
         EXPECT_NEAR (engine.noiseRemovedDb.load(), 10.0f, 0.05f);
         EXPECT_NEAR (engine.noiseGainDb.load(), -10.0f, 0.05f);
 
-        engine.params.reductionDb = 0.0f;   // inactive: both targets are 0 dB
+        engine.params.reductionDb = 0.0f; // inactive: both targets are 0 dB
 
         for (int f = 1; f <= 10; ++f)
         {
@@ -170,7 +170,8 @@ namespace
         float binHz;
     };
 
-    class SpectrumRefresh : public ::testing::TestWithParam<RefreshCase> {};
+    class SpectrumRefresh : public ::testing::TestWithParam<RefreshCase>
+    {};
 
     TEST_P (SpectrumRefresh, EverySecondFrame)
     {
@@ -203,11 +204,11 @@ namespace
                 EXPECT_EQ (bins, c.bins);
                 EXPECT_EQ (binHz, c.binHz);
                 EXPECT_NEAR (dest[10], 1.0e-6f * (1.0f - std::pow (0.8f, (float) updates)), 1.0e-11f);
-                EXPECT_FALSE (engine.takeNoiseSpectrum (dest, bins, binHz));   // taken once
+                EXPECT_FALSE (engine.takeNoiseSpectrum (dest, bins, binHz)); // taken once
             }
         }
 
-        EXPECT_EQ (dest.data(), storage);   // reserved storage is reused, never reallocated
+        EXPECT_EQ (dest.data(), storage); // reserved storage is reused, never reallocated
         EXPECT_EQ (dest.size(), (size_t) c.bins);
     }
 
@@ -218,7 +219,7 @@ namespace
     TEST_F (FeedsFixture, BusySpectrumLockSkipsTheUpdate)
     {
         silence (128);
-        EngineProbe (engine).setSpectrumLocked (true);   // the editor is copying
+        EngineProbe (engine).setSpectrumLocked (true); // the editor is copying
         silence (128);
         EngineProbe (engine).setSpectrumLocked (false);
 
@@ -230,7 +231,7 @@ namespace
 
         silence (256);
         EngineProbe (engine).setSpectrumLocked (true);
-        EXPECT_FALSE (engine.takeNoiseSpectrum (dest, bins, binHz));   // one try only
+        EXPECT_FALSE (engine.takeNoiseSpectrum (dest, bins, binHz)); // one try only
         EngineProbe (engine).setSpectrumLocked (false);
         EXPECT_TRUE (engine.takeNoiseSpectrum (dest, bins, binHz));
         EXPECT_EQ (dest.size(), 257u);

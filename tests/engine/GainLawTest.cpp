@@ -12,7 +12,7 @@ namespace
 {
     using namespace enginetest;
 
-    constexpr int bins = 257;   // 48 kHz, LIVE: 93.75 Hz per bin, hop 128
+    constexpr int bins = 257; // 48 kHz, LIVE: 93.75 Hz per bin, hop 128
     constexpr float hopSec = 128.0f / 48000.0f;
 
     float noiseScaleSquared (const EngineParams& p)
@@ -105,7 +105,7 @@ namespace
 
         const float settled = law.smoothedGain[5];
         std::vector<float> ratios (bins, 0.5f);
-        const int spikes[] = { 8, 32, 96 };   // 750 Hz, 3 kHz and 9 kHz: half-widths 1, 2 and 3
+        const int spikes[] = { 8, 32, 96 }; // 750 Hz, 3 kHz and 9 kHz: half-widths 1, 2 and 3
 
         for (int k : spikes)
             ratios[(size_t) k] = 1.0e4f;
@@ -136,7 +136,8 @@ namespace
         }
     }
 
-    class FloorCases : public GainLawFixture, public ::testing::WithParamInterface<float> {};
+    class FloorCases : public GainLawFixture, public ::testing::WithParamInterface<float>
+    {};
 
     TEST_P (FloorCases, NoBinFallsBelowTheReduction)
     {
@@ -159,7 +160,7 @@ namespace
             ASSERT_GE (minMask(), o * (1.0f - 1.0e-6f)) << "frame " << f;
         }
 
-        EXPECT_NEAR (lowest, o, 0.02f * o + 1.0e-4f);   // the floor is actually reached
+        EXPECT_NEAR (lowest, o, 0.02f * o + 1.0e-4f); // the floor is actually reached
     }
 
     INSTANTIATE_TEST_SUITE_P (Reductions, FloorCases, ::testing::Values (6.0f, 18.0f, 40.0f, 80.0f));
@@ -190,7 +191,7 @@ namespace
         params.thresholdDb = -40.0f;
 
         for (int f = 0; f < 600; ++f)
-            frame (100.0f, 0.0f);   // 20 dB above the noise, level far below the threshold
+            frame (100.0f, 0.0f); // 20 dB above the noise, level far below the threshold
 
         EXPECT_FALSE (law.gateOpen);
         EXPECT_GT (law.frameSnrDb, 6.0f);
@@ -225,7 +226,7 @@ namespace
 
         const float settled = law.smoothedGain[5];
         std::vector<float> ratios (bins, 0.5f);
-        ratios[18] = 1.0e4f;   // 1687.5 Hz
+        ratios[18] = 1.0e4f; // 1687.5 Hz
         frame (0.0f, 1.0f, &ratios);
 
         // Bin 16 sits exactly at 1500 Hz and reaches two bins out; bin 15 (1406.25 Hz) only one.
@@ -260,7 +261,7 @@ namespace
     {
         const float decay = std::exp (-hopSec / 0.012f);
 
-        frame (1.0f, 128.0f);   // a hop whose squared samples average 1
+        frame (1.0f, 128.0f); // a hop whose squared samples average 1
         EXPECT_NEAR (law.frameLevelDb, 10.0f * std::log10 (1.0f - decay), 1.0e-4f);
 
         frame (1.0f, 128.0f);
@@ -272,7 +273,8 @@ namespace
         float reductionDb, snrDb, targetDb;
     };
 
-    class BreathTargets : public GainLawFixture, public ::testing::WithParamInterface<BreathCase> {};
+    class BreathTargets : public GainLawFixture, public ::testing::WithParamInterface<BreathCase>
+    {};
 
     TEST_P (BreathTargets, ClosedGateTarget)
     {
@@ -283,7 +285,7 @@ namespace
         const float ratio = std::pow (10.0f, c.snrDb / 10.0f) / noiseScaleSquared (params);
 
         for (int f = 0; f < 600; ++f)
-            frame (ratio, 0.0f);   // level far below the threshold
+            frame (ratio, 0.0f); // level far below the threshold
 
         ASSERT_FALSE (law.gateOpen);
         EXPECT_NEAR (law.frameSnrDb, c.snrDb, 1.0e-3f);
@@ -316,8 +318,8 @@ namespace
 
     TEST_F (WideGridFixture, FrameSnrBandIsOneHundredHertzToEightKilohertz)
     {
-        power[1] = power[129] = 1.0f;   // 62.5 Hz and 8062.5 Hz: outside
-        power[2] = power[128] = 0.0f;   // 125 Hz and 8000 Hz: the band's end bins
+        power[1] = power[129] = 1.0f; // 62.5 Hz and 8062.5 Hz: outside
+        power[2] = power[128] = 0.0f; // 125 Hz and 8000 Hz: the band's end bins
         law.process (power.data(), noise.data(), 1.0f, params, sums);
 
         // 127 bins in the band, two of them without power.
@@ -326,12 +328,12 @@ namespace
 
     TEST_F (WideGridFixture, MeterBandIsSixtyHertzToSixteenKilohertz)
     {
-        noise[0] = noise[257] = 1.0f;   // 0 Hz and 16062.5 Hz: outside
+        noise[0] = noise[257] = 1.0f; // 0 Hz and 16062.5 Hz: outside
         power[0] = power[257] = 1.0f;
 
         params.reductionDb = 0.0f;
         law.process (power.data(), noise.data(), 1.0f, params, sums);
-        EXPECT_NEAR (sums.noise, 256.0f * 1.0e-6f, 1.0e-8f);   // bins 1 (62.5 Hz) to 256 (16000 Hz)
+        EXPECT_NEAR (sums.noise, 256.0f * 1.0e-6f, 1.0e-8f); // bins 1 (62.5 Hz) to 256 (16000 Hz)
         EXPECT_NEAR (sums.power, 256.0f * 1.0e-6f, 1.0e-8f);
 
         // Active: the masked sums weigh each bin of the same band by its squared mask.
@@ -364,7 +366,7 @@ namespace
         engine.prepare (48000.0, 2, QualityMode::Live);
         EngineProbe probe (engine);
         juce::AudioBuffer<float> buffer (2, 128);
-        const auto tone = sine (128, 0.1f, 375.0, 48000.0);   // whole periods per hop
+        const auto tone = sine (128, 0.1f, 375.0, 48000.0); // whole periods per hop
         const std::vector<float> silence (128, 0.0f);
         const float closeLevel = engine.params.thresholdDb - 3.0f;
 
@@ -472,7 +474,8 @@ namespace
         float levelDb;
     };
 
-    class InputLevel : public ::testing::TestWithParam<LevelCase> {};
+    class InputLevel : public ::testing::TestWithParam<LevelCase>
+    {};
 
     // The level is the mean over channels of the squared input: a full-scale sine reads -3 dB.
     TEST_P (InputLevel, IsThePowerMeanOverChannels)
@@ -481,7 +484,7 @@ namespace
         SuppressionEngine engine;
         engine.prepare (48000.0, c.channels, QualityMode::Live);
         EngineProbe probe (engine);
-        const auto tone = sine (48000, 1.0f, 375.0, 48000.0);   // whole periods per hop
+        const auto tone = sine (48000, 1.0f, 375.0, 48000.0); // whole periods per hop
         std::vector<std::vector<float>> input { tone };
 
         if (c.channels == 2)

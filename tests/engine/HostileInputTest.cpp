@@ -22,9 +22,9 @@ namespace
     struct Burst
     {
         const char* name;
-        float value;              // the burst alternates +value and -value
-        int length;               // samples
-        bool repaired;            // counted and processed as silence
+        float value;   // the burst alternates +value and -value
+        int length;    // samples
+        bool repaired; // counted and processed as silence
     };
 
     double rmsOf (const std::vector<float>& x, int start, int length)
@@ -37,7 +37,8 @@ namespace
         return std::sqrt (sum / length);
     }
 
-    class HostileInput : public ::testing::TestWithParam<Burst> {};
+    class HostileInput : public ::testing::TestWithParam<Burst>
+    {};
 
     TEST_P (HostileInput, OutputStaysFiniteAndSuppressionReturnsWithinSeconds)
     {
@@ -76,16 +77,8 @@ namespace
         }
     }
 
-    INSTANTIATE_TEST_SUITE_P (Bursts, HostileInput, ::testing::Values (
-        Burst { "NaN", std::numeric_limits<float>::quiet_NaN(), 10, true },
-        Burst { "Infinity", inf, 10, true },
-        Burst { "FloatMax", std::numeric_limits<float>::max(), 10, true },
-        Burst { "AboveTheBound", 1.0e20f, 480, true },
-        Burst { "JustAboveTheBound", 1000.5f, 100, true },
-        Burst { "AtTheBound", 1000.0f, 4800, false },
-        Burst { "FullScale", 1.0f, 24000, false },
-        Burst { "Denormal", 1.0e-40f, 24000, false }),
-        [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+    INSTANTIATE_TEST_SUITE_P (Bursts, HostileInput, ::testing::Values (Burst { "NaN", std::numeric_limits<float>::quiet_NaN(), 10, true }, Burst { "Infinity", inf, 10, true }, Burst { "FloatMax", std::numeric_limits<float>::max(), 10, true }, Burst { "AboveTheBound", 1.0e20f, 480, true }, Burst { "JustAboveTheBound", 1000.5f, 100, true }, Burst { "AtTheBound", 1000.0f, 4800, false }, Burst { "FullScale", 1.0f, 24000, false }, Burst { "Denormal", 1.0e-40f, 24000, false }),
+                              [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
     // A counted repair is silence: the output equals that of the same input with zeros there.
     TEST (HostileInput, RepairedSamplesAreProcessedAsSilence)

@@ -22,7 +22,7 @@ namespace
         {
             const auto& c = h.sections[2 * channel + s];
             total *= ((double) c.b0 + (double) c.b1 * z + (double) c.b2 * z * z)
-                   / (1.0 + (double) c.a1 * z + (double) c.a2 * z * z);
+                     / (1.0 + (double) c.a1 * z + (double) c.a2 * z * z);
         }
 
         return 20.0 * std::log10 (std::abs (total));
@@ -33,7 +33,8 @@ namespace
         double hz, db;
     };
 
-    class HumCutResponse : public ::testing::TestWithParam<ResponseCase> {};
+    class HumCutResponse : public ::testing::TestWithParam<ResponseCase>
+    {};
 
     TEST_P (HumCutResponse, MatchesFourthOrderButterworthAt48kHz)
     {
@@ -176,7 +177,10 @@ namespace
             for (auto& value : v)
             {
                 const long double y = (long double) c.b0 * (value - 2 * x1 + x2) - (long double) c.a1 * y1 - (long double) c.a2 * y2;
-                x2 = x1; x1 = value; y2 = y1; y1 = y;
+                x2 = x1;
+                x1 = value;
+                y2 = y1;
+                y1 = y;
                 value = y;
             }
         }
@@ -184,7 +188,8 @@ namespace
         return v;
     }
 
-    class HumCutRates : public ::testing::TestWithParam<double> {};
+    class HumCutRates : public ::testing::TestWithParam<double>
+    {};
 
     // Four samples at a time, sample by sample, and the exact filter agree to the float output's
     // rounding (single precision sections were off by 7e-5 at 48 kHz and 4e-4 at 192 kHz here).
@@ -214,7 +219,7 @@ namespace
             worstAgainstSamples = std::max (worstAgainstSamples, (double) std::abs (y[i] - samples.process (0, x[i])));
         }
 
-        EXPECT_LT (worst, 6.0e-8) << rate;                   // half a float step at 0.5..1 is 3e-8
+        EXPECT_LT (worst, 6.0e-8) << rate; // half a float step at 0.5..1 is 3e-8
         EXPECT_LE (worstAgainstSamples, 6.0e-8) << rate;
     }
 
@@ -236,4 +241,3 @@ namespace
         EXPECT_EQ (ringInput (engine, x), ringInput (fresh, x));
     }
 }
-

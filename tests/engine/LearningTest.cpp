@@ -69,7 +69,8 @@ namespace
         int target;
     };
 
-    class LearnLength : public ::testing::TestWithParam<TargetCase> {};
+    class LearnLength : public ::testing::TestWithParam<TargetCase>
+    {};
 
     TEST_P (LearnLength, TwoSecondsOfFrames)
     {
@@ -125,11 +126,12 @@ namespace
     struct SilentLearnCase
     {
         bool printBefore;
-        float amplitude;   // uniform noise amplitude of the learned stretch; 0 is digital silence
+        float amplitude; // uniform noise amplitude of the learned stretch; 0 is digital silence
         bool refused;
     };
 
-    class SilentLearn : public ::testing::TestWithParam<SilentLearnCase> {};
+    class SilentLearn : public ::testing::TestWithParam<SilentLearnCase>
+    {};
 
     TEST_P (SilentLearn, RefusedBelowTheFloorWithThePreviousPrintKept)
     {
@@ -175,12 +177,9 @@ namespace
     }
 
     // Uniform noise of amplitude a has the level 10 log10 (a^2 / 3) dBFS: 1.7e-6 is -120 dBFS.
-    INSTANTIATE_TEST_SUITE_P (Levels, SilentLearn, ::testing::Values (
-        SilentLearnCase { false, 0.0f, true },
-        SilentLearnCase { true, 0.0f, true },
-        SilentLearnCase { true, 0.5e-6f, true },      // -130 dBFS
-        SilentLearnCase { true, 6.0e-6f, false },     // -109 dBFS
-        SilentLearnCase { false, 6.0e-6f, false }));
+    INSTANTIATE_TEST_SUITE_P (Levels, SilentLearn, ::testing::Values (SilentLearnCase { false, 0.0f, true }, SilentLearnCase { true, 0.0f, true }, SilentLearnCase { true, 0.5e-6f, true }, // -130 dBFS
+                                                                      SilentLearnCase { true, 6.0e-6f, false },                                                                             // -109 dBFS
+                                                                      SilentLearnCase { false, 6.0e-6f, false }));
 
     // Stored prints are floored like learned ones; a print that is all floor is no print.
     TEST (Learning, LoadedZerosAreFlooredAndAnAllFloorPrintIsNone)
@@ -263,7 +262,8 @@ namespace
         QualityMode mode;
     };
 
-    class Grids : public ::testing::TestWithParam<GridCase> {};
+    class Grids : public ::testing::TestWithParam<GridCase>
+    {};
 
     TEST_P (Grids, ConstantPrintLoadsIntoEveryBin)
     {
@@ -327,7 +327,7 @@ namespace
             points[(size_t) i] = (float) i;
 
         noiseprint::toBins (points, bins, binHz, print.data());
-        EXPECT_EQ (print[0], 0.0f);   // below the first point
+        EXPECT_EQ (print[0], 0.0f); // below the first point
         const float f64 = 20.0f * std::pow (1000.0f, 64.5f / 128.0f);
         const int k = (int) std::round (f64 / binHz);
         const float expected = std::log10 ((float) k * binHz / 20.0f) / 3.0f * 128.0f - 0.5f;
@@ -343,7 +343,7 @@ namespace
             l.frames (3);
             EXPECT_FALSE (l.probe.printValid()) << size;
             EXPECT_FALSE (l.engine.hasPrint());
-            EXPECT_TRUE (l.engine.loadPrintPending());   // still pending: no print in use
+            EXPECT_TRUE (l.engine.loadPrintPending()); // still pending: no print in use
 
             // With a print in use, the request is dropped and the print kept.
             l.publish (std::vector<float> (128, 4.0e-6f));
@@ -468,7 +468,7 @@ namespace
     {
         Learner l;
         l.engine.params.autoMode = false;
-        l.engine.params.thresholdDb = -80.0f;   // spectral suppression only
+        l.engine.params.thresholdDb = -80.0f; // spectral suppression only
         l.engine.requestLearn();
         l.frames (750, 0.01f);
         ASSERT_TRUE (l.probe.printValid());
@@ -487,7 +487,7 @@ namespace
             noiseprint::toBins (points, l.probe.numBins(), 48000.0f / (float) l.engine.frameSize(), expected.data());
             EXPECT_TRUE (std::equal (expected.begin(), expected.end(), l.probe.noisePrint().begin()));
 
-            suppressionDb (l, 100);   // past the silent frame after the switch
+            suppressionDb (l, 100); // past the silent frame after the switch
             EXPECT_NEAR (suppressionDb (l, 400), live, 3.0f);
         }
     }
@@ -542,7 +542,7 @@ namespace
         noiseprint::Points print;
         print.fill (1.0e-7f);
         engine.loadPrint (print);
-        engine.prepare (44100.0, 2, QualityMode::Studio);   // the device starts after the restore
+        engine.prepare (44100.0, 2, QualityMode::Studio); // the device starts after the restore
 
         juce::AudioBuffer<float> buffer (2, 64);
         buffer.clear();

@@ -19,10 +19,10 @@ namespace
 
     struct NoiseStep
     {
-        std::optional<float> beforeDb;   // white noise RMS in dBFS, or digital zeros
+        std::optional<float> beforeDb; // white noise RMS in dBFS, or digital zeros
         float afterDb;
         QualityMode mode;
-        bool learnBefore;                // learn a print from the quiet level first
+        bool learnBefore; // learn a print from the quiet level first
     };
 
     std::vector<float> gaussianNoise (int numSamples, std::optional<float> db, juce::int64 seed)
@@ -56,7 +56,8 @@ namespace
         return (float) (10.0 * std::log10 (pin / std::max (pout, 1.0e-30)));
     }
 
-    class NoiseStepTest : public ::testing::TestWithParam<NoiseStep> {};
+    class NoiseStepTest : public ::testing::TestWithParam<NoiseStep>
+    {};
 
     TEST_P (NoiseStepTest, AtLeastTwelveDecibelsRemovedFromFiveSecondsAfterTheStep)
     {
@@ -86,10 +87,5 @@ namespace
                 << seconds << " s after the step";
     }
 
-    INSTANTIATE_TEST_SUITE_P (Steps, NoiseStepTest, ::testing::Values (
-        NoiseStep { -80.0f, -40.0f, QualityMode::Live, false },
-        NoiseStep { -80.0f, -40.0f, QualityMode::Studio, true },
-        NoiseStep { -100.0f, -60.0f, QualityMode::Live, true },
-        NoiseStep { -120.0f, -60.0f, QualityMode::Studio, false },
-        NoiseStep { std::nullopt, -60.0f, QualityMode::Live, false }));
+    INSTANTIATE_TEST_SUITE_P (Steps, NoiseStepTest, ::testing::Values (NoiseStep { -80.0f, -40.0f, QualityMode::Live, false }, NoiseStep { -80.0f, -40.0f, QualityMode::Studio, true }, NoiseStep { -100.0f, -60.0f, QualityMode::Live, true }, NoiseStep { -120.0f, -60.0f, QualityMode::Studio, false }, NoiseStep { std::nullopt, -60.0f, QualityMode::Live, false }));
 }

@@ -61,7 +61,7 @@ namespace
             }
 
             tracker.trackMinima (p.data(), bins);
-            tracker.updateEstimate (bins, bias, 30.0f);   // speech: no limit before the window has filled
+            tracker.updateEstimate (bins, bias, 30.0f); // speech: no limit before the window has filled
 
             for (int k = 0; k < bins; ++k)
             {
@@ -99,7 +99,7 @@ namespace
 
         // The noise floor steps up by 6 dB while speech is present.
         const float r = std::pow (10.0f, hopSec / 10.0f);
-        const float stepped = 4.0f * 1.0e-6f / bias;   // its smoothed power before the bias
+        const float stepped = 4.0f * 1.0e-6f / bias; // its smoothed power before the bias
         int risingFrames = 0;
 
         for (int f = 0; f < 4000; ++f)

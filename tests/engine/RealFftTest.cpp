@@ -33,7 +33,8 @@ namespace
         return m;
     }
 
-    class RealFftSizes : public ::testing::TestWithParam<int> {};
+    class RealFftSizes : public ::testing::TestWithParam<int>
+    {};
 
     TEST_P (RealFftSizes, ForwardAndInverseMatchJuceWithinFloatRounding)
     {
@@ -82,7 +83,7 @@ namespace
         const int n = 1 << order, bins = n / 2 + 1;
         const RealFft fft (order);
         const auto signal = randomSignal (n, 100 + order);
-        const auto gains = randomSignal (bins, 200 + order);   // any values, negative ones too
+        const auto gains = randomSignal (bins, 200 + order); // any values, negative ones too
 
         AlignedFloats time ((size_t) n), spectrum ((size_t) n + 2), scaled ((size_t) n + 2), expected ((size_t) n);
         std::copy (signal.begin(), signal.end(), time.data());
@@ -120,10 +121,9 @@ namespace
 
         for (size_t t = 0; t < results.size(); ++t)
         {
-            threads.emplace_back ([&, t]
-            {
+            threads.emplace_back ([&, t] {
                 if (t % 2 == 1)
-                    juce::dsp::FFT juceFft (11 + (int) (t % 3));   // plans on the same FFTW concurrently
+                    juce::dsp::FFT juceFft (11 + (int) (t % 3)); // plans on the same FFTW concurrently
 
                 const RealFft fft (10);
                 AlignedFloats time (1024), spectrum (1026);

@@ -23,8 +23,7 @@ namespace
         std::atomic<bool> stop { false };
         std::atomic<int> blocksProcessed { 0 };
 
-        std::thread audio ([&]
-        {
+        std::thread audio ([&] {
             const auto noise = whiteNoise (4096, 0.05f, 3);
             juce::AudioBuffer<float> buffer (2, 512);
             int b = 0;

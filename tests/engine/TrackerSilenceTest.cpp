@@ -15,7 +15,7 @@ namespace
     using namespace enginetest;
 
     constexpr double sampleRate = 48000.0;
-    constexpr float amplitude = 0.02f;   // uniform noise: variance a^2 / 3, so a^2 / 6 in every bin
+    constexpr float amplitude = 0.02f; // uniform noise: variance a^2 / 3, so a^2 / 6 in every bin
 
     // Median of the estimate over bins 10..200, in dB relative to the true noise power per bin.
     float estimateRelativeToNoiseDb (SuppressionEngine& engine)

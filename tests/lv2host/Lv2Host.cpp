@@ -94,7 +94,7 @@ std::vector<std::string> World::properties (const char* predicate) const
     auto* nodes = lilv_world_find_nodes (world, lilv_plugin_get_uri (plug), listed.node, nullptr);
 
     LILV_FOREACH (nodes, i, nodes)
-        result.emplace_back (lilv_node_as_uri (lilv_nodes_get (nodes, i)));
+    result.emplace_back (lilv_node_as_uri (lilv_nodes_get (nodes, i)));
 
     lilv_nodes_free (nodes);
     return result;
@@ -140,7 +140,7 @@ std::vector<ControlPort> World::controlInputs() const
         if (auto* points = lilv_port_get_scale_points (plug, port))
         {
             LILV_FOREACH (scale_points, p, points)
-                c.scalePoints.push_back (lilv_node_as_float (lilv_scale_point_get_value (lilv_scale_points_get (points, p))));
+            c.scalePoints.push_back (lilv_node_as_float (lilv_scale_point_get_value (lilv_scale_points_get (points, p))));
 
             lilv_scale_points_free (points);
             std::sort (c.scalePoints.begin(), c.scalePoints.end());
@@ -389,8 +389,7 @@ void Instance::readOutput()
 
 LilvState* Instance::saveState()
 {
-    const auto getValue = [] (const char* symbol, void* self, uint32_t* size, uint32_t* type) -> const void*
-    {
+    const auto getValue = [] (const char* symbol, void* self, uint32_t* size, uint32_t* type) -> const void* {
         auto& host = *static_cast<Instance*> (self);
         const auto it = host.controls.find (symbol);
 
@@ -409,8 +408,7 @@ LilvState* Instance::saveState()
 
 void Instance::restoreState (const LilvState* state, bool setControls)
 {
-    const LilvSetPortValueFunc setValue = [] (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type)
-    {
+    const LilvSetPortValueFunc setValue = [] (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type) {
         auto& host = *static_cast<Instance*> (self);
         const auto it = host.controls.find (symbol);
 
@@ -456,7 +454,7 @@ Editor::Editor (World& world, Instance& instance)
     const LilvUI* first = nullptr;
 
     LILV_FOREACH (uis, i, uis)
-        first = lilv_uis_get (uis, i);
+    first = lilv_uis_get (uis, i);
 
     if (first == nullptr)
     {

@@ -51,7 +51,7 @@ struct ControlPort
     uint32_t index = 0;
     float defaultValue = 0.0f, minimum = 0.0f, maximum = 0.0f;
     bool toggled = false, integer = false, enumeration = false, designated = false;
-    std::string unit; // the units:unit URI, or empty
+    std::string unit;               // the units:unit URI, or empty
     std::vector<float> scalePoints; // ascending
 };
 
@@ -162,7 +162,12 @@ public:
     /** Lets the UI handle its pending messages (the host's idle call). */
     void idle();
 
-    struct Write { uint32_t port = 0; uint32_t protocol = 0; float value = 0.0f; };
+    struct Write
+    {
+        uint32_t port = 0;
+        uint32_t protocol = 0;
+        float value = 0.0f;
+    };
     std::vector<Write> writes;
 
 private:

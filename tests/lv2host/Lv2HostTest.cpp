@@ -25,18 +25,30 @@ const std::string pluginUri = VELN_LV2_URI;
 
 std::string prop (const char* id) { return pluginUri + ":" + id; }
 
-struct Expected { const char* id; double value; const char* type; float minimum, maximum; const char* unit; };
+struct Expected
+{
+    const char* id;
+    double value;
+    const char* type;
+    float minimum, maximum;
+    const char* unit;
+};
 
 #define UNIT(name) "http://lv2plug.in/ns/extensions/units#" name
 
 // The parameters in port order: defaults, the atom types their values travel as, ranges, units
 // (those of the microphone bundle's ports).
 const Expected defaults[] = {
-    { "reduction", 18.0, LV2_ATOM__Float, 0, 40, UNIT ("db") },   { "threshold", -52.0, LV2_ATOM__Float, -80, -20, UNIT ("db") },
-    { "sensitivity", 60.0, LV2_ATOM__Float, 0, 100, UNIT ("pc") }, { "smooth", 35.0, LV2_ATOM__Float, 0, 100, UNIT ("pc") },
-    { "breath", 80.0, LV2_ATOM__Float, 0, 100, UNIT ("pc") },      { "keepBreaths", 1.0, LV2_ATOM__Bool, 0, 1, "" },
-    { "listen", 0.0, LV2_ATOM__Bool, 0, 1, "" },                   { "humCut", 1.0, LV2_ATOM__Bool, 0, 1, "" },
-    { "auto", 1.0, LV2_ATOM__Bool, 0, 1, "" },                     { "quality", 0.0, LV2_ATOM__Int, 0, 1, "" },
+    { "reduction", 18.0, LV2_ATOM__Float, 0, 40, UNIT ("db") },
+    { "threshold", -52.0, LV2_ATOM__Float, -80, -20, UNIT ("db") },
+    { "sensitivity", 60.0, LV2_ATOM__Float, 0, 100, UNIT ("pc") },
+    { "smooth", 35.0, LV2_ATOM__Float, 0, 100, UNIT ("pc") },
+    { "breath", 80.0, LV2_ATOM__Float, 0, 100, UNIT ("pc") },
+    { "keepBreaths", 1.0, LV2_ATOM__Bool, 0, 1, "" },
+    { "listen", 0.0, LV2_ATOM__Bool, 0, 1, "" },
+    { "humCut", 1.0, LV2_ATOM__Bool, 0, 1, "" },
+    { "auto", 1.0, LV2_ATOM__Bool, 0, 1, "" },
+    { "quality", 0.0, LV2_ATOM__Int, 0, 1, "" },
 };
 
 World& world()
@@ -268,8 +280,7 @@ TEST (Lv2Host, PatchSetIsSentOnlyInAnswerToPatchGet)
 
     instance.sendPatchGet();
     instance.run (256);
-    expectAllValues (instance.received, { { "reduction", 16.0 }, { "threshold", -56.0 }, { "sensitivity", 55.0 },
-                                          { "smooth", 45.0 }, { "breath", 85.0 }, { "quality", 1.0 } });
+    expectAllValues (instance.received, { { "reduction", 16.0 }, { "threshold", -56.0 }, { "sensitivity", 55.0 }, { "smooth", 45.0 }, { "breath", 85.0 }, { "quality", 1.0 } });
 
     // One property asked for: that one only.
     instance.sendPatchGet (prop ("threshold").c_str());
@@ -438,8 +449,7 @@ TEST (Lv2Host, TheEditorWritesThePlugInsOwnChangesToTheControlPorts)
     for (const auto& port : world().controlInputs())
         symbols[port.index] = port.symbol;
 
-    const auto written = [&]
-    {
+    const auto written = [&] {
         std::map<std::string, float> result;
 
         for (const auto& w : editor.writes)

@@ -110,7 +110,12 @@ TEST (MicPrint, AGoodFileIsUsedFromInstantiationAndNamed)
 TEST (MicPrint, MissingOrDamagedFilesFallBackToAuto)
 {
     const auto good = printhandoff::encode (flatPrint (2.0e-6f), "Office");
-    const struct { const char* what; std::string text; bool exists; } cases[] = {
+    const struct
+    {
+        const char* what;
+        std::string text;
+        bool exists;
+    } cases[] = {
         { "missing", "", false },
         { "empty", "", true },
         { "cut off", good.substr (0, good.size() - 20), true },
@@ -128,7 +133,7 @@ TEST (MicPrint, MissingOrDamagedFilesFallBackToAuto)
         MicHost host (0);
         ASSERT_NE (host.handle, nullptr) << c.what;
         host.descriptor->activate (host.handle);
-        host.control (ParamIds::autoMode) = 0.0f;   // asks for the print; there is none
+        host.control (ParamIds::autoMode) = 0.0f; // asks for the print; there is none
 
         const double outputDb = runNoise (host, 0.01f, 4);
         EXPECT_FALSE (host.instance().engine.hasPrint()) << c.what;
@@ -179,8 +184,7 @@ TEST (MicPrint, AWorkerTakesANewFileWhileRunningAndReportsTheStatus)
     EXPECT_EQ (host.runWorker(), 1);
     EXPECT_FALSE (host.instance().engine.hasPrint());
 
-    const auto statusText = [&status]
-    {
+    const auto statusText = [&status] {
         std::ifstream file (status);
         return std::string (std::istreambuf_iterator<char> (file), {});
     };
@@ -271,10 +275,16 @@ TEST (MicPrint, StateCarriesThePrintAndNameAndOutranksTheFile)
 
 TEST (MicPrint, DamagedStatePrintsAreNoPrint)
 {
-    DataHome home;   // no file: AUTO unless the state holds a good print
+    DataHome home; // no file: AUTO unless the state holds a good print
 
     const float nan = std::nanf ("");
-    const struct { const char* what; float power; int cut; bool wrongType; } cases[] = {
+    const struct
+    {
+        const char* what;
+        float power;
+        int cut;
+        bool wrongType;
+    } cases[] = {
         { "nan values", nan, 0, false },
         { "negative values", -1.0f, 0, false },
         { "short vector", 1.0e-6f, 4, false },
@@ -312,8 +322,9 @@ TEST (MicPrint, WithoutAUridMapThereIsNoStateButTheFileStillWorks)
 
     const auto* state = static_cast<const LV2_State_Interface*> (d->extension_data (LV2_STATE__interface));
     ASSERT_NE (state, nullptr);
-    EXPECT_EQ (state->save (handle, [] (LV2_State_Handle, uint32_t, const void*, size_t, uint32_t, uint32_t) { return LV2_STATE_SUCCESS; },
-                            nullptr, 0, none),
+    EXPECT_EQ (state->save (
+                   handle, [] (LV2_State_Handle, uint32_t, const void*, size_t, uint32_t, uint32_t) { return LV2_STATE_SUCCESS; },
+                   nullptr, 0, none),
                LV2_STATE_ERR_NO_FEATURE);
 
     noiseprint::Points points;
@@ -383,7 +394,11 @@ TEST (MicPrint, WithAPrintOrTheKeptEstimateTheFirstSecondRemovesTheFullAmount)
         ASSERT_TRUE (learner.instance().engine.copyPrint (learned));
     }
 
-    const struct { const char* what; bool handOff, keptEstimate; } cases[] = {
+    const struct
+    {
+        const char* what;
+        bool handOff, keptEstimate;
+    } cases[] = {
         { "nothing (AUTO from nothing)", false, false },
         { "a handed-over print", true, false },
         { "the kept estimate", false, true },

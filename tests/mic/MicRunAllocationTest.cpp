@@ -50,7 +50,7 @@ namespace
 {
 struct CountingLocks
 {
-    CountingLocks()  { countingLocks = true; }
+    CountingLocks() { countingLocks = true; }
     ~CountingLocks() { countingLocks = false; }
 };
 

@@ -32,8 +32,7 @@ struct MicHost
           outputs ((size_t) variant.channels, std::vector<float> ((size_t) maxBlock))
     {
         map.handle = this;
-        map.map = [] (LV2_URID_Map_Handle h, const char* uri) -> LV2_URID
-        {
+        map.map = [] (LV2_URID_Map_Handle h, const char* uri) -> LV2_URID {
             auto& known = static_cast<MicHost*> (h)->ids;
             return known.emplace (uri, (LV2_URID) known.size() + 1).first->second;
         };
@@ -43,8 +42,7 @@ struct MicHost
         if (withWorker)
         {
             schedule.handle = this;
-            schedule.schedule_work = [] (LV2_Worker_Schedule_Handle h, uint32_t, const void*)
-            {
+            schedule.schedule_work = [] (LV2_Worker_Schedule_Handle h, uint32_t, const void*) {
                 ++static_cast<MicHost*> (h)->scheduledJobs;
                 return LV2_WORKER_SUCCESS;
             };
@@ -93,30 +91,32 @@ struct MicHost
     Saved save()
     {
         Saved saved;
-        const auto status = state()->save (handle, [] (LV2_State_Handle h, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t)
-        {
-            const auto* bytes = static_cast<const char*> (value);
-            (*static_cast<Saved*> (h))[key] = { type, std::vector<char> (bytes, bytes + size) };
-            return LV2_STATE_SUCCESS;
-        }, &saved, 0, features);
+        const auto status = state()->save (
+            handle, [] (LV2_State_Handle h, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t) {
+                const auto* bytes = static_cast<const char*> (value);
+                (*static_cast<Saved*> (h))[key] = { type, std::vector<char> (bytes, bytes + size) };
+                return LV2_STATE_SUCCESS;
+            },
+            &saved, 0, features);
         return status == LV2_STATE_SUCCESS ? saved : Saved();
     }
 
     LV2_State_Status restore (Saved& saved)
     {
-        return state()->restore (handle, [] (LV2_State_Handle h, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void*
-        {
-            auto& s = *static_cast<Saved*> (h);
-            const auto found = s.find (key);
+        return state()->restore (
+            handle, [] (LV2_State_Handle h, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void* {
+                auto& s = *static_cast<Saved*> (h);
+                const auto found = s.find (key);
 
-            if (found == s.end())
-                return nullptr;
+                if (found == s.end())
+                    return nullptr;
 
-            *size = found->second.second.size();
-            *type = found->second.first;
-            *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-            return found->second.second.data();
-        }, &saved, 0, features);
+                *size = found->second.second.size();
+                *type = found->second.first;
+                *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+                return found->second.second.data();
+            },
+            &saved, 0, features);
     }
 
     LV2_URID urid (const char* uri) { return map.map (this, uri); }
@@ -129,8 +129,9 @@ struct MicHost
         const int jobs = scheduledJobs.exchange (0);
 
         for (int j = 0; j < jobs && worker != nullptr; ++j)
-            worker->work (handle, [] (LV2_Worker_Respond_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; },
-                          nullptr, 1, "c");
+            worker->work (
+                handle, [] (LV2_Worker_Respond_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; },
+                nullptr, 1, "c");
 
         return jobs;
     }
@@ -138,7 +139,11 @@ struct MicHost
     // A state with a flat print of the given power and a preset name.
     Saved stateWith (float power, const std::string& name)
     {
-        struct { LV2_Atom_Vector_Body body; float values[noiseprint::numPoints]; } vector {};
+        struct
+        {
+            LV2_Atom_Vector_Body body;
+            float values[noiseprint::numPoints];
+        } vector {};
         vector.body.child_size = sizeof (float);
         vector.body.child_type = urid (LV2_ATOM__Float);
 

@@ -61,7 +61,7 @@ TEST (PrintHandoff, NamesLoseControlCharactersAndAreCutAtACharacterBoundary)
     EXPECT_EQ (name, "a b c");
 
     std::string longName (printhandoff::maxNameBytes - 1, 'x');
-    longName += "\xc3\xa9\xc3\xa9";   // the first two-byte character straddles the limit
+    longName += "\xc3\xa9\xc3\xa9"; // the first two-byte character straddles the limit
     ASSERT_TRUE (decodeText (printhandoff::encode (rampPrint(), longName), decoded, name, error)) << error;
     EXPECT_EQ (name, std::string (printhandoff::maxNameBytes - 1, 'x'));
 }
@@ -69,7 +69,11 @@ TEST (PrintHandoff, NamesLoseControlCharactersAndAreCutAtACharacterBoundary)
 TEST (PrintHandoff, DamagedTextIsRefusedWhole)
 {
     const auto good = printhandoff::encode (rampPrint(), "Room");
-    const struct { const char* what; std::string text; } cases[] = {
+    const struct
+    {
+        const char* what;
+        std::string text;
+    } cases[] = {
         { "empty", "" },
         { "other header", "VOQ-VELN noise print 2\n" + good.substr (good.find ('\n') + 1) },
         { "no name line", good.substr (0, good.find ('\n') + 1) },

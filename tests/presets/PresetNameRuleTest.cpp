@@ -110,7 +110,7 @@ TEST_F (PresetNameRule, DeletingThePresetInForceNamesDefault)
     ASSERT_TRUE (p.presets.deleteUserPreset (file, error)) << error;
 
     EXPECT_EQ (p.presets.currentName(), "Default");
-    EXPECT_TRUE (p.presets.differsFromPreset());   // reduction 31 is not Default's
+    EXPECT_TRUE (p.presets.differsFromPreset()); // reduction 31 is not Default's
     EXPECT_EQ (p.presets.currentIndex (listUserPresets()), 0);
 }
 

@@ -97,16 +97,20 @@ TEST_F (PresetEdits, RenameRefusesExistingAndInvalidNamesAndChangesNothing)
     write ("Taken", "the other preset");
     p.presets.setCurrentName ("Mine");
 
-    struct Case { const char* name; const char* reason; };
+    struct Case
+    {
+        const char* name;
+        const char* reason;
+    };
 
     const Case cases[] = {
-        { "Taken",          "already exists" },
-        { "   ",            "needs a name" },
-        { "a/b",            "cannot contain" },
-        { "Take: 1",        "cannot contain" },
-        { "what?",          "cannot contain" },
-        { ".hidden",        "full stop" },
-        { "../../escape",   "cannot contain" },
+        { "Taken", "already exists" },
+        { "   ", "needs a name" },
+        { "a/b", "cannot contain" },
+        { "Take: 1", "cannot contain" },
+        { "what?", "cannot contain" },
+        { ".hidden", "full stop" },
+        { "../../escape", "cannot contain" },
     };
 
     for (const auto& c : cases)
@@ -150,7 +154,11 @@ TEST_F (PresetEdits, MoveWithoutReplacingNeverOverwrites)
 //==============================================================================
 TEST_F (PresetEdits, DeleteMovesTheFileToTheDesktopTrashWithItsEntry)
 {
-    struct Case { const char* dataHome; const char* trash; };
+    struct Case
+    {
+        const char* dataHome;
+        const char* trash;
+    };
 
     // The home folder's trash by default; XDG_DATA_HOME's when set (a relative one is ignored).
     for (const auto& c : { Case { "", ".local/share/Trash" }, Case { "data", "data/Trash" }, Case { "relative/x", ".local/share/Trash" } })
@@ -209,7 +217,9 @@ TEST_F (PresetEdits, ADeleteThatCannotReachTheTrashKeepsTheFile)
 TEST_F (PresetEdits, ADeleteAcrossDrivesIsRefusedAndLeavesNothingInTheTrash)
 {
     // /dev/shm is a memory file system of its own on Linux; skip where it is not another drive.
-    struct stat shm {}, presets {};
+    struct stat shm
+    {
+    }, presets {};
 
     if (::stat ("/dev/shm", &shm) != 0 || ::stat (folder.getFullPathName().toRawUTF8(), &presets) != 0
         || shm.st_dev == presets.st_dev || ! juce::File ("/dev/shm").hasWriteAccess())
@@ -231,18 +241,27 @@ TEST_F (PresetEdits, ADeleteAcrossDrivesIsRefusedAndLeavesNothingInTheTrash)
 //==============================================================================
 TEST_F (PresetEdits, TheSettingsDifferFromThePresetOnlyWhileAPresetParameterIsMoved)
 {
-    EXPECT_FALSE (p.presets.differsFromPreset());   // "Default" at the defaults
+    EXPECT_FALSE (p.presets.differsFromPreset()); // "Default" at the defaults
 
-    p.presets.applyFactoryPreset (2);   // "Noisy Room"
+    p.presets.applyFactoryPreset (2); // "Noisy Room"
     EXPECT_FALSE (p.presets.differsFromPreset());
 
-    struct Case { const char* id; float value; bool differs; };
+    struct Case
+    {
+        const char* id;
+        float value;
+        bool differs;
+    };
 
     // Each is set, checked and set back to the preset's value.
     const Case cases[] = {
-        { "reduction", 25.0f, true }, { "threshold", -40.0f, true }, { "keepBreaths", 0.0f, true },
-        { "humCut", 0.0f, true },     { "auto", 0.0f, true },        { "quality", 1.0f, true },
-        { "listen", 1.0f, false },   // not part of any preset
+        { "reduction", 25.0f, true },
+        { "threshold", -40.0f, true },
+        { "keepBreaths", 0.0f, true },
+        { "humCut", 0.0f, true },
+        { "auto", 0.0f, true },
+        { "quality", 1.0f, true },
+        { "listen", 1.0f, false }, // not part of any preset
     };
 
     for (const auto& c : cases)
@@ -284,23 +303,23 @@ TEST_F (PresetEdits, TheSettingsDifferFromThePresetOnlyWhileAPresetParameterIsMo
 
 TEST_F (PresetEdits, ARestoredStateNamesItsPresetAndComparesWithIt)
 {
-    write ("Mine");   // reduction 31, smooth 12
+    write ("Mine"); // reduction 31, smooth 12
 
     struct Case
     {
-        const char* preset;      // what the saved processor had in force
+        const char* preset; // what the saved processor had in force
         bool loadFile;
-        const char* moved;       // a parameter moved before saving the state, or none
+        const char* moved; // a parameter moved before saving the state, or none
         float value;
         bool differs;
     };
 
     const Case cases[] = {
-        { "Noisy Room", false, nullptr,      0.0f,  false },
-        { "Noisy Room", false, "reduction",  10.0f, true },
-        { "Mine",       true,  nullptr,      0.0f,  false },
-        { "Mine",       true,  "smooth",     50.0f, true },
-        { "Mine",       true,  "listen",     1.0f,  false },
+        { "Noisy Room", false, nullptr, 0.0f, false },
+        { "Noisy Room", false, "reduction", 10.0f, true },
+        { "Mine", true, nullptr, 0.0f, false },
+        { "Mine", true, "smooth", 50.0f, true },
+        { "Mine", true, "listen", 1.0f, false },
     };
 
     for (const auto& c : cases)

@@ -54,7 +54,9 @@ TEST_F (UserPresets, FolderIsUnderTheDocumentsFolderAndCreatedOnDemand)
 {
     const juce::File home (juce::String (testing_home::sandboxPath()));
     const auto expected = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                              .getChildFile ("KESTRAM").getChildFile ("VOQ-VELN").getChildFile ("Presets");
+                              .getChildFile ("KESTRAM")
+                              .getChildFile ("VOQ-VELN")
+                              .getChildFile ("Presets");
     EXPECT_EQ (folder, expected);
     EXPECT_TRUE (folder.isAChildOf (home)) << folder.getFullPathName();
     EXPECT_TRUE (folder.isDirectory());
@@ -103,12 +105,15 @@ TEST_F (UserPresets, SavedFileHasTheExactFormat)
 
 TEST_F (UserPresets, NamesAreTrimmedAndCleaned)
 {
-    struct Case { juce::String typed, cleaned; };
+    struct Case
+    {
+        juce::String typed, cleaned;
+    };
     const Case cases[] = {
         { "  My: #Voice  ", "My Voice" },
         { "a\"b#c@d,e;f:g<h>i*j^k|l?m\\n/o", "abcdefghijklmno" },
         { "\tTabbed\t", "Tabbed" },
-        { "~Tilde", "~Tilde" },          // not another user's home folder
+        { "~Tilde", "~Tilde" }, // not another user's home folder
         { "~", "~" },
         { "..", ".." },
         { ".hidden", ".hidden" },
@@ -220,8 +225,8 @@ TEST_F (UserPresets, PartialFilesChangeOnlyWhatTheyList)
 
     const auto file = write ("Only Reduction.voqp",
                              presetText ("<P id=\"reduction\" v=\"33.0\"/>"
-                                         "<p id=\"threshold\" v=\"-70\"/>"          // lower-case tag counts
-                                         "<Other id=\"smooth\" v=\"1.0\"/>"          // other tags are skipped
+                                         "<p id=\"threshold\" v=\"-70\"/>"  // lower-case tag counts
+                                         "<Other id=\"smooth\" v=\"1.0\"/>" // other tags are skipped
                                          "<P id=\"unknown\" v=\"1.0\"/>"
                                          "<P id=\"listen\" v=\"1.0\"/>"
                                          "<P v=\"3.0\"/>"));
@@ -231,7 +236,8 @@ TEST_F (UserPresets, PartialFilesChangeOnlyWhatTheyList)
     for (int i = 0; i < ParamIds::count; ++i)
     {
         const juce::String id (ParamIds::all[i]);
-        const auto expected = id == "reduction" ? 33.0f : id == "threshold" ? -70.0f : before[(size_t) i];
+        const auto expected = id == "reduction" ? 33.0f : id == "threshold" ? -70.0f
+                                                                            : before[(size_t) i];
         EXPECT_NEAR (raw (p, ParamIds::all[i]), expected, 1.0e-4f) << id;
     }
 }
@@ -243,10 +249,10 @@ TEST_F (UserPresets, ValuesAreParsedSnappedOrReadAsZero)
     setReal (p, "smooth", 50.0f);
     setReal (p, "reduction", 5.0f);
     const auto file = write ("Values.voqp",
-                             presetText ("<P id=\"breath\"/>"                        // missing: 0
-                                         "<P id=\"sensitivity\" v=\"abc\"/>"         // no number: 0
-                                         "<P id=\"smooth\" v=\"12.34xyz\"/>"         // leading number
-                                         "<P id=\"reduction\" v=\"400\"/>"           // clamped
+                             presetText ("<P id=\"breath\"/>"                // missing: 0
+                                         "<P id=\"sensitivity\" v=\"abc\"/>" // no number: 0
+                                         "<P id=\"smooth\" v=\"12.34xyz\"/>" // leading number
+                                         "<P id=\"reduction\" v=\"400\"/>"   // clamped
                                          "<P id=\"quality\" v=\"0.8\"/>"));
     ASSERT_TRUE (p.presets.loadUserPreset (file));
     EXPECT_FLOAT_EQ (raw (p, "breath"), 0.0f);
@@ -319,9 +325,12 @@ TEST_F (UserPresets, CurrentIndexPrefersFactoryNames)
     const auto files = listUserPresets();
     ASSERT_EQ (files.size(), 2);
 
-    struct Case { juce::String name; int index; };
-    const Case cases[] = { { "Default", 0 }, { "Studio Polish", 8 }, { "Zed", 10 }, { "zed", -1 },
-                           { "default", -1 }, { "", -1 }, { "Nowhere", -1 } };
+    struct Case
+    {
+        juce::String name;
+        int index;
+    };
+    const Case cases[] = { { "Default", 0 }, { "Studio Polish", 8 }, { "Zed", 10 }, { "zed", -1 }, { "default", -1 }, { "", -1 }, { "Nowhere", -1 } };
 
     for (const auto& c : cases)
     {

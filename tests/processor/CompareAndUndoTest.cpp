@@ -39,8 +39,7 @@ TEST (CompareSwitch, GivesTheHostBypassOutputSampleForSample)
 
     // Switched on after some processed blocks, so the crossfade is compared too.
     int block = 0;
-    const auto viaHost = run (bypassed, 40, [&] (VelnProcessor& p, juce::AudioBuffer<float>& b)
-    {
+    const auto viaHost = run (bypassed, 40, [&] (VelnProcessor& p, juce::AudioBuffer<float>& b) {
         if (block++ < 10)
             p.processBlock (b, midi);
         else
@@ -48,8 +47,7 @@ TEST (CompareSwitch, GivesTheHostBypassOutputSampleForSample)
     });
 
     block = 0;
-    const auto viaCompare = run (compared, 40, [&] (VelnProcessor& p, juce::AudioBuffer<float>& b)
-    {
+    const auto viaCompare = run (compared, 40, [&] (VelnProcessor& p, juce::AudioBuffer<float>& b) {
         p.comparing = block++ >= 10;
         p.processBlock (b, midi);
     });
@@ -80,7 +78,7 @@ TEST (UndoHistory, AGestureIsOneStepAndRedoGoesForwardAgain)
         reduction.setValueNotifyingHost (reduction.convertTo0to1 (v));
 
     reduction.endChangeGesture();
-    p.parameters.copyState();   // the tree takes the value on its timer; this takes it now
+    p.parameters.copyState(); // the tree takes the value on its timer; this takes it now
 
     ASSERT_TRUE (p.undoManager.canUndo());
     ASSERT_TRUE (p.undoManager.undo());
@@ -97,7 +95,7 @@ TEST (UndoHistory, APresetChangeIsOneStepWithItsName)
     const auto& table = p.presets.factoryPresets;
     ASSERT_GE (table.size(), 3u);
 
-    setReal (p, "smooth", 70.0f);   // a hand edit on the default preset, not through a gesture
+    setReal (p, "smooth", 70.0f); // a hand edit on the default preset, not through a gesture
     p.parameters.copyState();
     const auto smoothBefore = raw (p, "smooth");
     p.undoManager.clearUndoHistory();
@@ -119,7 +117,7 @@ TEST (UndoHistory, APresetChangeIsOneStepWithItsName)
     ASSERT_TRUE (p.undoManager.undo());
     EXPECT_EQ (p.presets.currentName(), "Default");
     EXPECT_FLOAT_EQ (raw (p, "smooth"), smoothBefore);
-    EXPECT_TRUE (p.presets.differsFromPreset());   // the hand edit is back, and so is its mark
+    EXPECT_TRUE (p.presets.differsFromPreset()); // the hand edit is back, and so is its mark
     EXPECT_FALSE (p.undoManager.canUndo());
 
     ASSERT_TRUE (p.undoManager.redo());

@@ -69,7 +69,12 @@ std::string utf16 (const std::string& ascii, bool littleEndianWithMark)
 
 TEST (HostileInput, StatesAreRefusedWithAReasonAndChangeNothing)
 {
-    struct Case { const char* name; juce::MemoryBlock block; const char* why; };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+        const char* why;
+    };
     const Case cases[] = {
         { "deep block", rawBlock ("<VOQVELN preset=\"Bad\">" + deep() + "</VOQVELN>"), "deeper than 64" },
         { "deep text", textBlock ("<VOQVELN preset=\"Bad\">" + deep() + "</VOQVELN>"), "deeper than 64" },
@@ -116,7 +121,11 @@ TEST (HostileInput, StatesAreRefusedWithAReasonAndChangeNothing)
 
 TEST (HostileInput, StatesAtTheLimitsAndInOtherFormsAreRead)
 {
-    struct Case { const char* name; juce::MemoryBlock block; };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    };
     const Case cases[] = {
         { "nesting 64", rawBlock ("<VOQVELN preset=\"Good\">" + nested (63) + goodParam + "</VOQVELN>") },
         { "64 attributes", rawBlock ("<VOQVELN preset=\"Good\"" + manyAttributes (63) + ">" + goodParam + "</VOQVELN>") },
@@ -155,7 +164,13 @@ TEST (HostileInput, PresetFilesAreRefusedWithAReasonAndLeftAsTheyWere)
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
     folder.getChildFile ("Folder.voqp").createDirectory();
 
-    struct Case { const char* name; juce::File file; std::string content; const char* why; };
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+        std::string content;
+        const char* why;
+    };
     const Case cases[] = {
         { "deep", folder.getChildFile ("Deep.voqp"), "<VOQPRESET>" + deep() + "<P id=\"reduction\" v=\"3\"/></VOQPRESET>", "deeper than 64" },
         { "instruction loop", folder.getChildFile ("Pi.voqp"), "<VOQPRESET><?x y?>text", "not well-formed" },
@@ -218,8 +233,8 @@ TEST (HostileInput, PresetFilesInOtherEncodingsAreReadAsTheFrameworkReadsText)
     // Windows-1252 letters and signs (é, €, the typographic quotes) as a text editor saves them,
     // with or without a declaration that says so.
     for (const std::string& text : { std::string ("<VOQPRESET product=\"Caf\xe9 \x80 \x93x\x94\"><P id=\"reduction\" v=\"5\"/></VOQPRESET>"),
-                                    std::string ("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<VOQPRESET product=\"\xe9t\xe9\"><P id=\"reduction\" v=\"7\"/></VOQPRESET>"),
-                                    std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VOQPRESET product=\"caf\xe9\"><P id=\"reduction\" v=\"8\"/></VOQPRESET>") })
+                                     std::string ("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<VOQPRESET product=\"\xe9t\xe9\"><P id=\"reduction\" v=\"7\"/></VOQPRESET>"),
+                                     std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VOQPRESET product=\"caf\xe9\"><P id=\"reduction\" v=\"8\"/></VOQPRESET>") })
     {
         ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
         juce::String error;

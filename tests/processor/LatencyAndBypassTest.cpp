@@ -46,10 +46,18 @@ int studioProgram (VelnProcessor& p)
 
 TEST (ProcessorLatency, RestoreProgramAndQualityReportAtOnceOnTheMessageThread)
 {
-    struct Case { const char* what; double rate; int expected; };
+    struct Case
+    {
+        const char* what;
+        double rate;
+        int expected;
+    };
     const Case cases[] = {
-        { "restore", 48000.0, 1024 }, { "program", 48000.0, 1024 }, { "quality", 48000.0, 1024 },
-        { "restore", 96000.0, 2048 }, { "quality", 192000.0, 4096 },
+        { "restore", 48000.0, 1024 },
+        { "program", 48000.0, 1024 },
+        { "quality", 48000.0, 1024 },
+        { "restore", 96000.0, 2048 },
+        { "quality", 192000.0, 4096 },
     };
 
     for (const auto& c : cases)
@@ -145,10 +153,18 @@ std::vector<std::vector<float>> render (VelnProcessor& p, int total, int blockSi
 
 TEST (ProcessorBypass, BypassedOutputIsTheInputDelayedByExactlyTheLatency)
 {
-    struct Case { double rate; bool studio; int blockSize; };
+    struct Case
+    {
+        double rate;
+        bool studio;
+        int blockSize;
+    };
     const Case cases[] = {
-        { 48000.0, false, 256 }, { 48000.0, true, 37 }, { 48000.0, true, 3000 },
-        { 96000.0, true, 1 },    { 44100.0, false, 4096 },
+        { 48000.0, false, 256 },
+        { 48000.0, true, 37 },
+        { 48000.0, true, 3000 },
+        { 96000.0, true, 1 },
+        { 44100.0, false, 4096 },
     };
 
     for (const auto& c : cases)

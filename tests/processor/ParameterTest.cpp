@@ -131,8 +131,8 @@ TEST (ParameterSet, AContinuousParameterWithoutATextOfItsOwnIsWrittenInItsUnit)
 
     const Case cases[] = {
         { paramtable::Unit::decibels, -3.5f, minus + "3.5 dB" },
-        { paramtable::Unit::percent,  42.0f, "42 %" },
-        { paramtable::Unit::none,     2.5f,  "2.5" },
+        { paramtable::Unit::percent, 42.0f, "42 %" },
+        { paramtable::Unit::none, 2.5f, "2.5" },
     };
 
     for (const auto& c : cases)
@@ -149,27 +149,32 @@ TEST (ParameterSet, ValueTextsOfTheFloatParameters)
 {
     VelnProcessor p;
 
-    struct Case { const char* id; float value; juce::String text; };
+    struct Case
+    {
+        const char* id;
+        float value;
+        juce::String text;
+    };
     const Case cases[] = {
-        { "reduction", 0.0f,    "0 dB" },
-        { "reduction", 18.0f,   minus + "18 dB" },
-        { "reduction", 12.5f,   minus + "12.5 dB" },
-        { "reduction", 40.0f,   minus + "40 dB" },
-        { "threshold", -80.0f,  "OFF" },
-        { "threshold", -79.6f,  "OFF" },
-        { "threshold", -79.5f,  "OFF" },
-        { "threshold", -79.4f,  minus + "79.4 dB" },
-        { "threshold", -52.0f,  minus + "52 dB" },
-        { "threshold", -20.0f,  minus + "20 dB" },
+        { "reduction", 0.0f, "0 dB" },
+        { "reduction", 18.0f, minus + "18 dB" },
+        { "reduction", 12.5f, minus + "12.5 dB" },
+        { "reduction", 40.0f, minus + "40 dB" },
+        { "threshold", -80.0f, "OFF" },
+        { "threshold", -79.6f, "OFF" },
+        { "threshold", -79.5f, "OFF" },
+        { "threshold", -79.4f, minus + "79.4 dB" },
+        { "threshold", -52.0f, minus + "52 dB" },
+        { "threshold", -20.0f, minus + "20 dB" },
         { "sensitivity", 60.0f, "60 %" },
         { "sensitivity", 60.4f, "60 %" },
         { "sensitivity", 60.5f, "60 %" },
         { "sensitivity", 61.5f, "62 %" },
-        { "sensitivity", 0.0f,  "0 %" },
-        { "smooth", 100.0f,     "100 %" },
-        { "smooth", 35.0f,      "35 %" },
-        { "breath", 80.0f,      "KEEP 80 %" },
-        { "breath", 0.0f,       "KEEP 0 %" },
+        { "sensitivity", 0.0f, "0 %" },
+        { "smooth", 100.0f, "100 %" },
+        { "smooth", 35.0f, "35 %" },
+        { "breath", 80.0f, "KEEP 80 %" },
+        { "breath", 0.0f, "KEEP 0 %" },
     };
 
     for (const auto& c : cases)
@@ -199,7 +204,11 @@ TEST (ParameterSet, FloatValuesSnapToTheTenthGrid)
 {
     VelnProcessor p;
 
-    struct Case { const char* id; float set, stored; };
+    struct Case
+    {
+        const char* id;
+        float set, stored;
+    };
     const Case cases[] = {
         { "reduction", 18.34f, 18.3f },
         { "reduction", 18.36f, 18.4f },

@@ -15,15 +15,15 @@ struct Row
 
 // reduction, threshold, sensitivity, smooth, breath, keepBreaths, quality
 const Row factoryTable[] = {
-    { "Default",           { 18, -52, 60, 35, 80, 1, 0 } },
+    { "Default", { 18, -52, 60, 35, 80, 1, 0 } },
     { "Home Studio Clean", { 15, -55, 50, 40, 85, 1, 0 } },
-    { "Noisy Room",        { 26, -48, 75, 45, 70, 1, 0 } },
-    { "Fan / AC Hiss",     { 22, -60, 70, 50, 80, 1, 0 } },
-    { "Podcast Voice",     { 20, -50, 60, 30, 50, 1, 0 } },
-    { "Rap Tight",         { 24, -45, 65, 25, 40, 1, 0 } },
-    { "Gentle Touch",      { 9, -80, 40, 50, 90, 1, 0 } },
-    { "Live Stage",        { 14, -42, 55, 30, 60, 1, 0 } },
-    { "Studio Polish",     { 16, -56, 55, 45, 85, 1, 1 } },
+    { "Noisy Room", { 26, -48, 75, 45, 70, 1, 0 } },
+    { "Fan / AC Hiss", { 22, -60, 70, 50, 80, 1, 0 } },
+    { "Podcast Voice", { 20, -50, 60, 30, 50, 1, 0 } },
+    { "Rap Tight", { 24, -45, 65, 25, 40, 1, 0 } },
+    { "Gentle Touch", { 9, -80, 40, 50, 90, 1, 0 } },
+    { "Live Stage", { 14, -42, 55, 30, 60, 1, 0 } },
+    { "Studio Polish", { 16, -56, 55, 45, 85, 1, 1 } },
 };
 
 const char* const presetIds[] = { "reduction", "threshold", "sensitivity", "smooth", "breath", "keepBreaths", "quality" };
@@ -56,7 +56,11 @@ std::vector<float> allValues (VelnProcessor& p)
 /** Records the gestures and value changes the host would see. */
 struct HostLog final : juce::AudioProcessorListener
 {
-    struct Event { char kind; int index; };
+    struct Event
+    {
+        char kind;
+        int index;
+    };
     std::vector<Event> events;
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.push_back ({ 'v', index }); }
@@ -158,7 +162,7 @@ TEST (PresetManager, HostSeesNineResetGesturesThenSevenPresetGestures)
         EXPECT_EQ (log.events[j].index, log.events[i].index);
     }
 
-    const std::vector<int> expected { 0, 1, 2, 3, 4, 5, 7, 8, 9,   0, 1, 2, 3, 4, 5, 9 };
+    const std::vector<int> expected { 0, 1, 2, 3, 4, 5, 7, 8, 9, 0, 1, 2, 3, 4, 5, 9 };
     EXPECT_EQ (gestureOrder, expected);
 }
 
@@ -218,7 +222,10 @@ TEST (PresetManager, SetParameterValueSnapsClampsAndNotifies)
     VelnProcessor p;
     auto& reduction = param (p, "reduction");
 
-    struct Case { float set, stored; };
+    struct Case
+    {
+        float set, stored;
+    };
     const Case cases[] = { { 12.34f, 12.3f }, { 12.35f, 12.4f }, { -5.0f, 0.0f }, { 1000.0f, 40.0f } };
 
     for (const auto& c : cases)

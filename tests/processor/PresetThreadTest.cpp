@@ -40,8 +40,7 @@ TEST (PresetThreads, HostRestoresAndProgramChangesWhileTheEditorReads)
     std::atomic<bool> hostDone { false };
     std::atomic<int> hostSteps { 0 };
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
 
         for (int i = 0; std::chrono::steady_clock::now() < end || i < 200; ++i)

@@ -62,18 +62,22 @@ TEST (Processor, AcceptsOnlyMatchingMonoOrStereo)
 {
     VelnProcessor p;
 
-    struct Case { Set in, out; bool accepted; };
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
     const Case cases[] = {
-        { Set::mono(),           Set::mono(),           true },
-        { Set::stereo(),         Set::stereo(),         true },
-        { Set::stereo(),         Set::mono(),           false },
-        { Set::mono(),           Set::stereo(),         false },
-        { Set::disabled(),       Set::stereo(),         false },
-        { Set::disabled(),       Set::mono(),           false },
-        { Set::disabled(),       Set::disabled(),       false },
-        { Set::createLCR(),      Set::createLCR(),      false },
-        { Set::quadraphonic(),   Set::quadraphonic(),   false },
-        { Set::create5point1(),  Set::create5point1(),  false },
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), false },
+        { Set::mono(), Set::stereo(), false },
+        { Set::disabled(), Set::stereo(), false },
+        { Set::disabled(), Set::mono(), false },
+        { Set::disabled(), Set::disabled(), false },
+        { Set::createLCR(), Set::createLCR(), false },
+        { Set::quadraphonic(), Set::quadraphonic(), false },
+        { Set::create5point1(), Set::create5point1(), false },
         { Set::discreteChannels (2), Set::discreteChannels (2), false },
     };
 
@@ -126,10 +130,19 @@ TEST (Processor, ConstructionPreparesLiveAt48kAndStartsTheTimer)
 
 TEST (Processor, PrepareToPlayReportsTheFrameSizeAtOnce)
 {
-    struct Case { double rate; bool studio; int latency; };
+    struct Case
+    {
+        double rate;
+        bool studio;
+        int latency;
+    };
     const Case cases[] = {
-        { 44100.0, false, 512 },  { 48000.0, false, 512 },   { 48000.0, true, 1024 },
-        { 96000.0, false, 1024 }, { 96000.0, true, 2048 },   { 192000.0, false, 2048 },
+        { 44100.0, false, 512 },
+        { 48000.0, false, 512 },
+        { 48000.0, true, 1024 },
+        { 96000.0, false, 1024 },
+        { 96000.0, true, 2048 },
+        { 192000.0, false, 2048 },
     };
 
     for (const auto& c : cases)
@@ -296,11 +309,10 @@ TEST (Processor, TimerReportsOnlyWhenTheFlagWasRaised)
 TEST (Processor, EditorComesFromTheFactoryItWasGiven)
 {
     VelnProcessor* madeFor = nullptr;
-    VelnProcessor p ([&madeFor] (VelnProcessor& owner) -> juce::AudioProcessorEditor*
-                     {
-                         madeFor = &owner;
-                         return new juce::GenericAudioProcessorEditor (owner);
-                     });
+    VelnProcessor p ([&madeFor] (VelnProcessor& owner) -> juce::AudioProcessorEditor* {
+        madeFor = &owner;
+        return new juce::GenericAudioProcessorEditor (owner);
+    });
     EXPECT_TRUE (p.hasEditor());
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());

@@ -18,7 +18,7 @@ namespace
 {
 struct Scratch
 {
-    Scratch()  { folder.createDirectory(); }
+    Scratch() { folder.createDirectory(); }
     ~Scratch() { folder.deleteRecursively(); }
 
     juce::File file (const char* name) const { return folder.getChildFile (name); }
@@ -62,14 +62,20 @@ TEST (SafeFiles, ReadsAreBoundedByTheBytesRead)
     constexpr auto regular = FileKinds::regularOnly;
     constexpr auto streams = FileKinds::streamsToo;
 
-    struct Case { juce::File file; FileKinds kinds; const char* content; const char* why; };
+    struct Case
+    {
+        juce::File file;
+        FileKinds kinds;
+        const char* content;
+        const char* why;
+    };
     const Case cases[] = {
         { scratch.file ("exact"), regular, "12345678", "" },
         { scratch.file ("empty"), regular, "", "" },
-        { fifo, streams, "", "" },                                  // no writer: empty, not waiting for one
+        { fifo, streams, "", "" }, // no writer: empty, not waiting for one
         { fifo, regular, nullptr, "is a named pipe, not a file" },
         { scratch.file ("over"), regular, nullptr, "is larger than 8 bytes" },
-        { juce::File ("/dev/zero"), streams, nullptr, "is larger than 8 bytes" },   // reports a size of 0
+        { juce::File ("/dev/zero"), streams, nullptr, "is larger than 8 bytes" }, // reports a size of 0
         { juce::File ("/dev/zero"), regular, nullptr, "is a device, not a file" },
         { scratch.file ("zero-link"), regular, nullptr, "is a device, not a file" },
         { scratch.file ("folder"), regular, nullptr, "is a folder" },
@@ -123,8 +129,7 @@ TEST (SafeFiles, PipesAreReadToTheirEndAndBoundedToo)
         int fds[2];
         ASSERT_EQ (::pipe (fds), 0);
 
-        std::thread writer ([fd = fds[1], amount]
-        {
+        std::thread writer ([fd = fds[1], amount] {
             const std::string text (amount, 'x');
             size_t done = 0;
 
@@ -168,7 +173,8 @@ TEST (SafeFiles, WritesReplaceTheFileWholeAndLeaveNothingElse)
     ASSERT_TRUE (writeTextFileAtomically (target, "first", error)) << error;
     ::umask (previousMask);
     EXPECT_EQ (contentOf (target), "first");
-    struct stat info {};
+    struct stat info
+    {};
     ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0644u);
 

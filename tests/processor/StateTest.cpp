@@ -209,7 +209,7 @@ TEST (State, SavingTwiceGivesIdenticalBytes)
 
 TEST (State, EmptyPrintKeepsTheEnginesPrint)
 {
-    VelnProcessor source;   // no print
+    VelnProcessor source; // no print
     setReal (source, "reduction", 31.0f);
     const auto noPrintState = stateOf (source);
     ASSERT_EQ (xmlOf (noPrintState)->getStringAttribute ("noiseprint"), "");
@@ -243,7 +243,11 @@ TEST (State, PrintsOfTheWrongSizeOrWithBadValuesAreRefusedWithTheReason)
     const auto good = referencePrintText (rampPrint());
     const auto body = good.fromFirstOccurrenceOf (".", false, false);
 
-    struct Case { juce::String text; const char* why; };
+    struct Case
+    {
+        juce::String text;
+        const char* why;
+    };
     const Case cases[] = {
         { encodeNoisePrint (with64.data(), 64), "has 64 values, not 128" },
         { encodeNoisePrint (with127.data(), 127), "has 127 values, not 128" },
@@ -324,7 +328,8 @@ TEST (State, ForeignRootsChangeNothing)
         const auto before = stateText (p);
 
         restore (p, blockFromText (withRoot ("preset=\"Other\" noiseprint=\"" + referencePrintText (std::vector<float> (128, 5.0f))
-                                             + "\">" + juce::String (sampleParams), tag)));
+                                                 + "\">" + juce::String (sampleParams),
+                                             tag)));
         EXPECT_EQ (stateText (p), before) << tag;
         EXPECT_FALSE (p.engine.loadPrintPending());
     }
@@ -346,8 +351,7 @@ TEST (State, MalformedBlocksChangeNothing)
     const auto good = richState();
     const auto* g = static_cast<const char*> (good.getData());
 
-    auto withLength = [&] (juce::uint32 length)
-    {
+    auto withLength = [&] (juce::uint32 length) {
         juce::MemoryBlock b (good);
         const auto le = juce::ByteOrder::swapIfBigEndian (length);
         std::memcpy (static_cast<char*> (b.getData()) + 4, &le, 4);
@@ -365,7 +369,7 @@ TEST (State, MalformedBlocksChangeNothing)
         withLength (0x80000000u),
         withLength (0xffffffffu),
         badMagic,
-        juce::MemoryBlock (g, good.getSize() / 2),   // truncated mid-document
+        juce::MemoryBlock (g, good.getSize() / 2), // truncated mid-document
         juce::MemoryBlock ("not a state block at all", 24),
     };
 
@@ -416,7 +420,7 @@ TEST (State, NonFiniteParamValuesAreIgnoredForThatParameter)
                                          "<PARAM id=\"sensitivity\" value=\"-inf\"/>"
                                          "<PARAM id=\"smooth\" value=\"1e400\"/>"
                                          "<PARAM id=\"breath\" value=\"12.0\"/>"
-                                         "<Other id=\"humCut\" value=\"nan\"/>")));   // bound by id, whatever its tag
+                                         "<Other id=\"humCut\" value=\"nan\"/>"))); // bound by id, whatever its tag
 
     EXPECT_FLOAT_EQ (raw (p, "reduction"), 11.0f);
     EXPECT_FLOAT_EQ (raw (p, "threshold"), -33.0f);
@@ -448,7 +452,13 @@ TEST (State, NonFiniteParamValuesAreIgnoredForThatParameter)
 
 TEST (State, ParamValuesThatAreNotNumbersKeepTheCurrentValueAndAreNotWrittenBack)
 {
-    struct Case { const char* id; const char* text; float before; float after; };
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float before;
+        float after;
+    };
     const Case cases[] = {
         { "reduction", "loud", 11.0f, 11.0f },
         { "reduction", "", 11.0f, 11.0f },

@@ -29,18 +29,22 @@ std::unique_ptr<juce::XmlElement> parse (const std::string& text, juce::String& 
 TEST (UntrustedXml, RefusesWhatIsNotPlainWellFormedXml)
 {
     // refused: an empty "why" means the document is read.
-    struct Case { std::string text; const char* why; };
+    struct Case
+    {
+        std::string text;
+        const char* why;
+    };
     const Case cases[] = {
         { "<a/>", "" },
         { "<a><b/><b/><b/></a>", "" },
         { "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a><b/></a>", "" },
         { "<a><!-- <b><c><d> --></a>", "" },
         { "<a><![CDATA[<b><c><d>]]></a>", "" },
-        { "<a>x<?pi?>y</a>", "" },                         // instructions are dropped, not looped on
+        { "<a>x<?pi?>y</a>", "" }, // instructions are dropped, not looped on
         { "<a/><?pi?>", "" },
         { "<a v=\"/>\"><b></b></a>", "" },
         { "<a b=\"&amp;&quot;&apos;&lt;&gt;&#10;&#x1F3A4;\">&#65;</a>", "" },
-        { "\xef\xbb\xbf<a/>", "" },                        // a UTF-8 byte order mark
+        { "\xef\xbb\xbf<a/>", "" }, // a UTF-8 byte order mark
         { "<a b=\"\xc3\xa4\xe2\x9c\x93\xf0\x9f\x8e\xa4\"/>", "" },
         { "", "is empty" },
         { "plain text", "not well-formed" },
@@ -62,16 +66,16 @@ TEST (UntrustedXml, RefusesWhatIsNotPlainWellFormedXml)
         { "<a>&nbsp;</a>", "not well-formed" },
         { "<a>a & b</a>", "not well-formed" },
         { "<a b=\"1\" b=\"2\"/>", "not well-formed" },
-        { "<a b=\"x\"/>\xef", "not well-formed" },          // a lead byte with nothing after it
+        { "<a b=\"x\"/>\xef", "not well-formed" }, // a lead byte with nothing after it
         { "<a b=\"\xef\xef\xef\"/>", "not well-formed" },
-        { "<a b=\"\x80\"/>", "not well-formed" },           // a lone continuation byte
-        { "<a b=\"\xed\xa0\x80\"/>", "not well-formed" },   // an encoded surrogate
-        { "<a b=\"\xc0\xaf\"/>", "not well-formed" },       // overlong
+        { "<a b=\"\x80\"/>", "not well-formed" },             // a lone continuation byte
+        { "<a b=\"\xed\xa0\x80\"/>", "not well-formed" },     // an encoded surrogate
+        { "<a b=\"\xc0\xaf\"/>", "not well-formed" },         // overlong
         { "<a b=\"\xf4\x90\x80\x80\"/>", "not well-formed" }, // beyond U+10FFFF
         { std::string ("<a/>\0<b/>", 9), "not well-formed" },
         { nested (64), "" },
         { nested (65), "deeper than 64" },
-        { nested (200000), "deeper than 64" },             // the framework's parser overflows its stack
+        { nested (200000), "deeper than 64" }, // the framework's parser overflows its stack
     };
 
     for (const auto& c : cases)
@@ -97,11 +101,12 @@ TEST (UntrustedXml, BuildsTheTreeAsTheFrameworkWould)
 {
     juce::String error;
     const auto xml = parse ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<root k=\"v &amp; w\" n=\"\xc3\xa4\">\n"
-                            "  t1 <b i=\"1\"/>\n  <![CDATA[<c>]]>&lt;x&gt;<?pi y?>z <c/>\n  <!-- gone -->\n</root>", error);
+                            "  t1 <b i=\"1\"/>\n  <![CDATA[<c>]]>&lt;x&gt;<?pi y?>z <c/>\n  <!-- gone -->\n</root>",
+                            error);
     ASSERT_NE (xml, nullptr) << error;
     EXPECT_EQ (xml->getTagName(), "root");
     EXPECT_EQ (xml->getStringAttribute ("k"), "v & w");
-    EXPECT_EQ (xml->getStringAttribute ("n"), juce::String (juce::CharPointer_UTF8 ("\xc3\xa4")));   // UTF-8 whatever the declaration says
+    EXPECT_EQ (xml->getStringAttribute ("n"), juce::String (juce::CharPointer_UTF8 ("\xc3\xa4"))); // UTF-8 whatever the declaration says
 
     // Text runs and elements in document order; runs of white space alone dropped.
     juce::StringArray children;
@@ -130,7 +135,11 @@ TEST (UntrustedXml, LimitsHold)
     limits.maxNodes = 4;
     limits.allowInstructionsInElements = false;
 
-    struct Case { std::string text; const char* why; };
+    struct Case
+    {
+        std::string text;
+        const char* why;
+    };
     const Case cases[] = {
         { "<a><b><c/></b></a>", "" },
         { "<a><b><c><d/></c></b></a>", "deeper than 3" },
@@ -139,11 +148,11 @@ TEST (UntrustedXml, LimitsHold)
         { "<a x=\"12345678\">12345678</a>", "" },
         { "<a x=\"123456789\"/>", "attribute value longer than 8" },
         { "<a>123456789</a>", "text longer than 8" },
-        { "<a>1234<![CDATA[56789]]></a>", "text longer than 8" },   // one run, however it is written
+        { "<a>1234<![CDATA[56789]]></a>", "text longer than 8" }, // one run, however it is written
         { "<a><b/><b/><b/></a>", "" },
         { "<a><b/><b/><b/><b/></a>", "more than 4" },
         { "<a>t<b/>t</a>", "" },
-        { "<a>t<b/>t<b/></a>", "more than 4" },               // text runs count too
+        { "<a>t<b/>t<b/></a>", "more than 4" }, // text runs count too
         { "<a>" + std::string (200, ' ') + "</a>", "larger than" },
         { "<?pi?><a/><?pi?>", "" },
         { "<a><?pi?></a>", "processing instruction inside an element" },
@@ -168,8 +177,7 @@ TEST (UntrustedXml, LimitsHold)
 
 TEST (UntrustedXml, FilesAreReadAsTheFrameworkReadsText)
 {
-    const auto parseFile = [] (const std::string& bytes)
-    {
+    const auto parseFile = [] (const std::string& bytes) {
         juce::String error;
         auto xml = parseUntrustedXmlFile (juce::MemoryBlock (bytes.data(), bytes.size()), error);
         return xml != nullptr ? xml->getStringAttribute ("v") : "refused: " + error;
@@ -195,14 +203,18 @@ TEST (UntrustedXml, FilesAreReadAsTheFrameworkReadsText)
     // UTF-8 is told from Windows-1252 by every byte of each sequence: a lead byte followed by
     // ASCII, an overlong form or a surrogate is not UTF-8, and the whole text is read as
     // Windows-1252; sequences that are UTF-8 stay as they are.
-    struct Case { std::string bytes; const char* utf8; };
+    struct Case
+    {
+        std::string bytes;
+        const char* utf8;
+    };
     const Case cases[] = {
-        { "<a v=\"\xe9t\xe9\"/>", "\xc3\xa9t\xc3\xa9" },                    // "été"
+        { "<a v=\"\xe9t\xe9\"/>", "\xc3\xa9t\xc3\xa9" }, // "été"
         { "<a v=\"caf\xe9\"/>", "caf\xc3\xa9" },
-        { "<a v=\"\x80 \x93q\x94\"/>", "\xe2\x82\xac \xe2\x80\x9cq\xe2\x80\x9d" },    // euro sign, curly quotes
-        { "<a v=\"\xc0\xaf\"/>", "\xc3\x80\xc2\xaf" },                         // overlong "/"
-        { "<a v=\"\xed\xa0\x80\"/>", "\xc3\xad\xc2\xa0\xe2\x82\xac" },            // a surrogate
-        { "<a v=\"\xc3\xa9 \xf0\x9f\x8e\xa4\"/>", "\xc3\xa9 \xf0\x9f\x8e\xa4" },     // UTF-8, kept
+        { "<a v=\"\x80 \x93q\x94\"/>", "\xe2\x82\xac \xe2\x80\x9cq\xe2\x80\x9d" }, // euro sign, curly quotes
+        { "<a v=\"\xc0\xaf\"/>", "\xc3\x80\xc2\xaf" },                             // overlong "/"
+        { "<a v=\"\xed\xa0\x80\"/>", "\xc3\xad\xc2\xa0\xe2\x82\xac" },             // a surrogate
+        { "<a v=\"\xc3\xa9 \xf0\x9f\x8e\xa4\"/>", "\xc3\xa9 \xf0\x9f\x8e\xa4" },   // UTF-8, kept
     };
 
     for (const auto& c : cases)

@@ -80,8 +80,7 @@ namespace
             source.getStateInformation (stateWithPrint);
         }
 
-        auto runBlock = [&] (int b, bool counted)
-        {
+        auto runBlock = [&] (int b, bool counted) {
             const auto len = blockSizes[b % numSizes];
             buffer.setSize (2, len, false, false, true);
             fill (buffer, len, b, random);

@@ -9,7 +9,7 @@ namespace
 struct AlignmentCase
 {
     double sampleRate;
-    int quality;          // 0 LIVE, 1 STUDIO
+    int quality; // 0 LIVE, 1 STUDIO
     int expectedLatency;
 };
 
@@ -61,7 +61,10 @@ TEST_P (RenderAlignment, ImpulseStaysAtItsSampleAndLengthsMatch)
 
     juce::String log;
     ASSERT_EQ (runRenderer ({ "--set", "reduction=0", "--set", "humCut=0", "--set", "quality=" + juce::String (param.quality),
-                              "--quiet", in.getFullPathName(), out.getFullPathName() }, log), 0) << log;
+                              "--quiet", in.getFullPathName(), out.getFullPathName() },
+                            log),
+               0)
+        << log;
     EXPECT_TRUE (log.contains (param.quality == 1 ? "STUDIO" : "LIVE")) << log;
     EXPECT_TRUE (log.contains ("latency " + juce::String (param.expectedLatency) + " samples compensated")) << log;
 
@@ -89,7 +92,10 @@ TEST_P (RenderAlignment, KeepLatencyWritesTheRawStream)
     juce::String log;
     ASSERT_EQ (runRenderer ({ "--keep-latency", "--set", "reduction=0", "--set", "humCut=0",
                               "--set", "quality=" + juce::String (param.quality),
-                              in.getFullPathName(), out.getFullPathName() }, log), 0) << log;
+                              in.getFullPathName(), out.getFullPathName() },
+                            log),
+               0)
+        << log;
     EXPECT_TRUE (log.contains ("latency " + juce::String (param.expectedLatency) + " samples kept")) << log;
 
     const auto result = readAudio (out);
@@ -121,7 +127,11 @@ TEST (RenderAlignmentSettings, LatencyFollowsTheLastSettingOfQuality)
         ASSERT_TRUE (state.replaceWithData (block.getData(), block.getSize()));
     }
 
-    struct Case { juce::StringArray args; int latency; };
+    struct Case
+    {
+        juce::StringArray args;
+        int latency;
+    };
     const Case cases[] = {
         { { "--state", state.getFullPathName() }, 1024 },
         { { "--state", state.getFullPathName(), "--preset", "Podcast Voice" }, 512 },

@@ -65,7 +65,7 @@ protected:
         writeAudio (in.getChildFile ("sub/b.wav"), noisyVoice (16000.0, 0.3, 1, 0.01f, 0.1, 2), 16000.0, 16);
     }
 
-    juce::String path (const juce::String& relative) const   { return scratch.folder.getChildFile (relative).getFullPathName(); }
+    juce::String path (const juce::String& relative) const { return scratch.folder.getChildFile (relative).getFullPathName(); }
 
     juce::StringArray withPaths (const std::vector<juce::String>& args) const
     {
@@ -84,8 +84,8 @@ protected:
 struct RefusalCase
 {
     const char* name;
-    std::vector<juce::String> args;   // "@x" is scratch/x
-    const char* protectedFile;        // a file that must come through unchanged (scratch/x)
+    std::vector<juce::String> args; // "@x" is scratch/x
+    const char* protectedFile;      // a file that must come through unchanged (scratch/x)
     const char* message;
 };
 
@@ -117,31 +117,15 @@ TEST_P (BatchRefusals, RefusedBeforeAnythingIsRendered)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, BatchRefusals, ::testing::Values (
-    // The shell slip "--report in/*.wav" with a folder: the report would replace a recording.
-    RefusalCase { "ReportIsAnInput", { "--out-dir", "@out", "--recursive", "--report", "@in/a.wav", "@in" }, "in/a.wav",
-                  "in/a.wav is an input of this batch" },
-    // Another shard renders a.wav, but the report would still replace it.
-    RefusalCase { "ReportIsAnotherShardsInput", { "--out-dir", "@out", "--shard", "2/2", "--recursive", "--report", "@in/a.wav", "@in" },
-                  "in/a.wav", "is an input of this batch" },
-    RefusalCase { "ReportThroughALinkToAnInput", { "--out-dir", "@out", "--report", "@link.jsonl", "@in" }, "in/a.wav",
-                  "is an input of this batch" },
-    // Replacing an output would make every later run skip it as up to date.
-    RefusalCase { "ReportIsAnOutput", { "--out-dir", "@out", "--recursive", "--report", "@out/sub/b.wav", "@in" }, "in/sub/b.wav",
-                  "is the output this batch writes for " },
-    RefusalCase { "ReportIsAnotherRecording", { "--out-dir", "@out", "--report", "@recording.wav", "@in/a.wav" }, "recording.wav",
-                  "recording.wav is an existing audio file; it would be replaced; nothing was rendered" },
-    RefusalCase { "ReportIsTheStateFile", { "--out-dir", "@out", "--state", "@studio.state", "--report", "@studio.state", "@in" },
-                  "studio.state", "is the --state file, which this batch reads" },
-    RefusalCase { "ReportWithAnAudioName", { "--out-dir", "@out", "--report", "@new.flac", "@in" }, "in/a.wav",
-                  "new.flac has the name of an audio file; name it .jsonl or .csv" },
-    RefusalCase { "TwoInputsOneOutput", { "--out-dir", "@out", "@in/a.wav", "@other/a.wav" }, "in/a.wav",
-                  "two inputs would write the same output" },
-    RefusalCase { "OutputWouldReplaceItsInput", { "--out-dir", "@in", "@in" }, "in/a.wav",
-                  "in/a.wav would replace it (the output folder holds the inputs; give a --suffix)" },
-    // An output folder that is a link leading nowhere is said as such, not as a missing folder.
-    RefusalCase { "OutDirIsADanglingLink", { "--out-dir", "@dangling/sub", "@in" }, "in/a.wav",
-                  "dangling is a symbolic link to nowhere, which does not exist)" }),
-    [] (const auto& testCase) { return std::string (testCase.param.name); });
+                                                    // The shell slip "--report in/*.wav" with a folder: the report would replace a recording.
+                                                    RefusalCase { "ReportIsAnInput", { "--out-dir", "@out", "--recursive", "--report", "@in/a.wav", "@in" }, "in/a.wav", "in/a.wav is an input of this batch" },
+                                                    // Another shard renders a.wav, but the report would still replace it.
+                                                    RefusalCase { "ReportIsAnotherShardsInput", { "--out-dir", "@out", "--shard", "2/2", "--recursive", "--report", "@in/a.wav", "@in" }, "in/a.wav", "is an input of this batch" }, RefusalCase { "ReportThroughALinkToAnInput", { "--out-dir", "@out", "--report", "@link.jsonl", "@in" }, "in/a.wav", "is an input of this batch" },
+                                                    // Replacing an output would make every later run skip it as up to date.
+                                                    RefusalCase { "ReportIsAnOutput", { "--out-dir", "@out", "--recursive", "--report", "@out/sub/b.wav", "@in" }, "in/sub/b.wav", "is the output this batch writes for " }, RefusalCase { "ReportIsAnotherRecording", { "--out-dir", "@out", "--report", "@recording.wav", "@in/a.wav" }, "recording.wav", "recording.wav is an existing audio file; it would be replaced; nothing was rendered" }, RefusalCase { "ReportIsTheStateFile", { "--out-dir", "@out", "--state", "@studio.state", "--report", "@studio.state", "@in" }, "studio.state", "is the --state file, which this batch reads" }, RefusalCase { "ReportWithAnAudioName", { "--out-dir", "@out", "--report", "@new.flac", "@in" }, "in/a.wav", "new.flac has the name of an audio file; name it .jsonl or .csv" }, RefusalCase { "TwoInputsOneOutput", { "--out-dir", "@out", "@in/a.wav", "@other/a.wav" }, "in/a.wav", "two inputs would write the same output" }, RefusalCase { "OutputWouldReplaceItsInput", { "--out-dir", "@in", "@in" }, "in/a.wav", "in/a.wav would replace it (the output folder holds the inputs; give a --suffix)" },
+                                                    // An output folder that is a link leading nowhere is said as such, not as a missing folder.
+                                                    RefusalCase { "OutDirIsADanglingLink", { "--out-dir", "@dangling/sub", "@in" }, "in/a.wav", "dangling is a symbolic link to nowhere, which does not exist)" }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 namespace
 {
@@ -149,13 +133,13 @@ struct WalkCase
 {
     const char* name;
     std::function<void (const juce::File& in, const juce::File& scratch)> prepare;
-    std::vector<juce::String> args;        // after --quiet --report; "@x" is scratch/x
-    int runs;                              // the same command, run this often
-    int exitCode;                          // of the last run
-    const char* listed;                    // the folder whose files are checked
-    std::vector<std::string> files;        // below it, after the last run (bytes)
-    std::map<juce::String, juce::String> statuses;   // report records of the last run, by input name
-    const char* message;                   // in the last run's log
+    std::vector<juce::String> args;                // after --quiet --report; "@x" is scratch/x
+    int runs;                                      // the same command, run this often
+    int exitCode;                                  // of the last run
+    const char* listed;                            // the folder whose files are checked
+    std::vector<std::string> files;                // below it, after the last run (bytes)
+    std::map<juce::String, juce::String> statuses; // report records of the last run, by input name
+    const char* message;                           // in the last run's log
 };
 
 class FolderWalks : public BatchPaths, public ::testing::WithParamInterface<WalkCase>
@@ -192,7 +176,8 @@ TEST_P (FolderWalks, EndAndTakeEveryInputOnce)
     for (auto& [name, statusName] : c.statuses)
     {
         const auto found = records.find (name);
-        ASSERT_NE (found, records.end()) << name << " has no record in:\n" << report.loadFileAsString();
+        ASSERT_NE (found, records.end()) << name << " has no record in:\n"
+                                         << report.loadFileAsString();
         EXPECT_EQ (found->second["status"].toString(), statusName) << name;
     }
 
@@ -200,56 +185,61 @@ TEST_P (FolderWalks, EndAndTakeEveryInputOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, FolderWalks, ::testing::Values (
-    // Links back up and sideways: each real folder is walked once.
-    WalkCase { "LinksThatLoop", [] (const juce::File& in, const juce::File&)
-               {
-                   link ("..", in.getChildFile ("sub/up"));
-                   link ("../sub", in.getChildFile ("sub/again"));
-                   link (".", in.getChildFile ("here"));
-               },
-               { "--out-dir", "@out", "--recursive", "@in" }, 1, 0, "out", { "a.wav", "sub/b.wav" },
-               { { "a.wav", "done" }, { "b.wav", "done" } }, "2 files: 2 done" },
-    // A FIFO would block the first read for ever; it is reported, not opened.
-    WalkCase { "FifoInTheFolder", [] (const juce::File& in, const juce::File&)
-               { ASSERT_EQ (::mkfifo (in.getChildFile ("pipe.wav").getFullPathName().toRawUTF8(), 0644), 0); },
-               { "--out-dir", "@out", "--recursive", "@in" }, 1, 1, "out", { "a.wav", "sub/b.wav" },
-               { { "a.wav", "done" }, { "b.wav", "done" }, { "pipe.wav", "failed" } },
-               "pipe.wav is a FIFO, not a regular file; skipped without opening it" },
-    WalkCase { "NameThatIsNotUtf8", [] (const juce::File& in, const juce::File&)
-               {
-                   const auto name = in.getFullPathName().toStdString() + "/caf\xe9.wav";
-                   ASSERT_TRUE (in.getChildFile ("a.wav").copyFileTo (in.getChildFile ("copy.wav")));
-                   ASSERT_EQ (::rename (in.getChildFile ("copy.wav").getFullPathName().toRawUTF8(), name.c_str()), 0);
-               },
-               { "--out-dir", "@out", "@in" }, 1, 0, "out", { "a.wav", "caf\xe9.wav" },
-               { { "a.wav", "done" }, { "caf\\xE9.wav", "done" } }, "2 files: 2 done" },
-    WalkCase { "LinkLoopAndDanglingLink", [] (const juce::File& in, const juce::File&)
-               {
-                   link ("self.wav", in.getChildFile ("self.wav"));
-                   link ("gone.wav", in.getChildFile ("dangling.wav"));
-               },
-               { "--out-dir", "@out", "@in" }, 1, 1, "out", { "a.wav" },
-               { { "a.wav", "done" }, { "self.wav", "failed" }, { "dangling.wav", "failed" } },
-               "self.wav is a symbolic link loop" },
-    // The output folder reached through a link into the input: the second run finds the first
-    // run's outputs there and leaves them out.
-    WalkCase { "OutputFolderThroughALinkIntoTheInput", [] (const juce::File&, const juce::File& scratch)
-               { link ("in/sub", scratch.getChildFile ("into")); },
-               { "--out-dir", "@into/clean", "--recursive", "@in" }, 2, 0, "in",
-               { "a.wav", "sub/b.wav", "sub/clean/a.wav", "sub/clean/sub/b.wav" },
-               { { "a.wav", "skipped" }, { "b.wav", "skipped" } }, "2 files: 0 done, 2 skipped" },
-    // The output folder is the input folder: the outputs of the earlier runs are not inputs.
-    WalkCase { "OutputFolderIsTheInputFolder", [] (const juce::File&, const juce::File&) {},
-               { "--out-dir", "@in", "--suffix", "-clean", "@in" }, 3, 0, "in", { "a-clean.wav", "a.wav", "sub/b.wav" },
-               { { "a.wav", "skipped" } }, "left out 1 file that this batch writes" }),
-    [] (const auto& testCase) { return std::string (testCase.param.name); });
+                                                  // Links back up and sideways: each real folder is walked once.
+                                                  WalkCase { "LinksThatLoop", [] (const juce::File& in, const juce::File&) {
+                                                                link ("..", in.getChildFile ("sub/up"));
+                                                                link ("../sub", in.getChildFile ("sub/again"));
+                                                                link (".", in.getChildFile ("here"));
+                                                            },
+                                                             { "--out-dir", "@out", "--recursive", "@in" },
+                                                             1,
+                                                             0,
+                                                             "out",
+                                                             { "a.wav", "sub/b.wav" },
+                                                             { { "a.wav", "done" }, { "b.wav", "done" } },
+                                                             "2 files: 2 done" },
+                                                  // A FIFO would block the first read for ever; it is reported, not opened.
+                                                  WalkCase { "FifoInTheFolder", [] (const juce::File& in, const juce::File&) { ASSERT_EQ (::mkfifo (in.getChildFile ("pipe.wav").getFullPathName().toRawUTF8(), 0644), 0); }, { "--out-dir", "@out", "--recursive", "@in" }, 1, 1, "out", { "a.wav", "sub/b.wav" }, { { "a.wav", "done" }, { "b.wav", "done" }, { "pipe.wav", "failed" } }, "pipe.wav is a FIFO, not a regular file; skipped without opening it" }, WalkCase { "NameThatIsNotUtf8", [] (const juce::File& in, const juce::File&) {
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  const auto name = in.getFullPathName().toStdString() + "/caf\xe9.wav";
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  ASSERT_TRUE (in.getChildFile ("a.wav").copyFileTo (in.getChildFile ("copy.wav")));
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  ASSERT_EQ (::rename (in.getChildFile ("copy.wav").getFullPathName().toRawUTF8(), name.c_str()), 0);
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                              },
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                               { "--out-dir", "@out", "@in" },
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                               1,
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                               0,
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                               "out",
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                               { "a.wav", "caf\xe9.wav" },
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                               { { "a.wav", "done" }, { "caf\\xE9.wav", "done" } },
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                               "2 files: 2 done" },
+                                                  WalkCase { "LinkLoopAndDanglingLink", [] (const juce::File& in, const juce::File&) {
+                                                                link ("self.wav", in.getChildFile ("self.wav"));
+                                                                link ("gone.wav", in.getChildFile ("dangling.wav"));
+                                                            },
+                                                             { "--out-dir", "@out", "@in" },
+                                                             1,
+                                                             1,
+                                                             "out",
+                                                             { "a.wav" },
+                                                             { { "a.wav", "done" }, { "self.wav", "failed" }, { "dangling.wav", "failed" } },
+                                                             "self.wav is a symbolic link loop" },
+                                                  // The output folder reached through a link into the input: the second run finds the first
+                                                  // run's outputs there and leaves them out.
+                                                  WalkCase { "OutputFolderThroughALinkIntoTheInput", [] (const juce::File&, const juce::File& scratch) { link ("in/sub", scratch.getChildFile ("into")); }, { "--out-dir", "@into/clean", "--recursive", "@in" }, 2, 0, "in", { "a.wav", "sub/b.wav", "sub/clean/a.wav", "sub/clean/sub/b.wav" }, { { "a.wav", "skipped" }, { "b.wav", "skipped" } }, "2 files: 0 done, 2 skipped" },
+                                                  // The output folder is the input folder: the outputs of the earlier runs are not inputs.
+                                                  WalkCase { "OutputFolderIsTheInputFolder", [] (const juce::File&, const juce::File&) {}, { "--out-dir", "@in", "--suffix", "-clean", "@in" }, 3, 0, "in", { "a-clean.wav", "a.wav", "sub/b.wav" }, { { "a.wav", "skipped" } }, "left out 1 file that this batch writes" }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 // One rule for empty inputs: no audio file anywhere in the inputs is a file problem in every
 // shard; a shard whose share is empty (more shards than files) has simply nothing to do.
 TEST_F (BatchPaths, EmptyInputsAndEmptyShards)
 {
     scratch.file ("empty").createDirectory();
-    struct Case { std::vector<juce::String> args; int exitCode; const char* message; };
+    struct Case
+    {
+        std::vector<juce::String> args;
+        int exitCode;
+        const char* message;
+    };
     const Case cases[] = {
         { { "--out-dir", "@out", "@empty" }, 1, "no WAV, AIFF or FLAC files in the inputs" },
         { { "--out-dir", "@out", "--shard", "2/3", "@empty" }, 1, "no WAV, AIFF or FLAC files in the inputs" },
@@ -279,8 +269,7 @@ TEST_F (BatchPaths, NamesThatAreNotUtf8AreRendered)
     ASSERT_EQ (runRenderer (withPaths ({ "--out-dir", "@out", "--recursive", "@in" }), log), 0) << log;
     EXPECT_EQ (filesBelow (out), (std::vector<std::string> { "a.wav", "caf\xe9.wav", "d\xff/take.wav", "sub/b.wav" })) << log;
 
-    const auto bytes = [] (const std::string& file)
-    {
+    const auto bytes = [] (const std::string& file) {
         std::ifstream stream (file, std::ios::binary);
         return std::string (std::istreambuf_iterator<char> (stream), {});
     };
@@ -298,10 +287,9 @@ TEST_F (BatchPaths, NamesThatAreNotUtf8AreRendered)
 // as under plain names; an option that reads or writes a side file takes UTF-8 names only.
 TEST_F (BatchPaths, ArgumentsThatAreNotUtf8)
 {
-    const auto shell = [this] (const juce::String& arguments)
-    {
+    const auto shell = [this] (const juce::String& arguments) {
         const auto command = "cd '" + scratch.folder.getFullPathName() + "' && e=$(printf '\\351') && '"
-                           + juce::String (VELN_RENDER_EXE) + "' --quiet " + arguments + " 2>&1; echo \"status $?\"";
+                             + juce::String (VELN_RENDER_EXE) + "' --quiet " + arguments + " 2>&1; echo \"status $?\"";
         std::FILE* pipe = ::popen (command.toRawUTF8(), "r");
         std::string output;
         char buffer[512];
@@ -326,7 +314,11 @@ TEST_F (BatchPaths, ArgumentsThatAreNotUtf8)
     ASSERT_TRUE (std::filesystem::copy_file (top + "/in/a.wav", top + "/caf\xe9.wav"));
     ASSERT_TRUE (std::filesystem::copy_file (top + "/in/a.wav", top + "/plain.wav"));
 
-    struct Case { const char* arguments; const char* expected; };
+    struct Case
+    {
+        const char* arguments;
+        const char* expected;
+    };
     const Case cases[] = {
         { "\"caf$e.wav\" \"out$e.wav\"", "caf\\xE9.wav -> out\\xE9.wav (16-bit)" },
         { "\"caf$e.wav\" \"caf$e.wav\"", "OUTPUT is the same file as INPUT" },
@@ -346,8 +338,7 @@ TEST_F (BatchPaths, ArgumentsThatAreNotUtf8)
     EXPECT_NE (shell ("--state \"s$e.state\" plain.wav out.wav").find ("a name that is not UTF-8 can be given only as INPUT, OUTPUT or --out-dir"),
                std::string::npos);
 
-    const auto bytes = [] (const std::string& file)
-    {
+    const auto bytes = [] (const std::string& file) {
         std::ifstream stream (file, std::ios::binary);
         return std::string (std::istreambuf_iterator<char> (stream), {});
     };

@@ -82,7 +82,10 @@ TEST_F (RenderBatch, OutputsMatchTheSingleFileFormAndABadFileIsListed)
         const auto single = scratch.file (juce::String ("single") + in.getChildFile (name).getFileExtension());
         juce::String singleLog;
         ASSERT_EQ (runRenderer ({ "--quiet", "--set", "reduction=20", in.getChildFile (name).getFullPathName(),
-                                  single.getFullPathName() }, singleLog), 0) << singleLog;
+                                  single.getFullPathName() },
+                                singleLog),
+                   0)
+            << singleLog;
         EXPECT_TRUE (bytesOf (single) == bytesOf (out.getChildFile (name))) << name;
     }
 }
@@ -91,7 +94,10 @@ TEST_F (RenderBatch, NamedFilesLandInTheOutputFolderWithTheSuffix)
 {
     juce::String log;
     EXPECT_EQ (runRenderer (batch ({ "--suffix", "-clean", in.getChildFile ("a.wav").getFullPathName(),
-                                     in.getChildFile ("sub/b.flac").getFullPathName() }), log), 0) << log;
+                                     in.getChildFile ("sub/b.flac").getFullPathName() }),
+                            log),
+               0)
+        << log;
     EXPECT_EQ (filesBelow (out), juce::StringArray ({ "a-clean.wav", "b-clean.flac" })) << log;
 
     // Without --recursive a folder gives only its own files.
@@ -209,7 +215,11 @@ TEST_F (RenderBatch, LoudInputCountsClippedSamplesInTheReport)
 
 TEST_F (RenderBatch, WrongBatchCommandLines)
 {
-    struct Case { std::vector<juce::String> args; const char* message; };
+    struct Case
+    {
+        std::vector<juce::String> args;
+        const char* message;
+    };
     const auto a = in.getChildFile ("a.wav").getFullPathName();
 
     const std::vector<Case> cases {
@@ -230,7 +240,8 @@ TEST_F (RenderBatch, WrongBatchCommandLines)
             args.add (arg);
 
         juce::String log;
-        EXPECT_EQ (runRenderer (args, log), 2) << args.joinIntoString (" ") << "\n" << log;
+        EXPECT_EQ (runRenderer (args, log), 2) << args.joinIntoString (" ") << "\n"
+                                               << log;
         EXPECT_TRUE (log.contains (c.message)) << c.message << " not in: " << log;
         EXPECT_FALSE (out.exists()) << args.joinIntoString (" ");
     }
@@ -314,7 +325,11 @@ TEST_F (RenderBatch, InterruptLeavesNoPartialOutput)
 TEST (RenderBatchProgress, LineShowsFilesAudioSpeedAndTimeLeft)
 {
     using veln::render::BatchProgress;
-    struct Case { BatchProgress::Figures figures; const char* line; };
+    struct Case
+    {
+        BatchProgress::Figures figures;
+        const char* line;
+    };
     const std::vector<Case> cases {
         { { 0, 120, 0.0, 0.0, 0.0 }, "[------------------------] 0/120 files, 0:00:00 of audio" },
         { { 30, 120, 5400.0, 0.25, 20.0 }, "[######------------------] 30/120 files, 1:30:00 of audio, 270x real time, 0:01:00 left" },

@@ -10,17 +10,17 @@ using namespace rendertest;
 
 namespace
 {
-void put16 (juce::MemoryOutputStream& out, int v)   { out.writeShort ((short) v); }
-void put32 (juce::MemoryOutputStream& out, juce::int64 v)   { out.writeInt ((int) (juce::uint32) v); }
+void put16 (juce::MemoryOutputStream& out, int v) { out.writeShort ((short) v); }
+void put32 (juce::MemoryOutputStream& out, juce::int64 v) { out.writeInt ((int) (juce::uint32) v); }
 
 /** A WAV file written field by field, so each field can be wrong. */
 struct WavSpec
 {
     int formatTag = 1, channels = 1, bits = 16;
     int rate = 48000;
-    juce::int64 declaredDataBytes = -1;   // -1: the real size
-    int dataBytes = 96000;                // bytes of sample data actually written
-    int junkBytes = 0;                    // a chunk before "fmt " makes the header longer
+    juce::int64 declaredDataBytes = -1; // -1: the real size
+    int dataBytes = 96000;              // bytes of sample data actually written
+    int junkBytes = 0;                  // a chunk before "fmt " makes the header longer
 };
 
 juce::MemoryBlock makeWav (const WavSpec& w)
@@ -113,25 +113,10 @@ TEST_P (RenderDamagedFiles, RefusedWithAClearMessageOrRenderedWithAWarning)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, RenderDamagedFiles, ::testing::Values (
-    DamagedCase { "DataSizeFarBeyondTheFile", spec ([] (WavSpec& w) { w.declaredDataBytes = 0xffffffffLL; }), {}, 1,
-                  "is truncated: its header declares 44739.24 s (2147483647 frames) of audio, the file holds 1.00 s (48000 frames)" },
-    DamagedCase { "HalfTheDataMissing", spec ([] (WavSpec& w) { w.declaredDataBytes = 192000; }), {}, 1,
-                  "is truncated: its header declares 2.00 s" },
-    // A cut of less than a header's length, behind a longer header; the seconds alone would not tell.
-    DamagedCase { "LastBytesMissingAfterALongHeader", spec ([] (WavSpec& w) { w.junkBytes = 200; w.declaredDataBytes = 96100; }), {}, 1,
-                  "is truncated: its header declares 1.00 s (48050 frames) of audio, the file holds 1.00 s (48000 frames)" },
-    DamagedCase { "TruncatedAllowed", spec ([] (WavSpec& w) { w.declaredDataBytes = 192000; }), { "--allow-truncated" }, 0,
-                  "warning: INPUT" },
-    DamagedCase { "FloatTagOn16BitSamples", spec ([] (WavSpec& w) { w.formatTag = 3; }), {}, 1,
-                  "is damaged: its header says floating-point samples of 16 bits" },
-    DamagedCase { "ChannelsAll65535", spec ([] (WavSpec& w) { w.channels = 65535; w.dataBytes = 131070 * 2; }), {}, 1,
-                  "has 65535 channels; only mono and stereo are supported" },
-    DamagedCase { "Float64", spec ([] (WavSpec& w) { w.formatTag = 3; w.bits = 64; w.dataBytes = 8 * 4800; }), {}, 1,
-                  "64-bit float WAV is not supported" },
-    DamagedCase { "TwelveBitSamples", spec ([] (WavSpec& w) { w.bits = 12; w.dataBytes = 72000; }), {}, 1,
-                  "has 12-bit samples; 8, 16, 24 and 32-bit are supported" }),
-    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Cases, RenderDamagedFiles, ::testing::Values (DamagedCase { "DataSizeFarBeyondTheFile", spec ([] (WavSpec& w) { w.declaredDataBytes = 0xffffffffLL; }), {}, 1, "is truncated: its header declares 44739.24 s (2147483647 frames) of audio, the file holds 1.00 s (48000 frames)" }, DamagedCase { "HalfTheDataMissing", spec ([] (WavSpec& w) { w.declaredDataBytes = 192000; }), {}, 1, "is truncated: its header declares 2.00 s" },
+                                                                        // A cut of less than a header's length, behind a longer header; the seconds alone would not tell.
+                                                                        DamagedCase { "LastBytesMissingAfterALongHeader", spec ([] (WavSpec& w) { w.junkBytes = 200; w.declaredDataBytes = 96100; }), {}, 1, "is truncated: its header declares 1.00 s (48050 frames) of audio, the file holds 1.00 s (48000 frames)" }, DamagedCase { "TruncatedAllowed", spec ([] (WavSpec& w) { w.declaredDataBytes = 192000; }), { "--allow-truncated" }, 0, "warning: INPUT" }, DamagedCase { "FloatTagOn16BitSamples", spec ([] (WavSpec& w) { w.formatTag = 3; }), {}, 1, "is damaged: its header says floating-point samples of 16 bits" }, DamagedCase { "ChannelsAll65535", spec ([] (WavSpec& w) { w.channels = 65535; w.dataBytes = 131070 * 2; }), {}, 1, "has 65535 channels; only mono and stereo are supported" }, DamagedCase { "Float64", spec ([] (WavSpec& w) { w.formatTag = 3; w.bits = 64; w.dataBytes = 8 * 4800; }), {}, 1, "64-bit float WAV is not supported" }, DamagedCase { "TwelveBitSamples", spec ([] (WavSpec& w) { w.bits = 12; w.dataBytes = 72000; }), {}, 1, "has 12-bit samples; 8, 16, 24 and 32-bit are supported" }),
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 // States are bounded by the bytes read: a device reports no size.
 TEST (RenderHostileState, EndlessStateIsRefused)
@@ -140,7 +125,10 @@ TEST (RenderHostileState, EndlessStateIsRefused)
     writeAudio (scratch.file ("in.wav"), noisyVoice (48000.0, 1.0, 1, 0.01f, 0.5), 48000.0);
     juce::String log;
     EXPECT_EQ (runRenderer ({ "--state", "/dev/zero", scratch.file ("in.wav").getFullPathName(),
-                              scratch.file ("out.wav").getFullPathName() }, log), 1) << log;
+                              scratch.file ("out.wav").getFullPathName() },
+                            log),
+               1)
+        << log;
     EXPECT_TRUE (log.contains ("--state /dev/zero is not a saved VOQ-VELN state")) << log;
     EXPECT_FALSE (scratch.file ("out.wav").exists());
 }
@@ -170,7 +158,8 @@ TEST (RenderDamagedFiles, PipeIsRefusedWithoutWaitingForAWriter)
     juce::String log;
     EXPECT_EQ (runRenderer (commands[0], log), 1);
     EXPECT_TRUE (log.contains ("INPUT " + fifo.getFullPathName() + " is a pipe, not a file: the renderer reads a file more"
-                               " than once and seeks in it, so save the audio to a file first")) << log;
+                                                                   " than once and seeks in it, so save the audio to a file first"))
+        << log;
     EXPECT_EQ (runRenderer (commands[1], log), 1);
     EXPECT_TRUE (log.contains ("--learn-from " + fifo.getFullPathName() + " is a pipe, not a file")) << log;
     EXPECT_EQ (scratch.contents(), juce::StringArray ({ "fifo.wav", "in.wav" }));
@@ -223,12 +212,13 @@ TEST (RenderDamagedFlac, CutOffFlacIsRefusedOrRenderedWithAWarning)
 struct FlacDamage
 {
     const char* name;
-    size_t offset;        // from the start of the file; 0.5 means the middle
+    size_t offset; // from the start of the file; 0.5 means the middle
     bool inTheMiddle;
     const char* expected;
 };
 
-class RenderDamagedFlacInside : public ::testing::TestWithParam<FlacDamage> {};
+class RenderDamagedFlacInside : public ::testing::TestWithParam<FlacDamage>
+{};
 
 TEST_P (RenderDamagedFlacInside, IsRefusedOrRenderedWithAWarning)
 {
@@ -262,10 +252,8 @@ TEST_P (RenderDamagedFlacInside, IsRefusedOrRenderedWithAWarning)
     EXPECT_EQ (readAudio (scratch.file ("out.flac")).buffer.getNumSamples(), 144000);
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, RenderDamagedFlacInside, ::testing::Values (
-    FlacDamage { "BlockInTheMiddle", 0, true, "blocks of its audio cannot be decoded" },
-    FlacDamage { "StoredSignature", 26, false, "its audio does not match the checksum stored in the file" }),
-    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Cases, RenderDamagedFlacInside, ::testing::Values (FlacDamage { "BlockInTheMiddle", 0, true, "blocks of its audio cannot be decoded" }, FlacDamage { "StoredSignature", 26, false, "its audio does not match the checksum stored in the file" }),
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 // A FLAC file whose STREAMINFO disagrees with its audio frames would be read by STREAMINFO (half
 // the audio, the wrong scale, the wrong channels) and is refused; the frames are the truth.
@@ -276,7 +264,8 @@ struct StreamInfoLie
     const char* expected;
 };
 
-class RenderFlacStreamInfo : public ::testing::TestWithParam<StreamInfoLie> {};
+class RenderFlacStreamInfo : public ::testing::TestWithParam<StreamInfoLie>
+{};
 
 TEST_P (RenderFlacStreamInfo, DisagreeingHeaderIsRefused)
 {
@@ -321,13 +310,5 @@ TEST_P (RenderFlacStreamInfo, DisagreeingHeaderIsRefused)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, RenderFlacStreamInfo, ::testing::Values (
-    StreamInfoLie { "TotalSamplesHalved", [] (auto&, auto&, auto&, auto& total) { total /= 2; },
-                    "is damaged: its header (STREAMINFO) declares 1.50 s (72000 samples) of audio, its audio frames hold 3.00 s (144000 samples)" },
-    StreamInfoLie { "TotalSamplesUnknown", [] (auto&, auto&, auto&, auto& total) { total = 0; },
-                    "is damaged: its header (STREAMINFO) does not say how long it is; its audio frames hold 3.00 s (144000 samples)" },
-    StreamInfoLie { "BitsPerSample", [] (auto&, auto&, auto& bits, auto&) { bits = 23; },
-                    "is damaged: its header (STREAMINFO) says 24-bit samples, its audio frames hold 16-bit" },
-    StreamInfoLie { "Channels", [] (auto&, auto& channels, auto&, auto&) { channels = 1; },
-                    "is damaged: its header (STREAMINFO) says 2 channels, its audio frames hold 1" }),
-    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Cases, RenderFlacStreamInfo, ::testing::Values (StreamInfoLie { "TotalSamplesHalved", [] (auto&, auto&, auto&, auto& total) { total /= 2; }, "is damaged: its header (STREAMINFO) declares 1.50 s (72000 samples) of audio, its audio frames hold 3.00 s (144000 samples)" }, StreamInfoLie { "TotalSamplesUnknown", [] (auto&, auto&, auto&, auto& total) { total = 0; }, "is damaged: its header (STREAMINFO) does not say how long it is; its audio frames hold 3.00 s (144000 samples)" }, StreamInfoLie { "BitsPerSample", [] (auto&, auto&, auto& bits, auto&) { bits = 23; }, "is damaged: its header (STREAMINFO) says 24-bit samples, its audio frames hold 16-bit" }, StreamInfoLie { "Channels", [] (auto&, auto& channels, auto&, auto&) { channels = 1; }, "is damaged: its header (STREAMINFO) says 2 channels, its audio frames hold 1" }),
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });

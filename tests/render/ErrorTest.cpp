@@ -11,7 +11,7 @@ namespace
 struct ErrorCase
 {
     const char* name;
-    std::vector<juce::String> args;   // "@x" is the path of file x in the scratch folder
+    std::vector<juce::String> args; // "@x" is the path of file x in the scratch folder
     int exitCode;
     const char* message;
 };
@@ -80,61 +80,14 @@ TEST_P (RenderErrors, ReportsAndLeavesNoOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, RenderErrors, ::testing::Values (
-    // Wrong usage: status 2.
-    ErrorCase { "UnknownOption", { "--frobnicate", "@in.wav", "@out.wav" }, 2, "unknown option --frobnicate" },
-    ErrorCase { "UnknownParameter", { "--set", "volume=3", "@in.wav", "@out.wav" }, 2, "unknown parameter ID \"volume\"" },
-    ErrorCase { "ValueNotANumber", { "--set", "reduction=loud", "@in.wav", "@out.wav" }, 2, "value of reduction is not a number" },
-    ErrorCase { "ValueWithUnit", { "--set", "reduction=12dB", "@in.wav", "@out.wav" }, 2, "is not a number" },
-    ErrorCase { "ValueInHexadecimal", { "--set", "reduction=0x10", "@in.wav", "@out.wav" }, 2, "value of reduction is not a number" },
-    ErrorCase { "ValueInfinite", { "--set", "reduction=inf", "@in.wav", "@out.wav" }, 2, "value of reduction is not a number" },
-    ErrorCase { "ValueNotFinite", { "--set", "threshold=nan", "@in.wav", "@out.wav" }, 2, "is not a number" },
-    ErrorCase { "SetWithoutValue", { "--set", "reduction", "@in.wav", "@out.wav" }, 2, "--set needs ID=VALUE" },
-    ErrorCase { "OptionWithoutValue", { "@in.wav", "@out.wav", "--preset" }, 2, "option --preset needs a value" },
-    ErrorCase { "NoOutput", { "@in.wav" }, 2, "INPUT and OUTPUT are required" },
-    ErrorCase { "TooManyFiles", { "@in.wav", "@out.wav", "@more.wav" }, 2, "too many arguments" },
-    ErrorCase { "BadBits", { "--bits", "20", "@in.wav", "@out.wav" }, 2, "--bits must be 8, 16, 24 or 32f" },
-    ErrorCase { "FloatFlac", { "--bits", "32f", "@in.wav", "@out.flac" }, 2, "--bits 32f needs a .wav OUTPUT" },
-    ErrorCase { "UnknownOutputType", { "@in.wav", "@out.mp3" }, 2, "OUTPUT must end in .wav, .aif, .aiff or .flac" },
-    ErrorCase { "TwoLearnSources", { "--learn", "--learn-from", "@in.wav", "@in.wav", "@out.wav" }, 2, "cannot be used together" },
-    // Files: status 1. A preset that cannot be found is a file problem like a damaged one.
-    ErrorCase { "UnknownPreset", { "--preset", "Loud Room", "@in.wav", "@out.wav" }, 1, "unknown preset \"Loud Room\"" },
-    ErrorCase { "LearnAtFarPastTheEnd", { "--learn-at", "1e15", "@in.wav", "@out.wav" }, 1, "--learn-at 1e+15 s is past the end of" },
-    ErrorCase { "LearnAtTheEnd", { "--learn-at", "2.5", "@in.wav", "@out.wav" }, 1, "in.wav, which is 2.50 s long" },
-    ErrorCase { "LearnAtPastTheLearnSource", { "--learn-from", "@short.wav", "--learn-at", "1e14", "@in.wav", "@out.wav" }, 1,
-                "short.wav, which is 1.50 s long" },
-    ErrorCase { "InputIsALinkLoop", { "@loop.wav", "@out.wav" }, 1, "loop.wav is a symbolic link loop" },
-    ErrorCase { "InputIsADanglingLink", { "@dangling.wav", "@out.wav" }, 1, "dangling.wav is a symbolic link to gone.wav, which does not exist" },
-    ErrorCase { "InputIsALongLinkChain", { "@chain45.wav", "@out.wav" }, 1,
-                "chain45.wav is a chain of more symbolic links than the system follows (40)" },
-    ErrorCase { "StateIsALinkLoop", { "--state", "@loop.wav", "@in.wav", "@out.wav" }, 1, "--state /" },
-    ErrorCase { "MissingInput", { "@missing.wav", "@out.wav" }, 1, "missing.wav does not exist" },
-    ErrorCase { "InputIsFolder", { "@dir", "@out.wav" }, 1, "is a folder, not an audio file" },
-    ErrorCase { "InputNotAudio", { "@text.wav", "@out.wav" }, 1, "text.wav is not a WAV, AIFF or FLAC audio file" },
-    ErrorCase { "ThreeChannels", { "@three.wav", "@out.wav" }, 1, "has 3 channels; only mono and stereo" },
-    ErrorCase { "TooShortToLearn", { "--learn", "@short.wav", "@out.wav" }, 1, "short.wav is too short to learn a noise print from" },
-    ErrorCase { "LearnFromTooShort", { "--learn-from", "@short.wav", "@in.wav", "@out.wav" }, 1, "too short to learn" },
-    ErrorCase { "LearnFromMissing", { "--learn-from", "@nope.wav", "@in.wav", "@out.wav" }, 1, "--learn-from " },
-    ErrorCase { "OutputFolderMissing", { "@in.wav", "@nowhere/out.wav" }, 1, "does not exist" },
-    ErrorCase { "OutputIsFolder", { "@in.wav", "@dir" }, 2, "OUTPUT must end in" },
-    ErrorCase { "OutputIsInput", { "@in.wav", "@in.wav" }, 1, "OUTPUT is the same file as INPUT" },
-    ErrorCase { "OutputIsInputSpelledOtherwise", { "@in.wav", "@dir/../in.wav" }, 1, "OUTPUT is the same file as INPUT" },
-    ErrorCase { "OutputIsLinkToInput", { "@in.wav", "@link.wav" }, 1, "OUTPUT is the same file as INPUT" },
-    ErrorCase { "OutputIsLearnSource", { "--learn-from", "@in.wav", "@short.wav", "@in.wav" }, 1, "OUTPUT is the same file as" },
-    ErrorCase { "StateNotAState", { "--state", "@junk.state", "@in.wav", "@out.wav" }, 1, "is not a saved VOQ-VELN state" },
-    ErrorCase { "StateMissing", { "--state", "@gone.state", "@in.wav", "@out.wav" }, 1, "gone.state does not exist" },
-    ErrorCase { "PresetFileMissing", { "--preset", "@gone.voqp", "@in.wav", "@out.wav" }, 1, "gone.voqp does not exist" },
-    ErrorCase { "PresetFileNotAPreset", { "--preset", "@junk.voqp", "@in.wav", "@out.wav" }, 1, "is not a VOQ-VELN preset file" },
-    ErrorCase { "SaveStateFolderMissing", { "--save-state", "@nowhere/s.state", "@in.wav", "@out.wav" }, 1, "cannot write --save-state" },
-    ErrorCase { "SaveStateOverInput", { "--save-state", "@in.wav", "@in.wav", "@out.wav" }, 1, "--save-state would overwrite an input file" },
-    ErrorCase { "SaveStateOverARecording", { "--save-state", "@short.wav", "@in.wav", "@out.wav" }, 1,
-                "short.wav is an existing audio file; it would be replaced" },
-    // OUTPUT not there yet, named again by --save-state through a linked folder or "..": the state
-    // would be written and then replaced by OUTPUT.
-    ErrorCase { "SaveStateIsNewOutputThroughALink", { "--save-state", "@here/new.wav", "@in.wav", "@new.wav" }, 1,
-                "--save-state is the same file as OUTPUT" },
-    ErrorCase { "SaveStateIsNewOutputThroughDotDot", { "--save-state", "@dir/../new.flac", "@in.wav", "@here/new.flac" }, 1,
-                "--save-state is the same file as OUTPUT" }),
-    [] (const auto& testCase) { return std::string (testCase.param.name); });
+                                                   // Wrong usage: status 2.
+                                                   ErrorCase { "UnknownOption", { "--frobnicate", "@in.wav", "@out.wav" }, 2, "unknown option --frobnicate" }, ErrorCase { "UnknownParameter", { "--set", "volume=3", "@in.wav", "@out.wav" }, 2, "unknown parameter ID \"volume\"" }, ErrorCase { "ValueNotANumber", { "--set", "reduction=loud", "@in.wav", "@out.wav" }, 2, "value of reduction is not a number" }, ErrorCase { "ValueWithUnit", { "--set", "reduction=12dB", "@in.wav", "@out.wav" }, 2, "is not a number" }, ErrorCase { "ValueInHexadecimal", { "--set", "reduction=0x10", "@in.wav", "@out.wav" }, 2, "value of reduction is not a number" }, ErrorCase { "ValueInfinite", { "--set", "reduction=inf", "@in.wav", "@out.wav" }, 2, "value of reduction is not a number" }, ErrorCase { "ValueNotFinite", { "--set", "threshold=nan", "@in.wav", "@out.wav" }, 2, "is not a number" }, ErrorCase { "SetWithoutValue", { "--set", "reduction", "@in.wav", "@out.wav" }, 2, "--set needs ID=VALUE" }, ErrorCase { "OptionWithoutValue", { "@in.wav", "@out.wav", "--preset" }, 2, "option --preset needs a value" }, ErrorCase { "NoOutput", { "@in.wav" }, 2, "INPUT and OUTPUT are required" }, ErrorCase { "TooManyFiles", { "@in.wav", "@out.wav", "@more.wav" }, 2, "too many arguments" }, ErrorCase { "BadBits", { "--bits", "20", "@in.wav", "@out.wav" }, 2, "--bits must be 8, 16, 24 or 32f" }, ErrorCase { "FloatFlac", { "--bits", "32f", "@in.wav", "@out.flac" }, 2, "--bits 32f needs a .wav OUTPUT" }, ErrorCase { "UnknownOutputType", { "@in.wav", "@out.mp3" }, 2, "OUTPUT must end in .wav, .aif, .aiff or .flac" }, ErrorCase { "TwoLearnSources", { "--learn", "--learn-from", "@in.wav", "@in.wav", "@out.wav" }, 2, "cannot be used together" },
+                                                   // Files: status 1. A preset that cannot be found is a file problem like a damaged one.
+                                                   ErrorCase { "UnknownPreset", { "--preset", "Loud Room", "@in.wav", "@out.wav" }, 1, "unknown preset \"Loud Room\"" }, ErrorCase { "LearnAtFarPastTheEnd", { "--learn-at", "1e15", "@in.wav", "@out.wav" }, 1, "--learn-at 1e+15 s is past the end of" }, ErrorCase { "LearnAtTheEnd", { "--learn-at", "2.5", "@in.wav", "@out.wav" }, 1, "in.wav, which is 2.50 s long" }, ErrorCase { "LearnAtPastTheLearnSource", { "--learn-from", "@short.wav", "--learn-at", "1e14", "@in.wav", "@out.wav" }, 1, "short.wav, which is 1.50 s long" }, ErrorCase { "InputIsALinkLoop", { "@loop.wav", "@out.wav" }, 1, "loop.wav is a symbolic link loop" }, ErrorCase { "InputIsADanglingLink", { "@dangling.wav", "@out.wav" }, 1, "dangling.wav is a symbolic link to gone.wav, which does not exist" }, ErrorCase { "InputIsALongLinkChain", { "@chain45.wav", "@out.wav" }, 1, "chain45.wav is a chain of more symbolic links than the system follows (40)" }, ErrorCase { "StateIsALinkLoop", { "--state", "@loop.wav", "@in.wav", "@out.wav" }, 1, "--state /" }, ErrorCase { "MissingInput", { "@missing.wav", "@out.wav" }, 1, "missing.wav does not exist" }, ErrorCase { "InputIsFolder", { "@dir", "@out.wav" }, 1, "is a folder, not an audio file" }, ErrorCase { "InputNotAudio", { "@text.wav", "@out.wav" }, 1, "text.wav is not a WAV, AIFF or FLAC audio file" }, ErrorCase { "ThreeChannels", { "@three.wav", "@out.wav" }, 1, "has 3 channels; only mono and stereo" }, ErrorCase { "TooShortToLearn", { "--learn", "@short.wav", "@out.wav" }, 1, "short.wav is too short to learn a noise print from" }, ErrorCase { "LearnFromTooShort", { "--learn-from", "@short.wav", "@in.wav", "@out.wav" }, 1, "too short to learn" }, ErrorCase { "LearnFromMissing", { "--learn-from", "@nope.wav", "@in.wav", "@out.wav" }, 1, "--learn-from " }, ErrorCase { "OutputFolderMissing", { "@in.wav", "@nowhere/out.wav" }, 1, "does not exist" }, ErrorCase { "OutputIsFolder", { "@in.wav", "@dir" }, 2, "OUTPUT must end in" }, ErrorCase { "OutputIsInput", { "@in.wav", "@in.wav" }, 1, "OUTPUT is the same file as INPUT" }, ErrorCase { "OutputIsInputSpelledOtherwise", { "@in.wav", "@dir/../in.wav" }, 1, "OUTPUT is the same file as INPUT" }, ErrorCase { "OutputIsLinkToInput", { "@in.wav", "@link.wav" }, 1, "OUTPUT is the same file as INPUT" }, ErrorCase { "OutputIsLearnSource", { "--learn-from", "@in.wav", "@short.wav", "@in.wav" }, 1, "OUTPUT is the same file as" }, ErrorCase { "StateNotAState", { "--state", "@junk.state", "@in.wav", "@out.wav" }, 1, "is not a saved VOQ-VELN state" }, ErrorCase { "StateMissing", { "--state", "@gone.state", "@in.wav", "@out.wav" }, 1, "gone.state does not exist" }, ErrorCase { "PresetFileMissing", { "--preset", "@gone.voqp", "@in.wav", "@out.wav" }, 1, "gone.voqp does not exist" }, ErrorCase { "PresetFileNotAPreset", { "--preset", "@junk.voqp", "@in.wav", "@out.wav" }, 1, "is not a VOQ-VELN preset file" }, ErrorCase { "SaveStateFolderMissing", { "--save-state", "@nowhere/s.state", "@in.wav", "@out.wav" }, 1, "cannot write --save-state" }, ErrorCase { "SaveStateOverInput", { "--save-state", "@in.wav", "@in.wav", "@out.wav" }, 1, "--save-state would overwrite an input file" }, ErrorCase { "SaveStateOverARecording", { "--save-state", "@short.wav", "@in.wav", "@out.wav" }, 1, "short.wav is an existing audio file; it would be replaced" },
+                                                   // OUTPUT not there yet, named again by --save-state through a linked folder or "..": the state
+                                                   // would be written and then replaced by OUTPUT.
+                                                   ErrorCase { "SaveStateIsNewOutputThroughALink", { "--save-state", "@here/new.wav", "@in.wav", "@new.wav" }, 1, "--save-state is the same file as OUTPUT" }, ErrorCase { "SaveStateIsNewOutputThroughDotDot", { "--save-state", "@dir/../new.flac", "@in.wav", "@here/new.flac" }, 1, "--save-state is the same file as OUTPUT" }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 // An OUTPUT that is a folder with an audio extension is refused as well.
 TEST (RenderErrorsMore, OutputFolderWithAudioExtension)
@@ -213,12 +166,13 @@ TEST (RenderErrorsMore, InterruptedRunWritesNothing)
 
     int calls = 0;
     std::atomic<bool> cancel { false };
-    const auto report = veln::render::renderFile (options, [&] (double fraction)
-    {
-        ++calls;
-        if (fraction > 0.5)
-            cancel = true;
-    }, &cancel);
+    const auto report = veln::render::renderFile (
+        options, [&] (double fraction) {
+            ++calls;
+            if (fraction > 0.5)
+                cancel = true;
+        },
+        &cancel);
 
     EXPECT_EQ (report.exitCode, veln::render::exitInterrupted);
     EXPECT_GT (calls, 1);

@@ -11,8 +11,8 @@ namespace
 struct Tail
 {
     const char* name;
-    std::string bytes;          // appended to a sound file
-    bool damageTheMiddle;       // also damage a block inside the audio
+    std::string bytes;    // appended to a sound file
+    bool damageTheMiddle; // also damage a block inside the audio
     int exitCode;
     const char* message;
 };
@@ -29,7 +29,8 @@ std::string apeFooter()
     return "APETAGEX" + std::string ("\xd0\x07\0\0\x20\0\0\0\0\0\0\0\0\0\0\x80", 16) + std::string (8, '\0');
 }
 
-class RenderFlacTail : public ::testing::TestWithParam<Tail> {};
+class RenderFlacTail : public ::testing::TestWithParam<Tail>
+{};
 }
 
 TEST_P (RenderFlacTail, IgnoredWithAWarningUnlessTheAudioIsDamaged)
@@ -67,10 +68,5 @@ TEST_P (RenderFlacTail, IgnoredWithAWarningUnlessTheAudioIsDamaged)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, RenderFlacTail, ::testing::Values (
-    Tail { "Id3v1Tag", id3v1(), false, 0, "tagged.flac has bytes after its last audio frame that are not FLAC (a tag?); they are ignored" },
-    Tail { "ApeTagFooter", apeFooter(), false, 0, "they are ignored" },
-    Tail { "OneStrayByte", std::string (1, '\x7f'), false, 0, "they are ignored" },
-    Tail { "FrameSyncLikeBytes", std::string ("\xff\xf8\x69\x18", 4) + std::string (200, '\x55'), false, 0, "they are ignored" },
-    Tail { "TagAfterDamagedAudio", id3v1(), true, 1, "blocks of its audio cannot be decoded" }),
-    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Cases, RenderFlacTail, ::testing::Values (Tail { "Id3v1Tag", id3v1(), false, 0, "tagged.flac has bytes after its last audio frame that are not FLAC (a tag?); they are ignored" }, Tail { "ApeTagFooter", apeFooter(), false, 0, "they are ignored" }, Tail { "OneStrayByte", std::string (1, '\x7f'), false, 0, "they are ignored" }, Tail { "FrameSyncLikeBytes", std::string ("\xff\xf8\x69\x18", 4) + std::string (200, '\x55'), false, 0, "they are ignored" }, Tail { "TagAfterDamagedAudio", id3v1(), true, 1, "blocks of its audio cannot be decoded" }),
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });

@@ -52,17 +52,7 @@ TEST_P (RenderFormats, OutputKeepsRateChannelsLengthAndTheExpectedSampleFormat)
     EXPECT_GT (maxDifference (result.buffer, voice), 1.0e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, RenderFormats, ::testing::Values (
-    FormatCase { "a.wav", 16, 1, 44100.0, "b.wav", {}, 16, false },
-    FormatCase { "a.wav", 24, 2, 48000.0, "b.flac", {}, 24, false },
-    FormatCase { "a.flac", 24, 2, 96000.0, "b.flac", {}, 24, false },
-    FormatCase { "a.flac", 16, 1, 48000.0, "b.aiff", {}, 16, false },
-    FormatCase { "a.aif", 24, 1, 48000.0, "b.wav", {}, 24, false },
-    FormatCase { "a.wav", 32, 2, 48000.0, "b.wav", {}, 32, true },
-    FormatCase { "a.wav", 32, 1, 48000.0, "b.flac", {}, 24, false },
-    FormatCase { "a.wav", 32, 1, 48000.0, "b.wav", { "--bits", "16" }, 16, false },
-    FormatCase { "a.wav", 16, 1, 48000.0, "b.wav", { "--bits=32f" }, 32, true },
-    FormatCase { "a.aiff", 16, 2, 44100.0, "b.aif", { "--bits", "24" }, 24, false }));
+INSTANTIATE_TEST_SUITE_P (Formats, RenderFormats, ::testing::Values (FormatCase { "a.wav", 16, 1, 44100.0, "b.wav", {}, 16, false }, FormatCase { "a.wav", 24, 2, 48000.0, "b.flac", {}, 24, false }, FormatCase { "a.flac", 24, 2, 96000.0, "b.flac", {}, 24, false }, FormatCase { "a.flac", 16, 1, 48000.0, "b.aiff", {}, 16, false }, FormatCase { "a.aif", 24, 1, 48000.0, "b.wav", {}, 24, false }, FormatCase { "a.wav", 32, 2, 48000.0, "b.wav", {}, 32, true }, FormatCase { "a.wav", 32, 1, 48000.0, "b.flac", {}, 24, false }, FormatCase { "a.wav", 32, 1, 48000.0, "b.wav", { "--bits", "16" }, 16, false }, FormatCase { "a.wav", 16, 1, 48000.0, "b.wav", { "--bits=32f" }, 32, true }, FormatCase { "a.aiff", 16, 2, 44100.0, "b.aif", { "--bits", "24" }, 24, false }));
 
 TEST (RenderCommandLine, HelpListsEveryOptionWithAnExample)
 {
@@ -91,7 +81,10 @@ TEST (RenderCommandLine, SummaryLineDescribesTheRun)
 
     juce::String log;
     ASSERT_EQ (runRenderer ({ "--learn", "--quiet", scratch.file ("in.wav").getFullPathName(),
-                              scratch.file ("out.flac").getFullPathName() }, log), 0) << log;
+                              scratch.file ("out.flac").getFullPathName() },
+                            log),
+               0)
+        << log;
 
     const auto lines = juce::StringArray::fromLines (log.trimEnd());
     ASSERT_EQ (lines.size(), 1) << log;
@@ -107,7 +100,8 @@ TEST (RenderCommandLine, ParsesOptionsInEitherForm)
     const auto cwd = juce::File ("/tmp/work");
 
     const auto parsed = parseCommandLine ({ "--set=reduction=12.5", "--preset", "Noisy Room", "--learn", "-q",
-                                            "--keep-latency", "--save-state=s.state", "--", "-in.wav", "out.aiff" }, cwd);
+                                            "--keep-latency", "--save-state=s.state", "--", "-in.wav", "out.aiff" },
+                                          cwd);
     ASSERT_EQ (parsed.action, ParsedCommandLine::Action::render) << parsed.error;
     const auto& o = parsed.options;
     ASSERT_EQ (o.settings.size(), 1u);

@@ -42,7 +42,13 @@ TEST (RenderHostileFiles, StatesAndPresetsTheProcessorRefusesStopTheRun)
     const auto fifo = scratch.file ("fifo");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
-    struct Case { const char* option; const char* name; std::string content; const char* why; };
+    struct Case
+    {
+        const char* option;
+        const char* name;
+        std::string content;
+        const char* why;
+    };
     const Case cases[] = {
         // Deep enough to overflow a recursive parser's stack.
         { "--state", "deep-block", block ("<VOQVELN>" + nested (140000) + "</VOQVELN>"), "nests elements deeper than 64" },
@@ -56,7 +62,7 @@ TEST (RenderHostileFiles, StatesAndPresetsTheProcessorRefusesStopTheRun)
         { "--state", "other-root", "<VOQPRESET/>", "root element <VOQPRESET>" },
         { "--state", "huge", "<VOQVELN>" + std::string (2u << 20, ' ') + "</VOQVELN>", "larger than 1.0 MB" },
         { "--state", "@/dev/zero", {}, "larger than 1.0 MB" },
-        { "--state", "@fifo", {}, "is empty" },                 // no writer: refused at once, not waited for
+        { "--state", "@fifo", {}, "is empty" }, // no writer: refused at once, not waited for
         { "--preset", "deep.voqp", "<VOQPRESET>" + nested (140000) + "</VOQPRESET>", "nests elements deeper than 64" },
         { "--preset", "loop.voqp", "<VOQPRESET><?x y?>text", "not well-formed" },
         { "--preset", "dtd.voqp", "<!DOCTYPE VOQPRESET [<!ENTITY v \"9\">]><VOQPRESET><P id=\"reduction\" v=\"&v;\"/></VOQPRESET>", "document type" },
@@ -79,7 +85,9 @@ TEST (RenderHostileFiles, StatesAndPresetsTheProcessorRefusesStopTheRun)
 
         juce::String log;
         EXPECT_EQ (runRenderer ({ c.option, file.getFullPathName(), "--save-state", scratch.file ("saved.state").getFullPathName(),
-                                  scratch.file ("in.wav").getFullPathName(), scratch.file ("out.wav").getFullPathName() }, log), 1)
+                                  scratch.file ("in.wav").getFullPathName(), scratch.file ("out.wav").getFullPathName() },
+                                log),
+                   1)
             << c.name << ": " << log;
         EXPECT_TRUE (log.contains (juce::String (c.option) + " " + file.getFullPathName()) && log.contains (c.why)) << c.name << ": " << log;
         EXPECT_FALSE (scratch.file ("out.wav").exists()) << c.name;
@@ -111,7 +119,8 @@ TEST (RenderHostileFiles, SaveStateOnAFullDiskKeepsTheOldStateAndFails)
 
     juce::String log;
     const auto exitCode = runRenderer ({ "--save-state", state.getFullPathName(), scratch.file ("in.wav").getFullPathName(),
-                                         scratch.file ("out.wav").getFullPathName() }, log);
+                                         scratch.file ("out.wav").getFullPathName() },
+                                       log);
     const auto after = state.loadFileAsString().toStdString();
     const auto left = disk.findChildFiles (juce::File::findFiles, false).size();
     ::umount (disk.getFullPathName().toRawUTF8());
@@ -143,12 +152,13 @@ TEST (RenderHostileFiles, AStateWithADamagedPrintIsRefusedUnlessAskedAndBadValue
 
     const auto state = scratch.file ("short-print.state");
     ASSERT_TRUE (state.replaceWithText ("<VOQVELN preset=\"P\" noiseprint=\"" + bytes.toBase64Encoding() + "\">"
-                                        "<PARAM id=\"reduction\" value=\"loud\"/><PARAM id=\"smooth\" value=\"12dB\"/></VOQVELN>"));
+                                                                                                           "<PARAM id=\"reduction\" value=\"loud\"/><PARAM id=\"smooth\" value=\"12dB\"/></VOQVELN>"));
 
     juce::String log;
     EXPECT_EQ (runRenderer ({ "--state", state.getFullPathName(), in, out }, log), 1) << log;
     EXPECT_TRUE (log.contains ("--state " + state.getFullPathName() + ": its noise print has 64 values, not 128")
-                 && log.contains ("--ignore-bad-print")) << log;
+                 && log.contains ("--ignore-bad-print"))
+        << log;
     EXPECT_FALSE (scratch.file ("out.wav").exists());
 
     log.clear();
@@ -183,13 +193,19 @@ TEST (RenderHostileFiles, ARepeatedParameterIsReadOnceAndSavedOnce)
     ScratchFolder scratch;
     writeAudio (scratch.file ("in.wav"), noisyVoice (48000.0, 0.5, 1, 0.01f, 0.5), 48000.0);
 
-    struct Case { const char* name; const char* params; const char* saved; };
+    struct Case
+    {
+        const char* name;
+        const char* params;
+        const char* saved;
+    };
     const Case cases[] = {
         { "two-numbers", "<PARAM id=\"reduction\" value=\"5.0\"/><PARAM id=\"reduction\" value=\"30.0\"/>", "5.0" },
         { "bad-then-good", "<PARAM id=\"reduction\" value=\"x\"/><PARAM id=\"reduction\" value=\"7.0\"/>", "18.0" },
         { "other-element", "<PARAM id=\"reduction\" value=\"9.0\"/><OTHER id=\"reduction\" value=\"30.0\"/>", "9.0" },
         { "many", "<PARAM id=\"threshold\" value=\"-40.0\"/><PARAM id=\"reduction\" value=\"6.0\"/>"
-                  "<PARAM id=\"reduction\" value=\"1.0\"/><PARAM id=\"reduction\" value=\"2.0\"/>", "6.0" },
+                  "<PARAM id=\"reduction\" value=\"1.0\"/><PARAM id=\"reduction\" value=\"2.0\"/>",
+          "6.0" },
     };
 
     for (const auto& c : cases)
@@ -200,7 +216,9 @@ TEST (RenderHostileFiles, ARepeatedParameterIsReadOnceAndSavedOnce)
 
         juce::String log;
         EXPECT_EQ (runRenderer ({ "--quiet", "--state", state.getFullPathName(), "--save-state", saved.getFullPathName(),
-                                  scratch.file ("in.wav").getFullPathName(), scratch.file ("out.wav").getFullPathName() }, log), 0)
+                                  scratch.file ("in.wav").getFullPathName(), scratch.file ("out.wav").getFullPathName() },
+                                log),
+                   0)
             << c.name << ": " << log;
         EXPECT_TRUE (log.contains ("its parameter \"reduction\" is given more than once: the first is read")) << c.name << ": " << log;
 

@@ -38,8 +38,7 @@ double noiseOnlyDb (const juce::AudioBuffer<float>& out, double seconds)
 {
     double energy = 0.0, duration = 0.0;
 
-    auto add = [&] (double from, double to)
-    {
+    auto add = [&] (double from, double to) {
         const double level = rms (out, (int) (from * rate), (int) ((to - from) * rate));
         energy += level * level * (to - from);
         duration += to - from;
@@ -80,7 +79,8 @@ TEST_F (RenderLearn, SaveStateCarriesTheLearnedPrintBackIntoAProcessor)
     writeAudio (in, voice, rate);
 
     const auto rendered = render ({ "--learn", "--set", "auto=0", "--set", "humCut=0", "--set", "reduction=33",
-                                    "--save-state", state.getFullPathName() }, in, scratch.file ("out.wav"));
+                                    "--save-state", state.getFullPathName() },
+                                  in, scratch.file ("out.wav"));
 
     juce::MemoryBlock block;
     ASSERT_TRUE (state.loadFileAsData (block));
@@ -161,11 +161,20 @@ TEST_F (RenderLearn, NonFiniteInputSamplesCountAsSilence)
 
 TEST_F (RenderLearn, TwoSecondsAreEnoughToLearnAndOneSampleLessIsNot)
 {
-    struct Case { double sampleRate; int quality; int samples; int exitCode; };
+    struct Case
+    {
+        double sampleRate;
+        int quality;
+        int samples;
+        int exitCode;
+    };
     const Case cases[] = {
-        { 48000.0, 0, 96000, 0 }, { 48000.0, 0, 95999, 1 },     // 750 frames of 128
-        { 48000.0, 1, 96000, 0 }, { 48000.0, 1, 95999, 1 },     // 375 frames of 256
-        { 44100.0, 0, 88192, 0 }, { 44100.0, 0, 88191, 1 },     // 689 frames of 128
+        { 48000.0, 0, 96000, 0 },
+        { 48000.0, 0, 95999, 1 }, // 750 frames of 128
+        { 48000.0, 1, 96000, 0 },
+        { 48000.0, 1, 95999, 1 }, // 375 frames of 256
+        { 44100.0, 0, 88192, 0 },
+        { 44100.0, 0, 88191, 1 }, // 689 frames of 128
     };
 
     for (const auto& c : cases)
@@ -179,7 +188,9 @@ TEST_F (RenderLearn, TwoSecondsAreEnoughToLearnAndOneSampleLessIsNot)
 
         juce::String log;
         EXPECT_EQ (runRenderer ({ "--learn", "--set", "quality=" + juce::String (c.quality), in.getFullPathName(),
-                                  out.getFullPathName() }, log), c.exitCode)
+                                  out.getFullPathName() },
+                                log),
+                   c.exitCode)
             << c.samples << " samples at " << c.sampleRate << ": " << log;
         EXPECT_EQ (out.existsAsFile(), c.exitCode == 0);
     }
@@ -195,7 +206,12 @@ TEST_F (RenderLearn, SilentOpeningIsRefusedAndLearnAtLearnsFromLater)
     writeAudio (in, take, rate);
     ASSERT_TRUE (state.replaceWithText ("old state"));
 
-    struct Case { juce::StringArray args; int exitCode; const char* message; };
+    struct Case
+    {
+        juce::StringArray args;
+        int exitCode;
+        const char* message;
+    };
     const Case cases[] = {
         { { "--learn" }, 1, "the first 2 s are silent; nothing to learn from" },
         { { "--learn-from", in.getFullPathName() }, 1, "--learn-from take.wav: the first 2 s are silent; nothing to learn from" },

@@ -26,7 +26,11 @@ TEST (RenderLearnVoice, WarnsWhenTheLearnedStretchHoldsAVoiceAndNotOverNoiseAlon
     ASSERT_TRUE (run ({ "sox", "-m", noise.getFullPathName(), "|sox " + speech.getFullPathName() + " -r 48000 -p vol 0.5",
                         take.getFullPathName(), "trim", "0", "3" }));
 
-    struct Case { const juce::File* input; bool warned; };
+    struct Case
+    {
+        const juce::File* input;
+        bool warned;
+    };
 
     for (const auto& c : { Case { &take, true }, Case { &noise, false } })
     {

@@ -14,10 +14,10 @@ struct LibsndfileResult
 {
     bool opened = false;
     juce::String error;
-    juce::int64 frames = 0;        // as its header reading found them
+    juce::int64 frames = 0; // as its header reading found them
     int channels = 0, sampleRate = 0;
-    int subtype = 0;               // SF_FORMAT_PCM_16 and so on
-    std::vector<float> samples;    // interleaved, every frame it could read
+    int subtype = 0;            // SF_FORMAT_PCM_16 and so on
+    std::vector<float> samples; // interleaved, every frame it could read
 };
 
 inline LibsndfileResult readWithLibsndfile (const juce::File& file)
@@ -52,11 +52,18 @@ inline int libsndfileBits (int subtype)
 {
     switch (subtype)
     {
-        case SF_FORMAT_PCM_S8: case SF_FORMAT_PCM_U8: return 8;
-        case SF_FORMAT_PCM_16: return 16;
-        case SF_FORMAT_PCM_24: return 24;
-        case SF_FORMAT_PCM_32: case SF_FORMAT_FLOAT: return 32;
-        default: return 0;
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+            return 8;
+        case SF_FORMAT_PCM_16:
+            return 16;
+        case SF_FORMAT_PCM_24:
+            return 24;
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT:
+            return 32;
+        default:
+            return 0;
     }
 }
 }

@@ -45,8 +45,8 @@ struct LoudCase
 {
     const char* output;
     std::vector<juce::String> args;
-    const char* warning;    // on standard error
-    const char* summary;    // in the summary line
+    const char* warning; // on standard error
+    const char* summary; // in the summary line
 };
 }
 
@@ -128,11 +128,13 @@ TEST (RenderOutputFile, ReRenderingKeepsOwnerAndMode)
         ASSERT_EQ (::chown (outPath, 4321, 4321), 0);
     }
 
-    struct stat before {};
+    struct stat before
+    {};
     ASSERT_EQ (::stat (outPath, &before), 0);
     ASSERT_EQ (runRenderer ({ "--quiet", "--set", "reduction=10", in.getFullPathName(), out.getFullPathName() }, log), 0) << log;
 
-    struct stat after {};
+    struct stat after
+    {};
     ASSERT_EQ (::stat (outPath, &after), 0);
     EXPECT_NE (after.st_ino, before.st_ino) << "the output was not re-rendered";
     EXPECT_EQ (after.st_mode & 07777, 0640u);
@@ -149,8 +151,7 @@ TEST (RenderOutputFile, ReRenderingKeepsTheAccessAcl)
     writeAudio (in, noisyVoice (16000.0, 0.3, 1, 0.01f, 0.1), 16000.0, 16);
 
     // The attribute as Linux stores it: a version, then tag, permissions and id per entry.
-    const auto acl = [] (std::initializer_list<std::array<unsigned, 3>> entries)
-    {
+    const auto acl = [] (std::initializer_list<std::array<unsigned, 3>> entries) {
         std::string bytes { 2, 0, 0, 0 };
 
         for (auto& [tag, perm, id] : entries)
@@ -161,7 +162,12 @@ TEST (RenderOutputFile, ReRenderingKeepsTheAccessAcl)
     };
     constexpr unsigned none = 0xffffffff;
 
-    struct Case { const char* name; std::string acl; mode_t shownMode; };
+    struct Case
+    {
+        const char* name;
+        std::string acl;
+        mode_t shownMode;
+    };
     const Case cases[] = {
         // owner rw, user 1234 rw, owning group nothing, mask rw, others nothing: shows as 0660
         { "user-entry", acl ({ { 1, 6, none }, { 2, 6, 1234 }, { 4, 0, none }, { 0x10, 6, none }, { 0x20, 0, none } }), 0660 },
@@ -179,12 +185,14 @@ TEST (RenderOutputFile, ReRenderingKeepsTheAccessAcl)
         if (::setxattr (outPath, "system.posix_acl_access", c.acl.data(), c.acl.size(), 0) != 0)
             GTEST_SKIP() << "this file system holds no ACLs: " << std::strerror (errno);
 
-        struct stat before {};
+        struct stat before
+        {};
         ASSERT_EQ (::stat (outPath, &before), 0);
         ASSERT_EQ (before.st_mode & 07777, c.shownMode) << c.name;
         ASSERT_EQ (runRenderer ({ "--quiet", "--set", "reduction=10", in.getFullPathName(), out.getFullPathName() }, log), 0) << log;
 
-        struct stat after {};
+        struct stat after
+        {};
         ASSERT_EQ (::stat (outPath, &after), 0);
         EXPECT_NE (after.st_ino, before.st_ino) << c.name << ": the output was not re-rendered";
         EXPECT_EQ (after.st_mode & 07777, c.shownMode) << c.name;

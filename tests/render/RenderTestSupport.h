@@ -40,7 +40,7 @@ public:
         std::filesystem::remove_all (top, code);
     }
 
-    juce::File file (const juce::String& name) const    { return folder.getChildFile (name); }
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
 
     /** Names of everything inside, hidden files included, sorted. */
     juce::StringArray contents() const
@@ -64,15 +64,18 @@ inline void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& 
     std::unique_ptr<juce::AudioFormat> format;
     const auto ext = file.getFileExtension().toLowerCase();
 
-    if (ext == ".wav")        format = std::make_unique<juce::WavAudioFormat>();
-    else if (ext == ".flac")  format = std::make_unique<juce::FlacAudioFormat>();
-    else                      format = std::make_unique<juce::AiffAudioFormat>();
+    if (ext == ".wav")
+        format = std::make_unique<juce::WavAudioFormat>();
+    else if (ext == ".flac")
+        format = std::make_unique<juce::FlacAudioFormat>();
+    else
+        format = std::make_unique<juce::AiffAudioFormat>();
 
     file.deleteFile();
     auto* stream = new juce::FileOutputStream (file);
     std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream, sampleRate,
-                                                                             (unsigned int) buffer.getNumChannels(),
-                                                                             bits, {}, 0));
+                                                                              (unsigned int) buffer.getNumChannels(),
+                                                                              bits, {}, 0));
     ASSERT_NE (writer, nullptr) << file.getFullPathName();
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
 }

@@ -55,7 +55,11 @@ TEST_F (RenderSettings, SetMatchesSettingParametersInProcess)
 
 TEST_F (RenderSettings, FactoryPresetsMatchApplyingThemInProcess)
 {
-    struct Case { juce::String typed; int index; };
+    struct Case
+    {
+        juce::String typed;
+        int index;
+    };
     const Case cases[] = { { "Podcast Voice", 4 }, { "rap tight", 5 }, { "Studio Polish", 8 }, { "Fan / AC Hiss", 3 } };
 
     for (const auto& c : cases)
@@ -118,12 +122,14 @@ TEST_F (RenderSettings, StateMatchesRestoringItInProcess)
     VelnProcessor processor;
     processor.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_EQ (maxDifference (render ({ "--state", stateFile.getFullPathName() }),
-                              processAligned (processor, voice, rate)), 0.0f);
+                              processAligned (processor, voice, rate)),
+               0.0f);
 
     // --set goes on top of the state.
     VelnProcessor adjusted;
     adjusted.setStateInformation (state.getData(), (int) state.getSize());
     setParameter (adjusted, "reduction", 12.0f);
     EXPECT_EQ (maxDifference (render ({ "--set", "reduction=12", "--state", stateFile.getFullPathName() }),
-                              processAligned (adjusted, voice, rate)), 0.0f);
+                              processAligned (adjusted, voice, rate)),
+               0.0f);
 }

@@ -54,7 +54,7 @@ public:
         }
     }
 
-    bool started() const    { return pid > 0; }
+    bool started() const { return pid > 0; }
 
     /** Waits until the process has a handler for the signal (SigCgt in /proc), so a signal sent
         next is the renderer's to handle, however slowly the machine starts it. */
@@ -68,7 +68,9 @@ public:
             for (auto& line : juce::StringArray::fromLines (status.loadFileAsString()))
                 if (line.startsWith ("SigCgt:")
                     && ((juce::uint64) line.fromFirstOccurrenceOf (":", false, false).trim().getHexValue64()
-                        >> (signalNumber - 1) & 1) != 0)
+                            >> (signalNumber - 1)
+                        & 1)
+                           != 0)
                     return true;
 
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
@@ -76,7 +78,7 @@ public:
 
         return false;
     }
-    void send (int signalNumber)    { ::kill (pid, signalNumber); }
+    void send (int signalNumber) { ::kill (pid, signalNumber); }
 
     /** The exit status, -1 when it ended by a signal, -2 when still running after the time. */
     int waitForExit (std::chrono::milliseconds limit)

@@ -17,7 +17,7 @@ namespace
 struct WriterCase
 {
     const char* extension;
-    int bits;   // 32: float
+    int bits; // 32: float
     int channels;
     int frames;
 };
@@ -25,7 +25,7 @@ struct WriterCase
 std::string caseName (const WriterCase& c)
 {
     return std::string (c.extension + 1) + "_" + std::to_string (c.bits) + "bit_" + (c.channels == 1 ? "mono_" : "stereo_")
-         + std::to_string (c.frames);
+           + std::to_string (c.frames);
 }
 
 std::vector<WriterCase> everyWriterCase()
@@ -120,7 +120,12 @@ TEST (RenderEightBit, KeptFromTheInputAndAskedForWithBits)
     writeAudio (scratch.file ("in8.wav"), odd, 48000.0, 8);
     writeAudio (scratch.file ("in16.wav"), odd, 48000.0, 16);
 
-    struct Run { const char* input; std::vector<juce::String> extra; const char* output; };
+    struct Run
+    {
+        const char* input;
+        std::vector<juce::String> extra;
+        const char* output;
+    };
 
     for (const auto& run : { Run { "in8.wav", {}, "a.aiff" }, Run { "in8.wav", {}, "a.flac" }, Run { "in8.wav", {}, "a.wav" },
                              Run { "in16.wav", { "--bits", "8" }, "b.aiff" }, Run { "in16.wav", { "--bits=8" }, "b.flac" } })

@@ -15,7 +15,7 @@ class AudioFeeder
 {
 public:
     static constexpr double sampleRate = 48000.0;
-    static constexpr int blockSize = 480;   // 10 ms
+    static constexpr int blockSize = 480; // 10 ms
 
     explicit AudioFeeder (VelnProcessor& processorToFeed, double speedFactor = 1.0)
         : processor (processorToFeed), speed (speedFactor)
@@ -47,14 +47,14 @@ public:
     double secondsFed() const { return (double) samplesFed.load() / sampleRate; }
 
     std::atomic<bool> voiceOn { true };
-    std::atomic<float> noiseLevel { 0.006f };    // about -50 dBFS rms
+    std::atomic<float> noiseLevel { 0.006f }; // about -50 dBFS rms
     std::atomic<float> voiceLevel { 0.25f };
 
     /** One sample of the voice-like signal at time t (seconds); public for benchmarks. */
     float voiceSample (double t)
     {
         const auto f0 = 135.0 + 18.0 * std::sin (juce::MathConstants<double>::twoPi * 0.4 * t)
-                              + 3.0 * std::sin (juce::MathConstants<double>::twoPi * 5.5 * t);
+                        + 3.0 * std::sin (juce::MathConstants<double>::twoPi * 5.5 * t);
         const auto f1 = 650.0 + 250.0 * std::sin (juce::MathConstants<double>::twoPi * 0.7 * t);
         const auto f2 = 1500.0 + 500.0 * std::sin (juce::MathConstants<double>::twoPi * 0.45 * t + 1.0);
         const auto f3 = 2700.0;
@@ -77,14 +77,14 @@ public:
             if (phases[k - 1] > juce::MathConstants<double>::twoPi)
                 phases[k - 1] -= juce::MathConstants<double>::twoPi;
 
-            auto formant = [fk] (double centre, double width, double gain)
-            {
+            auto formant = [fk] (double centre, double width, double gain) {
                 const auto d = (fk - centre) / width;
                 return gain * std::exp (-0.5 * d * d);
             };
 
             const auto amplitude = (0.08 + formant (f1, 140.0, 1.0) + formant (f2, 220.0, 0.55)
-                                    + formant (f3, 300.0, 0.25)) / std::sqrt ((double) k);
+                                    + formant (f3, 300.0, 0.25))
+                                   / std::sqrt ((double) k);
             sum += amplitude * std::sin (phases[k - 1]);
         }
 

@@ -17,8 +17,7 @@ namespace testing_home
 inline const std::string& makeSandbox()
 {
     // Never destroyed: the exit handler that uses it runs after static objects are gone.
-    static const std::string* const path = []
-    {
+    static const std::string* const path = [] {
         const char* tmp = std::getenv ("TMPDIR");
         auto* p = new std::string (std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/veln-tests-XXXXXX");
 

@@ -23,7 +23,7 @@ int ignoreXError (Display*, XErrorEvent*) { return 0; }
 class JuceEnvironment final : public ::testing::Environment
 {
 public:
-    void SetUp() override    { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
     void TearDown() override { juce.reset(); }
 
 private:

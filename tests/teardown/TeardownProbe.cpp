@@ -24,7 +24,8 @@ public:
         if (probe.inCallback.load())
         {
             std::fputs ("teardown probe: the processor is being destroyed while the plug-in's message thread "
-                        "runs a timer callback on it\n", stderr);
+                        "runs a timer callback on it\n",
+                        stderr);
             std::abort();
         }
 

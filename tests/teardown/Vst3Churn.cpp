@@ -86,7 +86,7 @@ struct Module
         }
 
         using Entry = bool (*) (void*);
-        using GetFactory = IPluginFactory* (*)();
+        using GetFactory = IPluginFactory* (*) ();
         const auto entry = reinterpret_cast<Entry> (dlsym (handle, "ModuleEntry"));
         const auto getFactory = reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory"));
 

@@ -41,7 +41,7 @@ struct GestureCounter final : public juce::AudioProcessorListener
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override   { ++ends; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
     int begins = 0, ends = 0;
 };
 
@@ -51,11 +51,16 @@ juce::String roleName (juce::AccessibilityRole role)
 {
     switch (role)
     {
-        case juce::AccessibilityRole::button:       return "button";
-        case juce::AccessibilityRole::toggleButton: return "toggleButton";
-        case juce::AccessibilityRole::slider:       return "slider";
-        case juce::AccessibilityRole::comboBox:     return "comboBox";
-        default:                                    return "other";
+        case juce::AccessibilityRole::button:
+            return "button";
+        case juce::AccessibilityRole::toggleButton:
+            return "toggleButton";
+        case juce::AccessibilityRole::slider:
+            return "slider";
+        case juce::AccessibilityRole::comboBox:
+            return "comboBox";
+        default:
+            return "other";
     }
 }
 } // namespace
@@ -113,11 +118,16 @@ TEST_F (KeyboardTest, KnobKeysStepByAHundredthOrATenthOfTheTravelAndGoToTheEnds)
 
     // "depth": 0 to 40 in steps of 0.1.
     const Case cases[] = {
-        { juce::KeyPress::upKey, 18.0, 18.4 },     { juce::KeyPress::rightKey, 18.0, 18.4 },
-        { juce::KeyPress::downKey, 18.0, 17.6 },   { juce::KeyPress::leftKey, 18.0, 17.6 },
-        { juce::KeyPress::pageUpKey, 18.0, 22.0 }, { juce::KeyPress::pageDownKey, 18.0, 14.0 },
-        { juce::KeyPress::homeKey, 18.0, 0.0 },    { juce::KeyPress::endKey, 18.0, 40.0 },
-        { juce::KeyPress::upKey, 40.0, 40.0 },     { juce::KeyPress::pageDownKey, 2.0, 0.0 },
+        { juce::KeyPress::upKey, 18.0, 18.4 },
+        { juce::KeyPress::rightKey, 18.0, 18.4 },
+        { juce::KeyPress::downKey, 18.0, 17.6 },
+        { juce::KeyPress::leftKey, 18.0, 17.6 },
+        { juce::KeyPress::pageUpKey, 18.0, 22.0 },
+        { juce::KeyPress::pageDownKey, 18.0, 14.0 },
+        { juce::KeyPress::homeKey, 18.0, 0.0 },
+        { juce::KeyPress::endKey, 18.0, 40.0 },
+        { juce::KeyPress::upKey, 40.0, 40.0 },
+        { juce::KeyPress::pageDownKey, 2.0, 0.0 },
     };
 
     voq::Knob knob (processor.state, "depth", "DEPTH", 118, {});
@@ -165,8 +175,7 @@ TEST_F (KeyboardTest, TheRingShowsForKeyboardFocusOnlyAndIsDrawnInTheSecondAccen
     voq::Knob knob (processor.state, "depth", "DEPTH", 118, {});
     Window window { &toggle, &icon, &knob };
 
-    const auto green = [] (juce::Component& c)
-    {
+    const auto green = [] (juce::Component& c) {
         const auto image = kittest::render (c);
         int count = 0;
 
@@ -180,8 +189,8 @@ TEST_F (KeyboardTest, TheRingShowsForKeyboardFocusOnlyAndIsDrawnInTheSecondAccen
 
     struct Case
     {
-        juce::Component& focused;   // what takes the focus
-        juce::Component& painted;   // what draws the ring
+        juce::Component& focused; // what takes the focus
+        juce::Component& painted; // what draws the ring
         std::function<bool()> shown;
     };
 
@@ -206,7 +215,7 @@ TEST_F (KeyboardTest, TheRingShowsForKeyboardFocusOnlyAndIsDrawnInTheSecondAccen
 
         // A click on it hides the ring but keeps the focus there.
         c.focused.mouseDown (kittest::mouseAt (c.focused, 2.0f, 2.0f));
-        c.focused.mouseUp (kittest::mouseAt (c.focused, -5.0f, -5.0f));   // outside: no press, the knob's drag ends
+        c.focused.mouseUp (kittest::mouseAt (c.focused, -5.0f, -5.0f)); // outside: no press, the knob's drag ends
         EXPECT_TRUE (c.focused.hasKeyboardFocus (false));
         EXPECT_FALSE (c.shown());
         EXPECT_EQ (green (c.painted), unfocused);
@@ -242,7 +251,7 @@ TEST_F (KeyboardTest, WidgetsTellAssistiveTechnologyTheirRoleTitleAndState)
         juce::Component& widget;
         const char* role;
         const char* title;
-        std::function<bool()> expectedChecked;   // empty: not checkable
+        std::function<bool()> expectedChecked; // empty: not checkable
     };
 
     const Case cases[] = {

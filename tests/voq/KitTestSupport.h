@@ -30,7 +30,6 @@ public:
         return layout;
     }
 
-
     float raw (const char* id) { return state.getRawParameterValue (id)->load(); }
 };
 
@@ -109,7 +108,11 @@ public:
     }
 
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++wholeCount; return record(); }
+    bool invalidateAll() override
+    {
+        ++wholeCount;
+        return record();
+    }
     bool invalidate (const juce::Rectangle<int>&) override { return record(); }
     void releaseResources() override {}
 

@@ -155,7 +155,12 @@ TEST_F (KnobTest, TooSmallDrawsNothing)
 TEST_F (KnobTest, ComponentSizeFollowsTheKnobSize)
 {
     kittest::TestProcessor processor;
-    struct Case { int size; const char* minText; int width, height, sliderX; };
+    struct Case
+    {
+        int size;
+        const char* minText;
+        int width, height, sliderX;
+    };
     const Case cases[] {
         { 96, "", 96, 136, 0 },
         { 200, "", 200, 240, 0 },
@@ -232,8 +237,7 @@ TEST_F (KnobTest, LookAndFeelRoutesTheBipolarPropertyToTheFace)
     knob.setLookAndFeel (&lf);
     knob.slider.setValue (20.0); // proportion 0.5
 
-    const auto arcAt = [&knob] (float angle)
-    {
+    const auto arcAt = [&knob] (float angle) {
         juce::Image image (juce::Image::ARGB, 200, 200, true);
         juce::Graphics g (image);
         g.fillAll (juce::Colours::black);
@@ -268,7 +272,7 @@ TEST_F (KnobTest, AValueChangeRepaintsTheWholeKnob)
     auto& repaints = kittest::RepaintRecorder::attach (knob, log);
 
     processor.state.getParameter ("depth")->setValueNotifyingHost (0.9f); // as automation or a preset would
-    EXPECT_GE (repaints.wholeCount, 1); // the read-out under the face follows
+    EXPECT_GE (repaints.wholeCount, 1);                                   // the read-out under the face follows
 }
 
 TEST_F (KnobTest, EndCaptionsSitBesideTheFaceAndPushTheTextDown)
@@ -276,7 +280,8 @@ TEST_F (KnobTest, EndCaptionsSitBesideTheFaceAndPushTheTextDown)
     kittest::TestProcessor processor;
     voq::LookAndFeel lf;
     const auto& p = voq::darkPalette();
-    voq::Knob knob (processor.state, "depth", "DEPTH", 118, [] (float) { return juce::String ("88.8 dB"); }, "MIN", "MAX");
+    voq::Knob knob (
+        processor.state, "depth", "DEPTH", 118, [] (float) { return juce::String ("88.8 dB"); }, "MIN", "MAX");
     knob.setLookAndFeel (&lf);
     juce::Image image (juce::Image::ARGB, knob.getWidth(), knob.getHeight(), true);
     {
@@ -285,8 +290,7 @@ TEST_F (KnobTest, EndCaptionsSitBesideTheFaceAndPushTheTextDown)
     }
     knob.setLookAndFeel (nullptr);
 
-    const auto inkIn = [&image] (juce::Rectangle<int> area)
-    {
+    const auto inkIn = [&image] (juce::Rectangle<int> area) {
         juce::Colour best;
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
@@ -333,7 +337,11 @@ TEST_F (KnobTest, CaptionAndReadoutColoursFollowTheSizeClass)
     const auto& p = voq::darkPalette();
 
     // size, caption rows, read-out rows, read-out colour
-    struct Case { int size, captionTop, captionBottom, readoutTop, readoutBottom; juce::Colour readout; };
+    struct Case
+    {
+        int size, captionTop, captionBottom, readoutTop, readoutBottom;
+        juce::Colour readout;
+    };
     const Case cases[] {
         { 200, 202, 220, 222, 246, p.text },
         { 118, 120, 136, 137, 153, p.textMuted },
@@ -401,9 +409,9 @@ TEST_F (KnobTest, RadialProfileAtTwelveOClockAndAtTheStartMarker)
     const auto near = [] (juce::Colour a, juce::Colour b) { return kittest::channelDistance (a, b) <= 3; };
 
     const auto zero = face (200, 0.0f, false);
-    EXPECT_TRUE (near (zero.getPixelAt (100, 10), p.tick));  // long tick (i = 20) from 0.86 R ...
+    EXPECT_TRUE (near (zero.getPixelAt (100, 10), p.tick)); // long tick (i = 20) from 0.86 R ...
     EXPECT_TRUE (near (zero.getPixelAt (100, 15), p.tick));
-    EXPECT_TRUE (near (zero.getPixelAt (100, 18), black));   // ... not reaching the gap above the track
+    EXPECT_TRUE (near (zero.getPixelAt (100, 18), black)); // ... not reaching the gap above the track
     EXPECT_TRUE (near (zero.getPixelAt (100, 19), black));
     EXPECT_TRUE (near (zero.getPixelAt (100, 21), p.arcTrack)); // track: 0.78 R +- 4 (s * 0.04 / 2)
     EXPECT_TRUE (near (zero.getPixelAt (100, 27), p.arcTrack));

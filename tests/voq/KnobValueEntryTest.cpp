@@ -58,8 +58,15 @@ protected:
 TEST_F (KnobValueEntryTest, FirstNumberInTheTextIsTheValue)
 {
     const std::pair<const char*, double> cases[] = {
-        { "12.5", 12.5 }, { "  7 dB", 7.0 }, { "-3", -3.0 }, { "\xe2\x88\x92" "18.0 dB", -18.0 },
-        { "KEEP 80 %", 80.0 }, { ".5", 0.5 }, { "gain -6", -6.0 },
+        { "12.5", 12.5 },
+        { "  7 dB", 7.0 },
+        { "-3", -3.0 },
+        { "\xe2\x88\x92"
+          "18.0 dB",
+          -18.0 },
+        { "KEEP 80 %", 80.0 },
+        { ".5", 0.5 },
+        { "gain -6", -6.0 },
     };
 
     for (const auto& [text, expected] : cases)
@@ -137,7 +144,7 @@ TEST_F (KnobValueEntryTest, CtrlClickOpensTheFieldAndAltClickReturnsTheDefault)
     dial.mouseUp (event (dial, at - juce::Point<float> (0.0f, 50.0f), {}, at));
     ASSERT_NE (knob.getValueEditor(), nullptr);
     EXPECT_TRUE (knob.getValueEditor()->isVisible());
-    EXPECT_FLOAT_EQ (depth(), 30.0f);   // the click did not drag
+    EXPECT_FLOAT_EQ (depth(), 30.0f); // the click did not drag
     knob.getValueEditor()->onEscapeKey();
 
     const auto alt = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);

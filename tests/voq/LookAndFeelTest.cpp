@@ -68,7 +68,10 @@ TEST_F (LookAndFeelTest, MakeFontPicksTheWeightAndHeight)
 {
     auto* gfx = voq::SharedGfx::getInstance();
     const std::vector<std::pair<int, juce::Typeface*>> cases {
-        { 0, gfx->regular.get() }, { 1, gfx->medium.get() }, { 2, gfx->bold.get() }, { 7, gfx->bold.get() }
+        { 0, gfx->regular.get() },
+        { 1, gfx->medium.get() },
+        { 2, gfx->bold.get() },
+        { 7, gfx->bold.get() }
     };
 
     for (const auto& [weight, face] : cases)
@@ -90,7 +93,8 @@ TEST_F (LookAndFeelTest, TrackedWidthAddsTrackingBetweenCodePoints)
     EXPECT_FLOAT_EQ (voq::trackedTextWidth ("ABCDE", font, 2.0f), plainWidth ("ABCDE", font) + 8.0f);
 
     // U+2212 is three bytes in UTF-8 but one character.
-    const auto minus = juce::String::fromUTF8 ("\xe2\x88\x92" "5 dB");
+    const auto minus = juce::String::fromUTF8 ("\xe2\x88\x92"
+                                               "5 dB");
     EXPECT_FLOAT_EQ (voq::trackedTextWidth (minus, font, 2.0f), plainWidth (minus, font) + 8.0f);
 }
 
@@ -110,7 +114,11 @@ TEST_F (LookAndFeelTest, DrawTrackedTextPlacesTheLineByJustification)
     const auto expectedWidth = voq::trackedTextWidth (text, font, 3.0f);
     const juce::Rectangle<float> area (20.0f, 0.0f, 160.0f, 30.0f);
 
-    struct Case { int justification; float left; };
+    struct Case
+    {
+        int justification;
+        float left;
+    };
     const Case cases[] {
         { juce::Justification::centredLeft, 20.0f },
         { juce::Justification::centred, 20.0f + (160.0f - expectedWidth) / 2.0f },
@@ -253,7 +261,8 @@ TEST_F (LookAndFeelTest, ButtonOutlineAndGlowFollowHoverAndPress)
     // Hovered: the body moves 8 % towards the accent; the outline is the accent at alpha 0x99 (half on row 0).
     const auto hovered = drawButton (lf, button, true, false);
     EXPECT_LE (kittest::channelDistance (hovered.getPixelAt (50, 20),
-                                         voq::darkPalette().control.interpolatedWith (juce::Colour (0xffff0000), 0.08f)), 2);
+                                         voq::darkPalette().control.interpolatedWith (juce::Colour (0xffff0000), 0.08f)),
+               2);
     EXPECT_NEAR (hovered.getPixelAt (50, 0).getAlpha(), 0x99 / 2, 6);
     button.getProperties().set ("dark", 1);
     EXPECT_LE (kittest::channelDistance (opaque (drawButton (lf, button, false, false).getPixelAt (50, 0)), juce::Colour (0xff2c3444)), 2);

@@ -162,7 +162,10 @@ TEST_F (MeterTest, SetLevelsClampsAndIgnoresTinyChanges)
 
 TEST (MeterGain, GainToPositionIsLinearInDecibels)
 {
-    struct Case { float gain, expected; };
+    struct Case
+    {
+        float gain, expected;
+    };
     for (const auto& c : { Case { 1.0f, 1.0f }, Case { 2.0f, 1.0f }, Case { 0.001f, 0.0f }, Case { 0.0001f, 0.0f },
                            Case { 0.0f, 0.0f }, Case { -0.5f, 0.0f }, Case { 0.0316f, 0.5f }, Case { 0.1f, 2.0f / 3.0f } })
         EXPECT_NEAR (voq::Meter::gainToPosition (c.gain, -60.0f), c.expected, 1.0e-3f) << "gain " << c.gain;
@@ -232,12 +235,12 @@ TEST_F (MeterTest, RepaintsOnlyWhenASegmentOrThePeakMarkerMoves)
     };
 
     const Step steps[] = {
-        { 0.50f, 0.50f, true },      // from nothing: 13 lit, marker on 12
-        { 0.51f, 0.50f, false },     // past the dead band, still 13 lit
-        { 0.52f, 0.51f, false },     // marker still on 12
-        { 0.55f, 0.51f, true },      // 14 lit
-        { 0.55f, 0.53f, true },      // marker on 13
-        { 0.0005f, -1.0f, true },    // below the threshold: nothing lit, no marker
+        { 0.50f, 0.50f, true },   // from nothing: 13 lit, marker on 12
+        { 0.51f, 0.50f, false },  // past the dead band, still 13 lit
+        { 0.52f, 0.51f, false },  // marker still on 12
+        { 0.55f, 0.51f, true },   // 14 lit
+        { 0.55f, 0.53f, true },   // marker on 13
+        { 0.0005f, -1.0f, true }, // below the threshold: nothing lit, no marker
         { 0.0009f, -1.0f, false },
     };
 
@@ -250,7 +253,7 @@ TEST_F (MeterTest, RepaintsOnlyWhenASegmentOrThePeakMarkerMoves)
         {
             const auto before = meter.getRepaints();
             const auto picture = draw (meter, s.level, s.peak);
-            const bool markerOnly = kind == 1 && s.level == 0.55f && s.peak == 0.53f;   // a reduction meter has none
+            const bool markerOnly = kind == 1 && s.level == 0.55f && s.peak == 0.53f; // a reduction meter has none
             EXPECT_EQ (meter.getRepaints() - before, s.repaints && ! markerOnly ? 1 : 0) << kind << " " << s.level << " " << s.peak;
 
             voq::Meter fresh (kind, "IN");
@@ -267,6 +270,6 @@ TEST_F (MeterTest, RepaintsOnlyWhenASegmentOrThePeakMarkerMoves)
 
         const auto before = meter.getRepaints();
         meter.clear();
-        EXPECT_EQ (meter.getRepaints() - before, 0) << kind;   // nothing was shown
+        EXPECT_EQ (meter.getRepaints() - before, 0) << kind; // nothing was shown
     }
 }

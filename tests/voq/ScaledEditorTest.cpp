@@ -205,7 +205,7 @@ TEST_P (ForcedSize, OtherProportionsFitTheWholeDesignCentredAndStoreItsWidth)
     {
         TestEditor editor (processor);
         editor.build();
-        editor.setSize (c.width, c.height);   // as a window manager forces it, past the constrainer
+        editor.setSize (c.width, c.height); // as a window manager forces it, past the constrainer
 
         const auto t = editor.content.getTransform();
         EXPECT_NEAR (t.mat00, c.scale, 1.0e-4f);
@@ -221,12 +221,8 @@ TEST_P (ForcedSize, OtherProportionsFitTheWholeDesignCentredAndStoreItsWidth)
     EXPECT_EQ (sizeFile().loadFileAsString(), juce::String (c.storedWidth));
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, ForcedSize, ::testing::Values (
-    ForcedSizeCase { 1500, 800, 800.0f / 700.0f, (1500.0f - 1100.0f * 800.0f / 700.0f) / 2.0f, 0.0f, 1257 },
-    ForcedSizeCase { 1100, 1000, 1.0f, 0.0f, 150.0f, 1100 },
-    ForcedSizeCase { 1321, 841, 1321.0f / 1100.0f, 0.0f, 0.0f, 1321 },   // within a pixel: by the width
-    ForcedSizeCase { 500, 500, 500.0f / 1100.0f, 0.0f, (500.0f - 700.0f * 500.0f / 1100.0f) / 2.0f, 500 },
-    ForcedSizeCase { 440, 280, 0.4f, 0.0f, 0.0f, 440 }));   // below the limits: smaller, not clipped
+INSTANTIATE_TEST_SUITE_P (Cases, ForcedSize, ::testing::Values (ForcedSizeCase { 1500, 800, 800.0f / 700.0f, (1500.0f - 1100.0f * 800.0f / 700.0f) / 2.0f, 0.0f, 1257 }, ForcedSizeCase { 1100, 1000, 1.0f, 0.0f, 150.0f, 1100 }, ForcedSizeCase { 1321, 841, 1321.0f / 1100.0f, 0.0f, 0.0f, 1321 }, // within a pixel: by the width
+                                                                ForcedSizeCase { 500, 500, 500.0f / 1100.0f, 0.0f, (500.0f - 700.0f * 500.0f / 1100.0f) / 2.0f, 500 }, ForcedSizeCase { 440, 280, 0.4f, 0.0f, 0.0f, 440 }));                                                                         // below the limits: smaller, not clipped
 
 TEST_F (ScaledEditorTest, ConstrainerHoldsLimitsAndAspectRatio)
 {
@@ -284,7 +280,7 @@ TEST_F (ScaledEditorTest, OnTheDesktopTheSizeIsLimitedToTheScreenItIsOn)
     ASSERT_TRUE (sizeFile().replaceWithText ("1760"));
     TestEditor editor (processor);
     editor.build();
-    EXPECT_EQ (editor.getWidth(), 1760);   // off the desktop nothing limits it
+    EXPECT_EQ (editor.getWidth(), 1760); // off the desktop nothing limits it
 
     editor.addToDesktop (0);
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (editor.getScreenBounds());

@@ -141,7 +141,11 @@ TEST_F (SwitchesTest, SegmentedSelectorPicksTheSegmentUnderTheRelease)
     voq::Segmented selector (processor.state, "mode", { "A", "B", "C" }, false);
     selector.setSize (150, 30);
 
-    struct Case { float x; int index; };
+    struct Case
+    {
+        float x;
+        int index;
+    };
     for (const auto& c : { Case { 148.5f, 2 }, Case { 0.0f, 0 }, Case { 75.0f, 1 }, Case { 149.0f, 2 }, Case { 49.0f, 0 } })
     {
         selector.mouseUp (mouseAt (selector, c.x, 10.0f));
@@ -227,8 +231,7 @@ TEST_F (SwitchesTest, ThemeToggleFlipsStoresAndNotifies)
     toggle.setSize (62, 34);
     int changes = 0;
     juce::String storedWhenNotified;
-    toggle.onChange = [&changes, &storedWhenNotified]
-    {
+    toggle.onChange = [&changes, &storedWhenNotified] {
         ++changes;
         storedWhenNotified = voq::themeFile().loadFileAsString(); // flipped and stored before the callback
     };
@@ -328,7 +331,11 @@ TEST_F (SwitchesTest, ThemeToggleMoonAndSunColoursFollowTheTheme)
     voq::ThemeToggle toggle;
     toggle.setSize (62, 34); // moon centred at (17.25, 17), sun at (44.75, 17)
 
-    struct Case { bool light; juce::Colour moon, sun; };
+    struct Case
+    {
+        bool light;
+        juce::Colour moon, sun;
+    };
     for (const auto& c : { Case { true, juce::Colour (0xff8a93a6), juce::Colours::white },
                            Case { false, juce::Colours::white, juce::Colour (0xff6b7487) } })
     {

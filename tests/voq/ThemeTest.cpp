@@ -63,7 +63,12 @@ TEST_F (ThemeTest, MissingFileOrFolderNamedThemeTxtKeepsTheFlag)
 
 TEST_F (ThemeTest, DevicesPipesAndHugeFilesNeitherHangNorChangeTheFlag)
 {
-    struct Case { const char* name; std::function<void()> make; bool keepsFlag; };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+        bool keepsFlag;
+    };
     const Case cases[] = {
         { "a link to an endless device", [] { juce::File ("/dev/zero").createSymbolicLink (voq::themeFile(), true); }, true },
         { "a file far too large", [] { voq::themeFile().replaceWithText ("light" + juce::String::repeatedString (" ", 10000)); }, true },

@@ -25,8 +25,7 @@ inline void require (bool condition)
 inline void useSandboxHome()
 {
     // Kept alive to the very end: the exit handler that removes the folder runs after statics die.
-    static const std::string* const path = []
-    {
+    static const std::string* const path = [] {
         const char* tmp = std::getenv ("TMPDIR");
         auto* p = new std::string (std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/veln-fuzz-XXXXXX");
         require (mkdtemp (p->data()) != nullptr);

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (juce::String ("in") + extension);
     fuzz::require (file.replaceWithData (data + 1, size - 1));
 
-    veln::render::AudioFiles files;   // its own truncation flag for each input
+    veln::render::AudioFiles files; // its own truncation flag for each input
     juce::String error, warning;
     auto reader = files.openForReading (file, error, allowTruncated, &warning);
 

@@ -34,10 +34,9 @@ struct Host
 {
     Host()
     {
-        setenv ("XDG_DATA_HOME", "/nonexistent-veln-fuzz", 1);   // no hand-off file: AUTO
+        setenv ("XDG_DATA_HOME", "/nonexistent-veln-fuzz", 1); // no hand-off file: AUTO
         map.handle = this;
-        map.map = [] (LV2_URID_Map_Handle h, const char* uri) -> LV2_URID
-        {
+        map.map = [] (LV2_URID_Map_Handle h, const char* uri) -> LV2_URID {
             auto& known = static_cast<Host*> (h)->ids;
             return known.emplace (uri, (LV2_URID) known.size() + 1).first->second;
         };
@@ -53,7 +52,7 @@ struct Host
             descriptor->connect_port (handle, micports::firstParameter + (uint32_t) i, &controls[i]);
         }
 
-        controls[paramtable::indexOf (ParamIds::autoMode)] = 0.0f;   // use the print when there is one
+        controls[paramtable::indexOf (ParamIds::autoMode)] = 0.0f; // use the print when there is one
         descriptor->connect_port (handle, micports::latency, &latency);
         descriptor->connect_port (handle, micports::input (0), input);
         descriptor->connect_port (handle, micports::output (micports::variants[0], 0), output);
@@ -127,8 +126,7 @@ void fuzzState (const uint8_t* data, size_t size)
     h.value = size > 1 ? data + 1 : nullptr;
     h.valueSize = size > 1 ? size - 1 : 0;
 
-    const auto retrieve = [] (LV2_State_Handle handle, uint32_t key, size_t* outSize, uint32_t* type, uint32_t* flags) -> const void*
-    {
+    const auto retrieve = [] (LV2_State_Handle handle, uint32_t key, size_t* outSize, uint32_t* type, uint32_t* flags) -> const void* {
         auto& self = *static_cast<Host*> (handle);
         *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
         *type = self.valueType;

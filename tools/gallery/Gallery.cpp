@@ -29,8 +29,7 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
     {
         juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        const auto addFloat = [&layout] (const char* id, float lo, float hi, float value)
-        {
+        const auto addFloat = [&layout] (const char* id, float lo, float hi, float value) {
             layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, id,
                                                                      juce::NormalisableRange<float> (lo, hi, 0.1f), value));
         };
@@ -216,8 +215,7 @@ private:
         g.reduceClipRegion (0, 0, area.getWidth(), area.getHeight());
         lf.drawPopupMenuBackground (g, area.getWidth(), area.getHeight());
 
-        const auto item = [&] (int y, const juce::String& text, bool highlighted, bool ticked, bool separator, bool header)
-        {
+        const auto item = [&] (int y, const juce::String& text, bool highlighted, bool ticked, bool separator, bool header) {
             juce::Graphics::ScopedSaveState s (g);
             g.setOrigin ({ 0, y });
 
@@ -286,7 +284,12 @@ int main (int argc, char** argv)
         Sheet sheet (processor.state);
         sheet.setLookAndFeel (&lookAndFeel);
 
-        struct Variant { const char* name; bool light; juce::uint32 accent, accent2; };
+        struct Variant
+        {
+            const char* name;
+            bool light;
+            juce::uint32 accent, accent2;
+        };
         const Variant variants[] {
             { "gallery-dark.png", false, 0xff1fe0a6, 0xff24c9ff },
             { "gallery-light.png", true, 0xff1fe0a6, 0xff24c9ff },

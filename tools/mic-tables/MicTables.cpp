@@ -26,9 +26,12 @@ const char* kindName (paramtable::Kind kind)
 {
     switch (kind)
     {
-        case paramtable::Kind::toggle: return "toggle";
-        case paramtable::Kind::choice: return "choice";
-        case paramtable::Kind::continuous: break;
+        case paramtable::Kind::toggle:
+            return "toggle";
+        case paramtable::Kind::choice:
+            return "choice";
+        case paramtable::Kind::continuous:
+            break;
     }
 
     return "continuous";
@@ -38,9 +41,12 @@ const char* unitName (paramtable::Unit unit)
 {
     switch (unit)
     {
-        case paramtable::Unit::decibels: return "dB";
-        case paramtable::Unit::percent: return "%";
-        case paramtable::Unit::none: break;
+        case paramtable::Unit::decibels:
+            return "dB";
+        case paramtable::Unit::percent:
+            return "%";
+        case paramtable::Unit::none:
+            break;
     }
 
     return "-";

@@ -42,13 +42,20 @@ bool parse (int argc, char** argv, Options& options)
         const juce::String arg (argv[i]);
         const bool hasValue = i + 1 < argc;
 
-        if (arg == "--out" && hasValue)            options.out = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
-        else if (arg == "--width" && hasValue)     options.width = juce::String (argv[++i]).getIntValue();
-        else if (arg == "--theme" && hasValue)     options.light = juce::String (argv[++i]).equalsIgnoreCase ("light");
-        else if (arg == "--seconds" && hasValue)   options.seconds = juce::String (argv[++i]).getDoubleValue();
-        else if (arg == "--learn")                 options.learn = true;
-        else if (arg == "--menu" && hasValue)      options.menu = argv[++i];
-        else                                       return false;
+        if (arg == "--out" && hasValue)
+            options.out = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+        else if (arg == "--width" && hasValue)
+            options.width = juce::String (argv[++i]).getIntValue();
+        else if (arg == "--theme" && hasValue)
+            options.light = juce::String (argv[++i]).equalsIgnoreCase ("light");
+        else if (arg == "--seconds" && hasValue)
+            options.seconds = juce::String (argv[++i]).getDoubleValue();
+        else if (arg == "--learn")
+            options.learn = true;
+        else if (arg == "--menu" && hasValue)
+            options.menu = argv[++i];
+        else
+            return false;
     }
 
     if (options.menu.isNotEmpty() && options.menu != "presets" && options.menu != "options" && options.menu != "save")
@@ -152,7 +159,7 @@ int main (int argc, char** argv)
             runFor (juce::jmax (0.5, options.seconds - 1.6));
             feeder.voiceOn = false;
             clickCentre (dynamic_cast<VelnEditor&> (*editor).getContent().learnButton);
-            runFor (1.0);   // half of the two-second learning run
+            runFor (1.0); // half of the two-second learning run
         }
         else
         {

@@ -13,7 +13,11 @@ struct CheckResult
     bool passed = true;
     juce::StringArray lines;
 
-    void fail (const juce::String& why)  { passed = false; lines.add ("FAIL: " + why); }
+    void fail (const juce::String& why)
+    {
+        passed = false;
+        lines.add ("FAIL: " + why);
+    }
     void note (const juce::String& what) { lines.add (what); }
 
     /** Fails with why unless condition holds; returns condition. */

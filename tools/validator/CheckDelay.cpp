@@ -75,7 +75,7 @@ void checkPassThrough (PluginHost& host, double rate, bool studio, int blockSize
                  + ", afterwards differs from the delayed input by at most " + juce::String (error));
     result.expect (early < 1.0e-6f, where + ": sound before the reported latency (" + juce::String (early) + ")");
     result.expect (error < 1.0e-3f, where + ": output is not the input delayed by " + juce::String (latency)
-                                    + " samples (difference up to " + juce::String (error) + ")");
+                                        + " samples (difference up to " + juce::String (error) + ")");
 }
 }
 

@@ -18,8 +18,7 @@ void switchQuality (juce::AudioPluginInstance& instance, juce::AudioProcessorPar
     param.endChangeGesture();
 
     const auto want = expectedLatency (sampleRate, studio);
-    const bool told = processUntil (instance, 512, 5000, [&]
-    {
+    const bool told = processUntil (instance, 512, 5000, [&] {
         return counter.latencyChanges.load() > 0 && instance.getLatencySamples() == want;
     });
 
@@ -29,8 +28,8 @@ void switchQuality (juce::AudioPluginInstance& instance, juce::AudioProcessorPar
     result.note (mode + " at " + juce::String (sampleRate / 1000.0) + " kHz: latency " + juce::String (instance.getLatencySamples())
                  + ", host told " + juce::String (counter.latencyChanges.load()) + " time(s)");
     result.expect (told, "after switching Latency to " + mode + " the host sees latency "
-                         + juce::String (instance.getLatencySamples()) + " instead of " + juce::String (want)
-                         + (counter.latencyChanges.load() == 0 ? " and was never told of a change" : ""));
+                             + juce::String (instance.getLatencySamples()) + " instead of " + juce::String (want)
+                             + (counter.latencyChanges.load() == 0 ? " and was never told of a change" : ""));
 }
 }
 
@@ -123,7 +122,7 @@ CheckResult checkLatency (PluginHost& host)
         const bool ok = processUntil (*instance, 512, 2000, [&] { return instance->getLatencySamples() == want; });
         result.note ("LIVE at " + juce::String (rate / 1000.0) + " kHz: latency " + juce::String (instance->getLatencySamples()));
         result.expect (ok, "latency at " + juce::String (rate) + " Hz is " + juce::String (instance->getLatencySamples())
-                           + " instead of " + juce::String (want));
+                               + " instead of " + juce::String (want));
     }
 
     switchQuality (*instance, *params[quality], true, 192000.0, result);

@@ -15,7 +15,7 @@ CheckResult checkParameters (PluginHost& host)
     result.expect (! instance->acceptsMidi() && ! instance->producesMidi(), "the plug-in takes or makes MIDI");
     result.expect (instance->getTotalNumInputChannels() == 2 && instance->getTotalNumOutputChannels() == 2,
                    "default layout is " + juce::String (instance->getTotalNumInputChannels()) + " in, "
-                   + juce::String (instance->getTotalNumOutputChannels()) + " out, not stereo");
+                       + juce::String (instance->getTotalNumOutputChannels()) + " out, not stereo");
 
     const auto found = hostParameters (*instance);
 
@@ -38,7 +38,7 @@ CheckResult checkParameters (PluginHost& host)
         // VST3 hosts address parameters by index; the LV2 host orders them as it likes.
         if (host.format() == PluginHost::Format::vst3)
             result.expect (p == found[i], "parameter " + juce::String (i) + " is \"" + found[i]->getName (64)
-                                          + "\", not \"" + want.name + "\"");
+                                              + "\", not \"" + want.name + "\"");
 
         result.expect (std::abs (p->getDefaultValue() - wantDefault) < 1.0e-4f,
                        juce::String (want.name) + ": default " + juce::String (p->getDefaultValue()) + " instead of " + juce::String (wantDefault));
@@ -97,20 +97,19 @@ CheckResult checkPrograms (PluginHost& host)
     auto* latency = params[quality];
     auto* reductionParam = params[reduction];
     const auto wantReduction = normalised (expectedParameters[reduction], 16.0f);
-    const bool followed = processUntil (*instance, 512, 5000, [&]
-    {
+    const bool followed = processUntil (*instance, 512, 5000, [&] {
         return latency->getValue() > 0.5f && std::abs (reductionParam->getValue() - wantReduction) < 1.0e-4f;
     });
 
     result.expect (followed, "after choosing \"Studio Polish\" the host sees Latency " + latency->getText (latency->getValue(), 32)
-                             + " and Reduction " + juce::String (reductionParam->getValue()) + " (normalised), not STUDIO and 16 dB");
+                                 + " and Reduction " + juce::String (reductionParam->getValue()) + " (normalised), not STUDIO and 16 dB");
 
     if (followed)
     {
         const auto studio = expectedLatency (48000.0, true);
         result.expect (processUntil (*instance, 512, 5000, [&] { return instance->getLatencySamples() == studio; }),
                        "after \"Studio Polish\" the latency stays " + juce::String (instance->getLatencySamples())
-                       + " instead of " + juce::String (studio));
+                           + " instead of " + juce::String (studio));
         result.note ("after \"Studio Polish\": Latency " + latency->getText (latency->getValue(), 32) + ", Reduction "
                      + reductionParam->getText (reductionParam->getValue(), 32) + ", latency " + juce::String (instance->getLatencySamples()));
     }

@@ -29,7 +29,7 @@ CheckResult checkProcessing (PluginHost& host)
             const auto rate = rates[r];
             const auto blockSize = blockSizes[b];
             const auto where = juce::String (rate / 1000.0) + " kHz, blocks of " + juce::String (blockSize)
-                             + (studio ? ", STUDIO" : ", LIVE");
+                               + (studio ? ", STUDIO" : ", LIVE");
 
             params[quality]->setValueNotifyingHost (studio ? 1.0f : 0.0f);
             instance->releaseResources();

@@ -92,7 +92,7 @@ void expectSavedState (const juce::XmlElement& xml, const juce::String& printTex
     for (size_t i = 0; i < expectedParameters.size(); ++i)
         result.expect (std::abs (params[(int) i]->getValue() - chosen[i]) < 1.0e-4f,
                        juce::String (expectedParameters[i].name) + " of the first instance is "
-                       + juce::String (params[(int) i]->getValue()) + " after its state was loaded, not " + juce::String (chosen[i]));
+                           + juce::String (params[(int) i]->getValue()) + " after its state was loaded, not " + juce::String (chosen[i]));
 }
 
 /** A fresh instance given the saved state has the same values and saves the same bytes. */
@@ -108,7 +108,7 @@ void expectFreshInstanceTakesTheState (juce::AudioPluginInstance& fresh, const j
     for (size_t i = 0; i < expectedParameters.size(); ++i)
         result.expect (std::abs (params[(int) i]->getValue() - savedParams[(int) i]->getValue()) < 1.0e-4f,
                        juce::String (expectedParameters[i].name) + " of the fresh instance is " + juce::String (params[(int) i]->getValue())
-                       + ", not " + juce::String (savedParams[(int) i]->getValue()) + " as in the saved state");
+                           + ", not " + juce::String (savedParams[(int) i]->getValue()) + " as in the saved state");
 
     juce::MemoryBlock savedAgain;
     fresh.getStateInformation (savedAgain);
@@ -118,7 +118,7 @@ void expectFreshInstanceTakesTheState (juce::AudioPluginInstance& fresh, const j
     result.expect (xml != nullptr && savedXml.isEquivalentTo (xml.get(), false),
                    "the fresh instance's plug-in state differs from the one it loaded");
     result.expect (savedAgain == saved, "saving the fresh instance gives other bytes (" + juce::String (savedAgain.getSize())
-                                        + " instead of " + juce::String (saved.getSize()) + " bytes)");
+                                            + " instead of " + juce::String (saved.getSize()) + " bytes)");
     result.note ("fresh instance saved " + juce::String (savedAgain.getSize()) + " bytes, "
                  + (savedAgain == saved ? "identical" : "different") + "; " + describe (fresh, params));
 }

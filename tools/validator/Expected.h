@@ -16,25 +16,35 @@ struct ExpectedParameter
     bool isFloat;       // float parameters snap to a 0.1 grid from start
 };
 
-inline constexpr std::array<ExpectedParameter, 10> expectedParameters {{
-    { "reduction",   "Reduction",    0.0f,   40.0f,  18.0f, true },
-    { "threshold",   "Threshold",    -80.0f, -20.0f, -52.0f, true },
-    { "sensitivity", "Sensitivity",  0.0f,   100.0f, 60.0f, true },
-    { "smooth",      "Smooth",       0.0f,   100.0f, 35.0f, true },
-    { "breath",      "Breath",       0.0f,   100.0f, 80.0f, true },
-    { "keepBreaths", "Keep Breaths", 0.0f,   1.0f,   1.0f,  false },
-    { "listen",      "Listen Noise", 0.0f,   1.0f,   0.0f,  false },
-    { "humCut",      "Low Hum Cut",  0.0f,   1.0f,   1.0f,  false },
-    { "auto",        "Auto",         0.0f,   1.0f,   1.0f,  false },
-    { "quality",     "Latency",      0.0f,   1.0f,   0.0f,  false },
-}};
+inline constexpr std::array<ExpectedParameter, 10> expectedParameters { {
+    { "reduction", "Reduction", 0.0f, 40.0f, 18.0f, true },
+    { "threshold", "Threshold", -80.0f, -20.0f, -52.0f, true },
+    { "sensitivity", "Sensitivity", 0.0f, 100.0f, 60.0f, true },
+    { "smooth", "Smooth", 0.0f, 100.0f, 35.0f, true },
+    { "breath", "Breath", 0.0f, 100.0f, 80.0f, true },
+    { "keepBreaths", "Keep Breaths", 0.0f, 1.0f, 1.0f, false },
+    { "listen", "Listen Noise", 0.0f, 1.0f, 0.0f, false },
+    { "humCut", "Low Hum Cut", 0.0f, 1.0f, 1.0f, false },
+    { "auto", "Auto", 0.0f, 1.0f, 1.0f, false },
+    { "quality", "Latency", 0.0f, 1.0f, 0.0f, false },
+} };
 
-enum ParameterIndex { reduction, threshold, sensitivity, smooth, breath, keepBreaths, listen, humCut, autoMode, quality };
+enum ParameterIndex
+{
+    reduction,
+    threshold,
+    sensitivity,
+    smooth,
+    breath,
+    keepBreaths,
+    listen,
+    humCut,
+    autoMode,
+    quality
+};
 
-inline constexpr std::array<const char*, 9> expectedPrograms {{
-    "Default", "Home Studio Clean", "Noisy Room", "Fan / AC Hiss", "Podcast Voice",
-    "Rap Tight", "Gentle Touch", "Live Stage", "Studio Polish"
-}};
+inline constexpr std::array<const char*, 9> expectedPrograms { { "Default", "Home Studio Clean", "Noisy Room", "Fan / AC Hiss", "Podcast Voice",
+                                                                 "Rap Tight", "Gentle Touch", "Live Stage", "Studio Polish" } };
 
 inline constexpr const char* expectedName = "VOQ-VELN";
 

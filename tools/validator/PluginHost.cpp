@@ -110,7 +110,7 @@ juce::String PluginHost::checkBinaryIsFromBundle() const
     const auto maps = juce::File ("/proc/self/maps").loadFileAsString();
     const auto bundlePath = bundle.getFullPathName() + "/";
     const auto binaryName = bundleFormat == Format::vst3 ? juce::String ("VOQ-VELN.so")
-                                                          : juce::String ("libVOQ-VELN.so");
+                                                         : juce::String ("libVOQ-VELN.so");
     bool fromBundle = false;
 
     for (const auto& line : juce::StringArray::fromLines (maps))

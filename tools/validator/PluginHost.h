@@ -8,17 +8,21 @@ namespace validator
 class PluginHost
 {
 public:
-    enum class Format { vst3, lv2 };
+    enum class Format
+    {
+        vst3,
+        lv2
+    };
 
     /** Loads the bundle's description; check error() afterwards. */
     explicit PluginHost (const juce::File& bundle);
 
-    const juce::String& error() const noexcept             { return loadError; }
+    const juce::String& error() const noexcept { return loadError; }
     /** True when the bundle holds other plug-ins than VOQ-VELN (the microphone's bundle): error()
         then says so, and that this host checks none of them. */
-    bool isNotForThisHost() const noexcept                  { return notForThisHost; }
-    Format format() const noexcept                          { return bundleFormat; }
-    const juce::PluginDescription& description() const      { return desc; }
+    bool isNotForThisHost() const noexcept { return notForThisHost; }
+    Format format() const noexcept { return bundleFormat; }
+    const juce::PluginDescription& description() const { return desc; }
 
     /** A new instance, or nullptr with the reason in errorMessage. The instance is checked to
         run the bundle's own binary: an equal plug-in installed on the host's search path

@@ -24,8 +24,8 @@ void SampleScan::scan (const juce::AudioBuffer<float>& buffer, int numChannels, 
 
             if ((bad || tiny) && firstProblem.isEmpty())
                 firstProblem = juce::String (bad ? "non-finite" : "denormal") + " value " + juce::String (x)
-                             + " on channel " + juce::String (ch) + " at sample "
-                             + juce::String (samplesSeen + i) + " (" + where + ")";
+                               + " on channel " + juce::String (ch) + " at sample "
+                               + juce::String (samplesSeen + i) + " (" + where + ")";
         }
     }
 
@@ -38,7 +38,7 @@ juce::String SampleScan::summary() const
         return juce::String (samplesSeen) + " sample frames, all finite and normal";
 
     return juce::String (nonFinite) + " non-finite and " + juce::String (denormal) + " denormal values in "
-         + juce::String (samplesSeen) + " sample frames; first: " + firstProblem;
+           + juce::String (samplesSeen) + " sample frames; first: " + firstProblem;
 }
 
 TestSignal::TestSignal (double rate, juce::int64 seed)
@@ -65,7 +65,7 @@ void TestSignal::fill (juce::AudioBuffer<float>& buffer, int numChannels, int st
 
             if (t < 0.5)
                 x = (float) (0.3 * std::sin (juce::MathConstants<double>::twoPi * f * seconds))
-                  + 0.05f * (random.nextFloat() * 2.0f - 1.0f);
+                    + 0.05f * (random.nextFloat() * 2.0f - 1.0f);
             else if (t >= 0.7 && t < 0.8)
                 x = std::sin (juce::MathConstants<double>::twoPi * f * seconds) >= 0.0 ? 1.0f : -1.0f;
 

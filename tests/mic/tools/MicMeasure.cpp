@@ -65,7 +65,7 @@ double db (double energy, size_t count)
 struct Recording
 {
     std::vector<float> in, out;
-    size_t start = 0;   // first sample of the played file in the input channel
+    size_t start = 0; // first sample of the played file in the input channel
 };
 
 bool load (const char* path, Recording& r)
@@ -223,7 +223,7 @@ int main (int argc, char** argv)
             }
         }
         const size_t frame = (size_t) (0.01 * rate);
-        std::vector<double> ratioDb;   // output (delayed by the latency) over input, per 10 ms
+        std::vector<double> ratioDb; // output (delayed by the latency) over input, per 10 ms
 
         for (size_t s = from; s + frame + latency <= r.in.size(); s += frame)
         {
