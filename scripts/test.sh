@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything (scripts/build.sh) and runs every test: the CTest suites under a virtual
-# display (xvfb-run), then the engine's thread test under ThreadSanitizer (scripts/tsan.sh), the
-# kit, processor and editor suites in a Debug build (scripts/debug-tests.sh) and the fuzzers
-# (states, preset files, the settings file, audio files, the microphone's print) for a short time
-# (scripts/fuzz.sh).
+# display (xvfb-run), the style check (scripts/check-format.sh), then the thread tests under
+# ThreadSanitizer (scripts/tsan.sh), the kit, processor, preset-file and editor suites in a Debug
+# build (scripts/debug-tests.sh) and the fuzzers (states, preset files, the settings file, audio
+# files, the microphone's print) for a short time (scripts/fuzz.sh).
 #   VELN_SKIP_SANITIZERS=1  run the CTest suites only
 #   FUZZ_SECONDS            fuzzing time per target (default here: 20)
 # A test that crashes leaves a core (the size limit is lifted here), and the backtrace of every
@@ -48,6 +48,10 @@ summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tai
 total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
 failed=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$summary")
 [ -n "$summary" ] || { total=0; failed=0; status=1; note "ctest printed no summary"; }
+
+# The one style: every C++ file as clang-format leaves it (a few seconds).
+total=$((total + 1))
+JOBS="$JOBS" bash "$ROOT/scripts/check-format.sh" || { failed=$((failed + 1)); status=1; }
 
 if [ "$status" -eq 0 ] && [ "${VELN_SKIP_SANITIZERS:-0}" != 1 ]; then
     for step in tsan debug-tests fuzz; do
