@@ -178,8 +178,8 @@ void AccessibleTree::updateNode (AtkObject* object, Shown& was)
             if (auto* child = nodeFor (children[i]))
                 g_signal_emit_by_name (object, "children-changed::add", (guint) i, child);
 
-    // nodeFor may have added to the map; look the entry up again rather than keep `was`.
-    shown[object].children = children;
+    // `was` is still this node's entry: a std::map keeps its entries in place when nodeFor adds some.
+    was.children = children;
 }
 
 void AccessibleTree::updateFocus()
