@@ -19,6 +19,7 @@
 #include "app/SettingsSaver.h"
 #include "app/SettingsStore.h"
 #include "app/StateFiles.h"
+#include "app/WindowManagerHints.h"
 #include "app/WindowSystemCheck.h"
 
 #include <VelnResources.h>
@@ -31,12 +32,43 @@ namespace
     program (a window manager, a tool) gives it other ones: the wrapper's constrainer only acts
     on resizes the window makes itself.
 */
-class VelnWindow final : public juce::StandaloneFilterWindow, private juce::AsyncUpdater
+class VelnWindow final : public juce::StandaloneFilterWindow, private juce::AsyncUpdater, private juce::Timer
 {
 public:
-    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+    VelnWindow (const juce::String& title, juce::Colour background, std::unique_ptr<juce::StandalonePluginHolder> holder)
+        : juce::StandaloneFilterWindow (title, background, std::move (holder))
+    {
+        // The editor's limits follow the screen the window is on.
+        startTimer (1000);
+    }
 
-    ~VelnWindow() override { cancelPendingUpdate(); }
+    ~VelnWindow() override
+    {
+        stopTimer();
+        cancelPendingUpdate();
+    }
+
+    /** Tells the window manager the window's size limits and the editor's proportions (X11's
+        WM_NORMAL_HINTS), unless the same was told last and the framework has not moved the
+        window since (each of its moves writes the hints anew with its place and size only). */
+    void updateWindowManagerHints (bool afterMove)
+    {
+        auto* peer = getPeer();
+        auto* processor = getAudioProcessor();
+        auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
+
+        if (peer == nullptr || editor == nullptr || editor->getConstrainer() == nullptr || isFullScreen() || isMinimised())
+            return;
+
+        const auto hints = veln::sizeHintsFor (getScreenBounds(), getLocalArea (editor, editor->getLocalBounds()),
+                                               *editor->getConstrainer(), isResizable(), peer->getPlatformScaleFactor());
+
+        if (hints != lastHints || afterMove)
+        {
+            lastHints = hints;
+            veln::applySizeHints (*peer, hints);
+        }
+    }
 
     void resized() override
     {
@@ -55,6 +87,13 @@ public:
         }
 
         juce::StandaloneFilterWindow::resized();
+        updateWindowManagerHints (true);
+    }
+
+    void moved() override
+    {
+        juce::StandaloneFilterWindow::moved();
+        updateWindowManagerHints (true);
     }
 
     void focusGained (FocusChangeType) override
@@ -186,9 +225,50 @@ private:
         peer->setBounds (wanted, false);
     }
 
+    void timerCallback() override { updateWindowManagerHints (false); }
+
     juce::Rectangle<int> lastForced;
+    veln::SizeHints lastHints;
     std::unique_ptr<juce::FileChooser> stateChooser;
     juce::ScopedMessageBox stateMessage;
+};
+
+/** The wrapper's holder without the wrapper's own bar over a muted input ("Audio input is muted
+    to avoid feedback loop"), which said again what the editor's INPUT MUTED prompt says, and
+    whose going made the window 30 px shorter. The holder mutes the input whatever its feedback
+    flag says; the flag decides only the bar and the stock settings dialog's mute switch, which
+    the program's own dialog has. */
+class VelnPluginHolder final : public juce::StandalonePluginHolder
+{
+public:
+    explicit VelnPluginHolder (juce::PropertySet* settingsToUse)
+        : juce::StandalonePluginHolder (settingsToUse, false, juce::String {}, nullptr,
+                                        juce::Array<juce::StandalonePluginHolder::PluginInOuts> {}, false)
+    {
+        takeFeedbackFlag();
+    }
+
+    // A reset makes the processor again, and the holder sets its flag again.
+    void createPlugin() override
+    {
+        juce::StandalonePluginHolder::createPlugin();
+        takeFeedbackFlag();
+    }
+
+    /** Whether the input could reach the output (the processor has both), so it is muted until
+        the user says otherwise. */
+    bool inputCanFeedBack() const { return canFeedBack; }
+
+    static VelnPluginHolder* getInstance() { return dynamic_cast<VelnPluginHolder*> (juce::StandalonePluginHolder::getInstance()); }
+
+private:
+    void takeFeedbackFlag()
+    {
+        canFeedBack = processorHasPotentialFeedbackLoop;
+        processorHasPotentialFeedbackLoop = false;
+    }
+
+    bool canFeedBack = true;
 };
 
 /** What the editor shows of the wrapper's audio input. The wrapper mutes the input by default
@@ -277,9 +357,8 @@ public:
 
     bool isInputMuted() const override
     {
-        auto* holder = juce::StandalonePluginHolder::getInstance();
-        return holder != nullptr && holder->getProcessorHasPotentialFeedbackLoop()
-               && (bool) holder->getMuteInputValue().getValue();
+        auto* holder = VelnPluginHolder::getInstance();
+        return holder != nullptr && holder->inputCanFeedBack() && (bool) holder->getMuteInputValue().getValue();
     }
 
     void unmuteInput() override
@@ -345,6 +424,8 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             createPluginHolder());
         wrapperLook->follow (mainWindow.get());
+        // Before the window is shown: a window manager reads the hints when it maps the window.
+        mainWindow->updateWindowManagerHints (true);
         mainWindow->setIcon (juce::ImageCache::getFromMemory (veln::res::logoPng, (int) veln::res::logoPngSize));
         mainWindow->setVisible (true);
         screenReaders = std::make_unique<a11y::AtspiBridge> (getApplicationName());
@@ -451,10 +532,7 @@ private:
     {
         // No preferred channel configurations (the wrapper follows the processor's buses) and
         // no MIDI devices opened automatically.
-        return std::make_unique<juce::StandalonePluginHolder> (&settings, false,
-                                                               juce::String {}, nullptr,
-                                                               juce::Array<juce::StandalonePluginHolder::PluginInOuts> {},
-                                                               false);
+        return std::make_unique<VelnPluginHolder> (&settings);
     }
 
     static constexpr const char* settingsRepairTitle = "Settings file damaged";

@@ -4,6 +4,8 @@
 #    button opens the wrapper's "Audio/MIDI Settings" window;
 #  - with JACK chosen (a dummy-driver server) the wrapper mutes the input until told; Tab to
 #    "INPUT MUTED" over the meters and Space unmutes it, which the wrapper stores in its settings.
+#    The prompt is the one notice: no bar of the wrapper's above the editor, so the window keeps
+#    its size when the input is unmuted.
 set -euo pipefail
 app="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/app_support.sh"
@@ -62,10 +64,15 @@ sleep 1
 win=$(window_of_app)
 # As a window manager does for a new window (Xvfb has none).
 xdotool windowfocus --sync "$win"
+geometry() { xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: \([0-9x]*\).*/\1/p'; }
+muted_size=$(geometry)
 # Fifteen controls come before the badge in reading order (it sits between LISTEN NOISE and LOW HUM CUT).
 keys=(); for _ in $(seq 1 16); do keys+=(Tab); done
 xdotool key --window "$win" --delay 60 "${keys[@]}" space
 sleep 1
+[ "$(geometry)" = "$muted_size" ] || { echo "the window was $muted_size while muted and $(geometry) unmuted"; exit 1; }
+# The title bar and the frame alone around the 1100 x 700 editor: no bar of 30 px over it.
+[ "${muted_size#*x}" -lt 740 ] || { echo "the window is $muted_size while muted: a bar over the editor"; exit 1; }
 stop_app TERM
 jack_stop
 settings="$home/.VOQ-VELN/VOQ-VELN.settings"

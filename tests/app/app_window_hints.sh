@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The window manager's size hints of the application's window (X11's WM_NORMAL_HINTS, read with
+# xprop as a window manager reads them), on the current X display: the editor's 1100:700
+# proportions with what the window holds around the editor as the base size, the smallest editor
+# (990 x 630) as the minimum, a maximum that fits the 1920 x 1080 screen, and the same hints still
+# there after the window was resized (the framework writes its place and size over them).
+set -euo pipefail
+app="$1"
+source "$(dirname "${BASH_SOURCE[0]}")/../shell/app_support.sh"
+command -v xprop >/dev/null || { echo "xprop is missing (scripts/install-packages.sh installs x11-utils)"; exit 1; }
+command -v xdotool >/dev/null || { echo "xdotool is missing (scripts/install-packages.sh installs it)"; exit 1; }
+
+home=$(mktemp -d)
+trap 'kill_app; rm -rf "$home"' EXIT
+start_app "$app" "$home"
+wait_window VOQ-VELN
+win=$(find_window "$app_pid" VOQ-VELN)
+sleep 1
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# "<field> W H" lines from xprop's text: minimum, maximum, base, aspect (both ends), size.
+hints() {
+    xprop -id "$win" WM_NORMAL_HINTS | sed -n \
+        -e 's/.*program specified minimum size: \([0-9]*\) by \([0-9]*\).*/minimum \1 \2/p' \
+        -e 's/.*program specified maximum size: \([0-9]*\) by \([0-9]*\).*/maximum \1 \2/p' \
+        -e 's/.*program specified base size: \([0-9]*\) by \([0-9]*\).*/base \1 \2/p' \
+        -e 's/.*program specified minimum aspect ratio: \([0-9]*\)\/\([0-9]*\).*/min_aspect \1 \2/p' \
+        -e 's/.*program specified maximum aspect ratio: \([0-9]*\)\/\([0-9]*\).*/max_aspect \1 \2/p'
+}
+size() { xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p'; }
+
+check_hints() { # $1: when
+    local text w h field a b
+    text=$(hints)
+    declare -A got=()
+    while read -r field a b; do got[$field]="$a $b"; done <<<"$text"
+    for field in minimum maximum base min_aspect max_aspect; do
+        [ -n "${got[$field]:-}" ] || { fail "$1: no $field in WM_NORMAL_HINTS:"; xprop -id "$win" WM_NORMAL_HINTS; return; }
+    done
+    [ "${got[min_aspect]}" = "11 7" ] && [ "${got[max_aspect]}" = "11 7" ] \
+        || fail "$1: aspect ${got[min_aspect]} to ${got[max_aspect]}, expected 11/7 (1100:700)"
+    read -r bw bh <<<"${got[base]}"
+    read -r w h < <(size)
+    # What the window holds around the editor: the editor's size is the window's less the base.
+    ew=$((w - bw)); eh=$((h - bh))
+    [ $((ew * 7 - eh * 11)) -le 11 ] && [ $((eh * 11 - ew * 7)) -le 11 ] \
+        || fail "$1: the window ${w}x${h} less the base ${bw}x${bh} is ${ew}x${eh}, not the editor's proportions"
+    read -r a b <<<"${got[minimum]}"
+    [ "$((a - bw)) $((b - bh))" = "990 630" ] || fail "$1: minimum ${a}x${b} is not the smallest editor (990 x 630) plus the base"
+    read -r a b <<<"${got[maximum]}"
+    { [ "$a" -le 1920 ] && [ "$b" -le 1080 ] && [ "$((a - bw))" -le 1760 ] && [ "$((a - bw))" -ge 1600 ]; } \
+        || fail "$1: maximum ${a}x${b} does not fit the 1920 x 1080 screen or is needlessly small"
+    [ $(((a - bw) * 7 - (b - bh) * 11)) -le 11 ] && [ $(((b - bh) * 11 - (a - bw) * 7)) -le 11 ] \
+        || fail "$1: maximum ${a}x${b} less the base is not in the editor's proportions"
+    echo "$1: window ${w}x${h}, hints: base ${got[base]}, minimum ${got[minimum]}, maximum ${got[maximum]}, aspect ${got[min_aspect]/ //}"
+}
+
+check_hints "at the start"
+[ "$ew" = 1100 ] || fail "the editor opened at ${ew} px wide, not its default 1100"
+
+# Resized from outside; the window brings itself back to the editor's proportions and moves its
+# native window, which writes over the hints.
+xdotool windowsize "$win" 1400 800
+for _ in $(seq 1 30); do sleep 0.2; read -r w h < <(size); [ "$w" != 1400 ] || [ "$h" != 800 ] && [ "$w" != 1108 ] && break; done
+sleep 1
+check_hints "after a resize"
+
+stop_app TERM
+[ "$failures" -eq 0 ] || exit 1
