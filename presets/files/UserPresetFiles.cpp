@@ -52,7 +52,14 @@ juce::File userPresetFile (const juce::String& name)
 
 juce::String cleanPresetName (const juce::String& typedName)
 {
-    return juce::File::createLegalFileName (typedName.trim());
+    // The saved state carries the name in XML, which cannot hold these even as references.
+    juce::String kept;
+
+    for (auto c : typedName)
+        if (c != 0xfffe && c != 0xffff && (c < 0xd800 || c > 0xdfff))
+            kept += c;
+
+    return juce::File::createLegalFileName (kept.trim());
 }
 
 juce::String presetNameProblem (const juce::String& name)
