@@ -35,16 +35,21 @@ bool readsBack (const juce::MemoryBlock& block)
 juce::String storablePresetName (const juce::String& name)
 {
     juce::String result;
+    int kept = 0;
 
-    for (auto c : name)
+    // (getAndAdvance stops at the end of a cut multi-byte sequence; a range-for steps past it.)
+    for (auto t = name.getCharPointer(); kept < maxWrittenPresetNameLength;)
     {
-        if (result.length() >= maxWrittenPresetNameLength)
+        const auto code = (juce::uint32) t.getAndAdvance();
+
+        if (code == 0)
             break;
 
-        const auto code = (juce::uint32) c;
-
-        if ((code >= 1 && code < 0xd800) || (code >= 0xe000 && code <= 0xfffd) || (code >= 0x10000 && code <= 0x10ffff))
-            result += c;
+        if ((code < 0xd800) || (code >= 0xe000 && code <= 0xfffd) || (code >= 0x10000 && code <= 0x10ffff))
+        {
+            result += (juce::juce_wchar) code;
+            ++kept;
+        }
     }
 
     return result;

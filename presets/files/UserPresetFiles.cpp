@@ -53,9 +53,11 @@ juce::File userPresetFile (const juce::String& name)
 juce::String cleanPresetName (const juce::String& typedName)
 {
     // The saved state carries the name in XML, which cannot hold these even as references.
+    // (getAndAdvance, which stops at the end of a cut multi-byte sequence, where a range-for
+    // would step past it.)
     juce::String kept;
 
-    for (auto c : typedName)
+    for (auto t = typedName.getCharPointer(); auto c = t.getAndAdvance();)
         if (c != 0xfffe && c != 0xffff && (c < 0xd800 || c > 0xdfff))
             kept += c;
 
