@@ -10,7 +10,7 @@ namespace
 class StandInDevice final : public juce::AudioIODevice
 {
 public:
-    StandInDevice (const juce::String& type, const juce::String& name) : juce::AudioIODevice (name, type) {}
+    StandInDevice (const juce::String& typeName, const juce::String& deviceName) : juce::AudioIODevice (deviceName, typeName) {}
 
     juce::StringArray getOutputChannelNames() override { return { "out 1", "out 2" }; }
     juce::StringArray getInputChannelNames() override { return { "in 1", "in 2" }; }
@@ -50,7 +50,7 @@ private:
 class StandInType final : public juce::AudioIODeviceType
 {
 public:
-    StandInType (const juce::String& name, const bool& presentFlag) : juce::AudioIODeviceType (name), present (presentFlag) {}
+    StandInType (const juce::String& label, const bool& presentFlag) : juce::AudioIODeviceType (label), present (presentFlag) {}
 
     void scanForDevices() override { names = present ? juce::StringArray ({ "a player", "system" }) : juce::StringArray(); }
     juce::StringArray getDeviceNames (bool) const override { return names; }

@@ -23,6 +23,8 @@ start_app "$app" "$home"
 wait_window VOQ-VELN
 sleep 1
 win=$(find_window "$app_pid" VOQ-VELN)
+# Found before it is shown: a loaded machine may take a while to map it.
+for _ in $(seq 1 100); do xwininfo -id "$win" 2>/dev/null | grep -q 'Map State: IsViewable' && break; sleep 0.1; done
 xdotool windowfocus --sync "$win"
 
 # The gear (centred at (1064, 48) in the 1100 x 700 design; the editor sits at the window's
