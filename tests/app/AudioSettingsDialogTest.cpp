@@ -10,7 +10,7 @@ namespace
 class StandInDevice final : public juce::AudioIODevice
 {
 public:
-    StandInDevice (const juce::String& typeName, const juce::String& deviceName) : juce::AudioIODevice (deviceName, typeName) {}
+    StandInDevice (const juce::String& kind, const juce::String& deviceName) : juce::AudioIODevice (deviceName, kind) {}
 
     juce::StringArray getOutputChannelNames() override { return { "out 1", "out 2" }; }
     juce::StringArray getInputChannelNames() override { return { "in 1", "in 2" }; }
