@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The application's first start as a user meets it, on the current X display:
 #  - with no audio server and no sound card, the editor shows the no-input notice; a click on its
-#    button opens the wrapper's "Audio/MIDI Settings" window;
+#    button opens the "Audio Settings" window;
 #  - with JACK chosen (a dummy-driver server) the wrapper mutes the input until told; Tab to
 #    "INPUT MUTED" over the meters and Space unmutes it, which the wrapper stores in its settings.
 #    The prompt is the one notice: no bar of the wrapper's above the editor, so the window keeps
@@ -38,7 +38,7 @@ win=$(window_of_app)
 read -r ex ey < <(editor_origin "$win")
 # The notice's button: 190 x 38 at (275, 305) in the 1100 x 700 design.
 xdotool mousemove --window "$win" $((ex + 370)) $((ey + 324)) click 1
-wait_window "Audio/MIDI Settings" || { echo "the notice's button opened no audio settings"; exit 1; }
+wait_window "Audio Settings" || { echo "the notice's button opened no audio settings"; exit 1; }
 echo "no device: the notice's button opened the audio settings"
 stop_app TERM
 
