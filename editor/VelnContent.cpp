@@ -197,7 +197,7 @@ void VelnContent::refreshInputPrompts()
     const bool device = status == nullptr || status->hasInputDevice();
 
     if (! device)
-        inputNotice.setDeviceName (status->openDeviceName());
+        inputNotice.setDeviceName (status->openDeviceName(), status->inputIsUnconnected());
 
     inputNotice.setVisible (! device);
     mutedBadge.setVisible (device && status != nullptr && status->isInputMuted());
