@@ -235,7 +235,8 @@ namespace
 {
 juce::TextLayout tooltipLayout (const juce::String& text, juce::Colour colour)
 {
-    constexpr float maxWidth = 340.0f;
+    // Wide enough for every tip of the editor on one line; longer text wraps.
+    constexpr float maxWidth = 640.0f;
     juce::AttributedString s;
     s.setJustification (juce::Justification::centredLeft);
     s.append (text, makeFont (13.0f, 0), colour);
