@@ -2,6 +2,7 @@
 // this program's name, version, settings file options and audio settings dialog.
 // The kit's headers come before the wrapper's, which define Component as a macro.
 #include "app/AudioSettingsDialog.h"
+#include "app/WindowIcon.h"
 #include "voq/LookAndFeel.h"
 #include "voq/Theme.h"
 
@@ -472,7 +473,12 @@ public:
         wrapperLook->follow (mainWindow.get());
         // Before the window is shown: a window manager reads the hints when it maps the window.
         mainWindow->updateWindowManagerHints (true);
-        mainWindow->setIcon (juce::ImageCache::getFromMemory (veln::res::logoPng, (int) veln::res::logoPngSize));
+        const auto logo = juce::ImageCache::getFromMemory (veln::res::logoPng, (int) veln::res::logoPngSize);
+        mainWindow->setIcon (logo); // in the title bar the window draws
+
+        // The window manager's (task bar, window switcher): the square icon of the desktop entry.
+        if (auto* peer = mainWindow->getPeer(); peer != nullptr && logo.isValid())
+            peer->setIcon (veln::icon::fromLogo (logo, 64));
         mainWindow->setVisible (true);
         screenReaders = std::make_unique<a11y::AtspiBridge> (getApplicationName());
 

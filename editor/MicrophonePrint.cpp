@@ -369,7 +369,7 @@ void addMenuSection (juce::PopupMenu& menu, VelnProcessor& processor)
             return "System microphone: " + k.changing + "...";
 
         if (k.answered)
-            return "System microphone: on";
+            return "VOQ-VELN microphone for every program";
 
         return k.failure.isNotEmpty() ? "System microphone (voq-veln-mic: " + k.failure.upToFirstOccurrenceOf ("\n", false, false) + ")"
                                       : juce::String ("System microphone (asking voq-veln-mic...)");

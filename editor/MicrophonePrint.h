@@ -38,7 +38,7 @@ void refreshState();
 /** Whether a call of the tool is waiting, running or not yet answered. */
 bool isAsking();
 
-/** Adds the "SYSTEM MICROPHONE" section as the tool last answered: "System microphone: on"
+/** Adds the "SYSTEM MICROPHONE" section as the tool last answered: "VOQ-VELN microphone for every program"
     (ticked while on; choosing it switches), "Microphone" (the desktop's default and the devices
     present, the one in use ticked) and "Follow this window's settings" (ticked while on; while
     on, knob and preset changes reach the microphone within a fifth of a second). Greyed while

@@ -31,8 +31,12 @@ xdotool windowfocus --sync "$win"
 # bottom, its sides in the frame), then the menu's fourth item from the end.
 read -r w h < <(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
 side=$(((w - 1100) / 2)); top=$((h - side - 700))
+shown_windows() { xdotool search --onlyvisible --pid "$app_pid" "" 2>/dev/null | wc -l; }
+before=$(shown_windows)
 xdotool mousemove --window "$win" $((side + 1064)) $((top + 48)) click 1
-sleep 0.5
+# The menu is a window of its own.
+for _ in $(seq 1 50); do [ "$(shown_windows)" -gt "$before" ] && break; sleep 0.1; done
+sleep 0.3
 xdotool key --delay 80 Up Up Up Up Return
 wait_window "Audio Settings" || { echo "the options menu opened no audio settings"; exit 1; }
 dialog=$(find_window "$app_pid" "Audio Settings")

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The window manager's size hints of the application's window (X11's WM_NORMAL_HINTS, read with
-# xprop as a window manager reads them), on the current X display: the editor's 1100:700
-# proportions with what the window holds around the editor as the base size, the smallest editor
-# (990 x 630) as the minimum, a maximum that fits the 1920 x 1080 screen, and the same hints still
-# there after the window was resized (the framework writes its place and size over them). Then a
-# window manager (openbox) follows them on its own: with the application stopped (SIGSTOP), sizes
-# asked of the window manager come out in the editor's proportions and within the limits.
+# The window manager's size hints and icon of the application's window (X11's WM_NORMAL_HINTS
+# and _NET_WM_ICON, read with xprop as a window manager reads them), on the current X display:
+# the editor's 1100:700 proportions with what the window holds around the editor as the base
+# size, the smallest editor (990 x 630) as the minimum, a maximum that fits the 1920 x 1080
+# screen, and the same hints still there after the window was resized (the framework writes its
+# place and size over them). Then a window manager (openbox) follows them on its own: with the
+# application stopped (SIGSTOP), sizes asked of the window manager come out in the editor's
+# proportions and within the limits.
 set -euo pipefail
 app="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/../shell/app_support.sh"
@@ -70,6 +71,9 @@ check_hints() { # $1: when
 for _ in $(seq 1 100); do hints | grep -q '^minimum' && break; sleep 0.1; done
 check_hints "at the start"
 [ "$ew" = 1100 ] || fail "the editor opened at ${ew} px wide, not its default 1100"
+# Its icon for the task bar and window switcher (the title bar's own is drawn by the window).
+xprop -id "$win" _NET_WM_ICON | head -n 1 | grep -q 'Icon (64 x 64)' || fail "no 64 x 64 _NET_WM_ICON: $(xprop -id "$win" _NET_WM_ICON | head -n 1)"
+xprop -id "$win" WM_HINTS | grep -q 'bitmap id # to use for icon' || fail "no icon in WM_HINTS"
 
 # Resized from outside; the window brings itself back to the editor's proportions and moves its
 # native window, which writes over the hints.

@@ -336,7 +336,7 @@ TEST_F (OptionsMenuTest, TheSystemMicrophoneSectionDrivesTheTool)
         EXPECT_TRUE (entries[11].header);
         EXPECT_EQ (entries[11].text, "SYSTEM MICROPHONE");
         EXPECT_EQ (entries[12].id, systemmic::switchItem);
-        EXPECT_EQ (entries[12].text, "System microphone: on");
+        EXPECT_EQ (entries[12].text, "VOQ-VELN microphone for every program");
         EXPECT_EQ (entries[12].ticked, enabled);
         EXPECT_EQ (entries[13].text, "Microphone");
         EXPECT_EQ (entries[14].text, "Follow this window's settings");
