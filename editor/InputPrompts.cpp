@@ -1,5 +1,6 @@
 #include "editor/InputPrompts.h"
 
+#include "voq/FocusRing.h"
 #include "voq/LookAndFeel.h"
 #include "voq/Theme.h"
 
@@ -8,6 +9,7 @@ NoInputNotice::NoInputNotice()
     settingsButton.getProperties().set ("primary", true);
     // Focus from a click would show the ring after the settings window has closed.
     settingsButton.setMouseClickGrabsKeyboardFocus (false);
+    voq::pressWithSpace (settingsButton);
     addAndMakeVisible (settingsButton);
     setTitle (heading);
     setDescription (juce::String (message) + " " + hint);

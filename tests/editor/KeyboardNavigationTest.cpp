@@ -205,3 +205,22 @@ TEST_F (KeyboardNavigationTest, EscapeClosesTheOptionsMenuThePresetMenuAndTheSav
     ASSERT_TRUE (runUntil ([&safe] { return safe == nullptr; }, 3000)) << "Escape left the dialog open";
     EXPECT_EQ (processor->presets.currentName(), presetName);
 }
+
+// Space presses the focused button of a dialog, as Return does and as on the window's own controls.
+TEST_F (KeyboardNavigationTest, SpacePressesTheFocusedDialogButton)
+{
+    openOnDesktop();
+    const auto presetName = processor->presets.currentName();
+    auto* dialog = showSavePresetDialog (processor->presets, &content().presetBox, {});
+    juce::Component::SafePointer<juce::AlertWindow> safe (dialog);
+    ASSERT_TRUE (runUntil ([dialog] { return dialog->getTextEditor ("name")->hasKeyboardFocus (false); }, 3000));
+    ASSERT_TRUE (runUntil ([dialog] { return dialog->getPeer() != nullptr; }, 3000));
+
+    auto* cancel = dialog->getButton (1);
+    ASSERT_EQ (cancel->getButtonText(), "CANCEL");
+    cancel->grabKeyboardFocus();
+    ASSERT_TRUE (cancel->hasKeyboardFocus (false));
+    EXPECT_TRUE (press (*dialog, juce::KeyPress (juce::KeyPress::spaceKey)));
+    ASSERT_TRUE (runUntil ([&safe] { return safe == nullptr; }, 3000)) << "Space left the dialog open";
+    EXPECT_EQ (processor->presets.currentName(), presetName);
+}
