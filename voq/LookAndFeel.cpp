@@ -226,6 +226,20 @@ juce::Font LookAndFeel::getPopupMenuFont()
     return makeFont (14.0f, 0);
 }
 
+juce::AlertWindow* LookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                   const juce::String& button1, const juce::String& button2,
+                                                   const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                   int numButtons, juce::Component* associatedComponent)
+{
+    auto* window = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType,
+                                                            numButtons, associatedComponent);
+
+    for (int i = 0; window != nullptr && i < window->getNumButtons(); ++i)
+        pressWithSpace (*window->getButton (i));
+
+    return window;
+}
+
 juce::Font LookAndFeel::getLabelFont (juce::Label& label)
 {
     return makeFont (juce::jlimit (10.0f, 14.0f, (float) label.getHeight() * 0.6f), 1);

@@ -206,21 +206,39 @@ TEST_F (KeyboardNavigationTest, EscapeClosesTheOptionsMenuThePresetMenuAndTheSav
     EXPECT_EQ (processor->presets.currentName(), presetName);
 }
 
-// Space presses the focused button of a dialog, as Return does and as on the window's own controls.
+// Space presses the focused button of a dialog, as Return does and as on the window's own controls:
+// the preset dialogs and the framework's message boxes in the kit's look.
 TEST_F (KeyboardNavigationTest, SpacePressesTheFocusedDialogButton)
 {
     openOnDesktop();
     const auto presetName = processor->presets.currentName();
-    auto* dialog = showSavePresetDialog (processor->presets, &content().presetBox, {});
-    juce::Component::SafePointer<juce::AlertWindow> safe (dialog);
-    ASSERT_TRUE (runUntil ([dialog] { return dialog->getTextEditor ("name")->hasKeyboardFocus (false); }, 3000));
-    ASSERT_TRUE (runUntil ([dialog] { return dialog->getPeer() != nullptr; }, 3000));
+    int answer = -1;
+    const std::function<void()> openers[] = {
+        [this] { showSavePresetDialog (processor->presets, &content().presetBox, {}); },
+        [this, &answer] {
+            juce::AlertWindow::showAsync (juce::MessageBoxOptions::makeOptionsOkCancel (juce::MessageBoxIconType::QuestionIcon,
+                                                                                        "Question", "Go on?", "GO", "CANCEL",
+                                                                                        &content()),
+                                          [&answer] (int result) { answer = result; });
+        },
+    };
 
-    auto* cancel = dialog->getButton (1);
-    ASSERT_EQ (cancel->getButtonText(), "CANCEL");
-    cancel->grabKeyboardFocus();
-    ASSERT_TRUE (cancel->hasKeyboardFocus (false));
-    EXPECT_TRUE (press (*dialog, juce::KeyPress (juce::KeyPress::spaceKey)));
-    ASSERT_TRUE (runUntil ([&safe] { return safe == nullptr; }, 3000)) << "Space left the dialog open";
+    for (const auto& open : openers)
+    {
+        open();
+        juce::AlertWindow* dialog = nullptr;
+        ASSERT_TRUE (runUntil ([&dialog] { return (dialog = dynamic_cast<juce::AlertWindow*> (topModal())) != nullptr; }, 3000));
+        juce::Component::SafePointer<juce::AlertWindow> safe (dialog);
+        ASSERT_TRUE (runUntil ([dialog] { return dialog->getPeer() != nullptr; }, 3000));
+
+        auto* cancel = dialog->getButton (1);
+        ASSERT_EQ (cancel->getButtonText(), "CANCEL");
+        cancel->grabKeyboardFocus();
+        ASSERT_TRUE (runUntil ([cancel] { return cancel->hasKeyboardFocus (false); }, 3000));
+        EXPECT_TRUE (press (*dialog, juce::KeyPress (juce::KeyPress::spaceKey)));
+        ASSERT_TRUE (runUntil ([&safe] { return safe == nullptr; }, 3000)) << "Space left the dialog open";
+    }
+
     EXPECT_EQ (processor->presets.currentName(), presetName);
+    EXPECT_EQ (answer, 0); // CANCEL
 }
