@@ -79,6 +79,18 @@ VelnContent::VelnContent (VelnProcessor& p, std::function<void()> onThemeChanged
     addChildComponent (inputNotice);
     addChildComponent (mutedBadge);
 
+    // Tab (and a screen reader) goes through the panels in reading order: the header, the left
+    // panel (the notice over the spectrum) before the right one, the bottom row, the badge over
+    // the meters last. By position alone the prompts fell between the controls beside them.
+    int focusOrder = 0;
+
+    for (auto* child : std::initializer_list<juce::Component*> { &header, &inputNotice, &reductionKnob, &learnButton,
+                                                                 &autoSwitch, &thresholdKnob, &sensitivityKnob,
+                                                                 &smoothKnob, &breathKnob, &keepBreathsToggle,
+                                                                 &listenToggle, &humCutToggle, &compareToggle,
+                                                                 &mutedBadge })
+        child->setExplicitFocusOrder (++focusOrder);
+
     inputNotice.settingsButton.onClick = [] {
         if (auto* status = AudioInputStatus::current())
             status->showAudioSettings();

@@ -2,6 +2,7 @@
 // ring showing, keys typed into the real window (xdotool) press switches and step knobs, and
 // Escape closes the menus and the save dialog.
 #include "XdotoolSupport.h"
+#include "editor/AudioInputStatus.h"
 #include "presets/menu/PresetMenu.h"
 
 using namespace editortest;
@@ -204,6 +205,64 @@ TEST_F (KeyboardNavigationTest, EscapeClosesTheOptionsMenuThePresetMenuAndTheSav
     ASSERT_TRUE (press (*dialog, juce::KeyPress (juce::KeyPress::escapeKey)));
     ASSERT_TRUE (runUntil ([&safe] { return safe == nullptr; }, 3000)) << "Escape left the dialog open";
     EXPECT_EQ (processor->presets.currentName(), presetName);
+}
+
+// The input prompts take their place in reading order: the notice over the spectrum after the
+// header (the left panel before the right), the badge over the meters after the last switch.
+TEST_F (KeyboardNavigationTest, TheInputPromptsAreInReadingOrder)
+{
+    struct Status final : public AudioInputStatus
+    {
+        bool hasInputDevice() const override { return device; }
+        bool isInputMuted() const override { return true; }
+        void unmuteInput() override {}
+        void showAudioSettings() override {}
+        bool device = false;
+    } status;
+    AudioInputStatus::setCurrent (&status);
+    struct Unset
+    {
+        ~Unset() { AudioInputStatus::setCurrent (nullptr); }
+    } unset;
+
+    auto& e = openOnDesktop();
+    auto& c = content();
+    struct Case
+    {
+        bool device;
+        juce::Component* prompt;
+        juce::Component* after;
+    };
+    const Case cases[] = { { false, &c.inputNotice.settingsButton, &c.header.menuButton },
+                           { true, &c.mutedBadge, &c.compareToggle } };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (nameOf (k.prompt));
+        status.device = k.device;
+        c.updateDisplays();
+        ASSERT_TRUE (k.prompt->isShowing());
+
+        std::vector<juce::Component*> expected;
+
+        for (auto& stop : readingOrder())
+        {
+            expected.push_back (stop.first);
+
+            if (stop.first == k.after)
+                expected.push_back (k.prompt);
+        }
+
+        e.grabKeyboardFocus();
+
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            ASSERT_TRUE (press (e, juce::KeyPress (juce::KeyPress::tabKey)));
+            ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), expected[i])
+                << "stop " << i << ": " << nameOf (expected[i]) << " expected, the focus is on "
+                << nameOf (juce::Component::getCurrentlyFocusedComponent());
+        }
+    }
 }
 
 // Space presses the focused button of a dialog, as Return does and as on the window's own controls:
