@@ -231,8 +231,11 @@ juce::AlertWindow* LookAndFeel::createAlertWindow (const juce::String& title, co
                                                    const juce::String& button3, juce::MessageBoxIconType iconType,
                                                    int numButtons, juce::Component* associatedComponent)
 {
-    auto* window = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType,
-                                                            numButtons, associatedComponent);
+    // The kit's boxes carry no icon, like its own dialogs: the framework's icon is a large glyph in
+    // the accent colour that the kit's box clips at its corner.
+    juce::ignoreUnused (iconType);
+    auto* window = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3,
+                                                            juce::MessageBoxIconType::NoIcon, numButtons, associatedComponent);
 
     for (int i = 0; window != nullptr && i < window->getNumButtons(); ++i)
         pressWithSpace (*window->getButton (i));

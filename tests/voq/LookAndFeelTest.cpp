@@ -386,3 +386,17 @@ TEST_F (LookAndFeelTest, PopupMenuBackgroundHasAnAccentFrame)
     EXPECT_EQ (image.getPixelAt (40, 25), juce::Colour (0xff0b1018));
     EXPECT_LE (kittest::channelDistance (image.getPixelAt (0, 25), juce::Colour (0xff0b1018).overlaidWith (juce::Colour (0x80ff0000))), 2);
 }
+
+TEST_F (LookAndFeelTest, MessageBoxesCarryNoIconWhateverTheyAskFor)
+{
+    voq::LookAndFeel lf;
+
+    for (const auto icon : { juce::MessageBoxIconType::QuestionIcon, juce::MessageBoxIconType::WarningIcon,
+                             juce::MessageBoxIconType::InfoIcon, juce::MessageBoxIconType::NoIcon })
+    {
+        std::unique_ptr<juce::AlertWindow> box (lf.createAlertWindow ("Reset", "Reset everything?", "RESET", "CANCEL", {}, icon, 2, nullptr));
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getAlertType(), juce::MessageBoxIconType::NoIcon);
+        EXPECT_EQ (box->getNumButtons(), 2);
+    }
+}
