@@ -159,7 +159,12 @@ target_include_directories(veln_juce_app PUBLIC "${VELN_FFTW3_INCLUDE}")
 # and LV2 hosts compiled in and JUCE is compiled no third time. They are options, not definitions,
 # so they stay out of what veln_juce hands on: the layers do not use them, and a plug-in wrapper
 # that saw them would expect the VST3 SDK compiled into its own set. The validator adds the same.
-set(VELN_JUCE_HOSTING_FLAGS -DJUCE_PLUGINHOST_VST3=1 -DJUCE_PLUGINHOST_LV2=1)
+# The sanitizer builds, which build no validation host, leave the hosts out (VELN_JUCE_HOSTING=OFF).
+option(VELN_JUCE_HOSTING "Compile JUCE's VST3 and LV2 plug-in hosts into the application's set (for veln-validate)" ON)
+set(VELN_JUCE_HOSTING_FLAGS)
+if(VELN_JUCE_HOSTING)
+    set(VELN_JUCE_HOSTING_FLAGS -DJUCE_PLUGINHOST_VST3=1 -DJUCE_PLUGINHOST_LV2=1)
+endif()
 # The VST3 SDK that the VST3 host compiles uses four-character codes.
 target_compile_options(veln_juce_app PRIVATE ${VELN_JUCE_HOSTING_FLAGS} -Wno-multichar)
 
