@@ -1,6 +1,8 @@
-// The application class for JUCE's standalone wrapper: the stock window, plug-in holder and
-// settings dialog, with this program's name, version and settings file options.
+// The application class for JUCE's standalone wrapper: the stock window and plug-in holder, with
+// this program's name, version, settings file options and audio settings dialog.
 // The kit's headers come before the wrapper's, which define Component as a macro.
+#include "app/AudioSettingsDialog.h"
+#include "app/WindowIcon.h"
 #include "voq/LookAndFeel.h"
 #include "voq/Theme.h"
 
@@ -19,6 +21,7 @@
 #include "app/SettingsSaver.h"
 #include "app/SettingsStore.h"
 #include "app/StateFiles.h"
+#include "app/WindowManagerHints.h"
 #include "app/WindowSystemCheck.h"
 
 #include <VelnResources.h>
@@ -27,16 +30,49 @@
 
 namespace
 {
+void openAudioSettings (juce::StandalonePluginHolder& holder);
+
 /** The stock window, brought back to the editor's proportions when something outside the
     program (a window manager, a tool) gives it other ones: the wrapper's constrainer only acts
     on resizes the window makes itself.
 */
-class VelnWindow final : public juce::StandaloneFilterWindow, private juce::AsyncUpdater
+class VelnWindow final : public juce::StandaloneFilterWindow, private juce::AsyncUpdater, private juce::Timer
 {
 public:
-    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+    VelnWindow (const juce::String& title, juce::Colour background, std::unique_ptr<juce::StandalonePluginHolder> holder)
+        : juce::StandaloneFilterWindow (title, background, std::move (holder))
+    {
+        // The editor's limits follow the screen the window is on.
+        startTimer (1000);
+    }
 
-    ~VelnWindow() override { cancelPendingUpdate(); }
+    ~VelnWindow() override
+    {
+        stopTimer();
+        cancelPendingUpdate();
+    }
+
+    /** Tells the window manager the window's size limits and the editor's proportions (X11's
+        WM_NORMAL_HINTS), unless the same was told last and the framework has not moved the
+        window since (each of its moves writes the hints anew with its place and size only). */
+    void updateWindowManagerHints (bool afterMove)
+    {
+        auto* peer = getPeer();
+        auto* processor = getAudioProcessor();
+        auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
+
+        if (peer == nullptr || editor == nullptr || editor->getConstrainer() == nullptr || isFullScreen() || isMinimised())
+            return;
+
+        const auto hints = veln::sizeHintsFor (getScreenBounds(), getLocalArea (editor, editor->getLocalBounds()),
+                                               *editor->getConstrainer(), isResizable(), peer->getPlatformScaleFactor());
+
+        if (hints != lastHints || afterMove)
+        {
+            lastHints = hints;
+            veln::applySizeHints (*peer, hints);
+        }
+    }
 
     void resized() override
     {
@@ -55,6 +91,13 @@ public:
         }
 
         juce::StandaloneFilterWindow::resized();
+        updateWindowManagerHints (true);
+    }
+
+    void moved() override
+    {
+        juce::StandaloneFilterWindow::moved();
+        updateWindowManagerHints (true);
     }
 
     void focusGained (FocusChangeType) override
@@ -72,7 +115,7 @@ private:
     void buttonClicked (juce::Button*) override
     {
         juce::PopupMenu menu;
-        menu.addItem (1, TRANS ("Audio/MIDI Settings..."));
+        menu.addItem (1, TRANS ("Audio Settings..."));
         menu.addSeparator();
         menu.addItem (2, TRANS ("Save current state..."));
         menu.addItem (3, TRANS ("Load a saved state..."));
@@ -89,7 +132,7 @@ private:
         switch (result)
         {
             case 1:
-                window->pluginHolder->showAudioSettingsDialog();
+                openAudioSettings (*window->pluginHolder);
                 break;
             case 2:
                 window->chooseStateFile (true);
@@ -186,20 +229,76 @@ private:
         peer->setBounds (wanted, false);
     }
 
+    void timerCallback() override { updateWindowManagerHints (false); }
+
     juce::Rectangle<int> lastForced;
+    veln::SizeHints lastHints;
     std::unique_ptr<juce::FileChooser> stateChooser;
     juce::ScopedMessageBox stateMessage;
 };
 
-/** What the editor shows of the wrapper's audio input. The wrapper mutes the input by default
-    (against a feedback loop through speakers) and keeps that choice in its settings; the editor
-    says so and unmutes on the user's click rather than the program guessing whether the input
-    and the output are apart: a laptop's built-in card is both, and one JACK or PipeWire device
-    carries both whatever is behind it.
-*/
-/** The wrapper's own parts (title bar, its bars, the audio settings dialog, message boxes) in the
-    kit's look: the process's default look-and-feel, in the theme and accents the editor uses,
-    followed when the editor switches them. */
+/** The wrapper's holder without the wrapper's own bar over a muted input ("Audio input is muted
+    to avoid feedback loop"), which said again what the editor's INPUT MUTED prompt says, and
+    whose going made the window 30 px shorter. The holder mutes the input whatever its feedback
+    flag says; the flag decides only the bar and the stock settings dialog's mute switch, which
+    the program's own dialog has. */
+class VelnPluginHolder final : public juce::StandalonePluginHolder
+{
+public:
+    explicit VelnPluginHolder (juce::PropertySet* settingsToUse)
+        : juce::StandalonePluginHolder (settingsToUse, false, juce::String {}, nullptr,
+                                        juce::Array<juce::StandalonePluginHolder::PluginInOuts> {}, false)
+    {
+        takeFeedbackFlag();
+    }
+
+    // A reset makes the processor again, and the holder sets its flag again.
+    void createPlugin() override
+    {
+        juce::StandalonePluginHolder::createPlugin();
+        takeFeedbackFlag();
+    }
+
+    /** Whether the input could reach the output (the processor has both), so it is muted until
+        the user says otherwise. */
+    bool inputCanFeedBack() const { return canFeedBack; }
+
+    static VelnPluginHolder* getInstance() { return dynamic_cast<VelnPluginHolder*> (juce::StandalonePluginHolder::getInstance()); }
+
+private:
+    void takeFeedbackFlag()
+    {
+        canFeedBack = processorHasPotentialFeedbackLoop;
+        processorHasPotentialFeedbackLoop = false;
+    }
+
+    bool canFeedBack = true;
+};
+
+/** The program's audio settings dialog (app/AudioSettingsDialog.h) over the holder's devices,
+    with as many channels as the processor's main buses take. */
+void openAudioSettings (juce::StandalonePluginHolder& holder)
+{
+    int maxInputs = 0, maxOutputs = 0;
+
+    if (auto* processor = holder.processor.get())
+    {
+        if (auto* bus = processor->getBus (true, 0))
+            maxInputs = juce::jmax (0, bus->getDefaultLayout().size());
+
+        if (auto* bus = processor->getBus (false, 0))
+            maxOutputs = juce::jmax (0, bus->getDefaultLayout().size());
+    }
+
+    auto* own = dynamic_cast<VelnPluginHolder*> (&holder);
+    veln::showAudioSettingsDialog (holder.deviceManager, holder.getMuteInputValue(), own == nullptr || own->inputCanFeedBack(), maxInputs,
+                                   maxOutputs);
+}
+
+/** The wrapper's own parts (title bar, the audio settings dialog, message boxes) in the kit's
+    look: the process's default look-and-feel, in the theme and accents the editor uses, followed
+    when the editor switches them. Each editor makes its own typeface look the default
+    (voq::DefaultTypeface), so this one is made the default again after it. */
 class WrapperLook final : private juce::Timer
 {
 public:
@@ -219,14 +318,22 @@ public:
     void follow (juce::DocumentWindow* toFollow)
     {
         window = toFollow;
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
         apply();
     }
 
 private:
     void timerCallback() override
     {
-        if (voq::isLightTheme() != light || voq::accents().accent != accent)
+        if (&juce::LookAndFeel::getDefaultLookAndFeel() != &look)
+        {
+            juce::LookAndFeel::setDefaultLookAndFeel (&look);
             apply();
+        }
+        else if (voq::isLightTheme() != light || voq::accents().accent != accent)
+        {
+            apply();
+        }
     }
 
     void apply()
@@ -240,12 +347,26 @@ private:
         voq::applyThemeColours (look);
         look.setColour (juce::ResizableWindow::backgroundColourId, p.background);
         look.setColour (juce::DocumentWindow::textColourId, p.text);
+        // The audio settings dialog's stock controls.
+        look.setColour (juce::ListBox::backgroundColourId, p.inset);
+        look.setColour (juce::ListBox::outlineColourId, p.border);
+        look.setColour (juce::ComboBox::arrowColourId, p.textMuted);
+        look.setColour (juce::ComboBox::focusedOutlineColourId, accent);
+        look.setColour (juce::ToggleButton::tickColourId, accent);
+        look.setColour (juce::ToggleButton::tickDisabledColourId, p.textDim);
 
         if (window != nullptr)
         {
             window->setBackgroundColour (p.background);
             voq::repaintTree (*window);
         }
+
+        // Other windows (a dialog) take up the colours their controls copied when they were made.
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* other = desktop.getComponent (i); other != nullptr && other != window)
+                other->sendLookAndFeelChange();
     }
 
     voq::LookAndFeel look;
@@ -254,6 +375,12 @@ private:
     juce::Colour accent;
 };
 
+/** What the editor shows of the wrapper's audio input. The wrapper mutes the input by default
+    (against a feedback loop through speakers) and keeps that choice in its settings; the editor
+    says so and unmutes on the user's click rather than the program guessing whether the input
+    and the output are apart: a laptop's built-in card is both, and one JACK or PipeWire device
+    carries both whatever is behind it.
+*/
 class WrapperInputStatus final : public AudioInputStatus
 {
 public:
@@ -277,9 +404,8 @@ public:
 
     bool isInputMuted() const override
     {
-        auto* holder = juce::StandalonePluginHolder::getInstance();
-        return holder != nullptr && holder->getProcessorHasPotentialFeedbackLoop()
-               && (bool) holder->getMuteInputValue().getValue();
+        auto* holder = VelnPluginHolder::getInstance();
+        return holder != nullptr && holder->inputCanFeedBack() && (bool) holder->getMuteInputValue().getValue();
     }
 
     void unmuteInput() override
@@ -291,7 +417,7 @@ public:
     void showAudioSettings() override
     {
         if (auto* holder = juce::StandalonePluginHolder::getInstance())
-            holder->showAudioSettingsDialog();
+            openAudioSettings (*holder);
     }
 
     void runProgramAction (ProgramAction action) override
@@ -345,7 +471,14 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             createPluginHolder());
         wrapperLook->follow (mainWindow.get());
-        mainWindow->setIcon (juce::ImageCache::getFromMemory (veln::res::logoPng, (int) veln::res::logoPngSize));
+        // Before the window is shown: a window manager reads the hints when it maps the window.
+        mainWindow->updateWindowManagerHints (true);
+        const auto logo = juce::ImageCache::getFromMemory (veln::res::logoPng, (int) veln::res::logoPngSize);
+        mainWindow->setIcon (logo); // in the title bar the window draws
+
+        // The window manager's (task bar, window switcher): the square icon of the desktop entry.
+        if (auto* peer = mainWindow->getPeer(); peer != nullptr && logo.isValid())
+            peer->setIcon (veln::icon::fromLogo (logo, 64));
         mainWindow->setVisible (true);
         screenReaders = std::make_unique<a11y::AtspiBridge> (getApplicationName());
 
@@ -451,10 +584,7 @@ private:
     {
         // No preferred channel configurations (the wrapper follows the processor's buses) and
         // no MIDI devices opened automatically.
-        return std::make_unique<juce::StandalonePluginHolder> (&settings, false,
-                                                               juce::String {}, nullptr,
-                                                               juce::Array<juce::StandalonePluginHolder::PluginInOuts> {},
-                                                               false);
+        return std::make_unique<VelnPluginHolder> (&settings);
     }
 
     static constexpr const char* settingsRepairTitle = "Settings file damaged";

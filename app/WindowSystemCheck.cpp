@@ -6,8 +6,9 @@ namespace veln
 {
 juce::String describeMissingWindowSystem (int displayCount)
 {
-    // Without DISPLAY the framework falls back to ":0", which may be somebody else's X server:
-    // like any X client, the application opens only the display it is given.
+    // Like any X client, the application opens only the display it is given: without DISPLAY
+    // there is none (upstream JUCE would take ":0", which may be somebody else's X server;
+    // scripts/patches/juce-linux-no-default-display.patch ends that).
     const auto given = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
 
     if (displayCount > 0 && given.isNotEmpty())

@@ -43,6 +43,8 @@ set(VELN_ICON_SIZES 16 22 24 32 48 64 128)
 set(_logo "${PROJECT_SOURCE_DIR}/resources/logo.png")
 add_executable(veln-icons "${PROJECT_SOURCE_DIR}/app/desktop/MakeIcons.cpp")
 target_link_libraries(veln-icons PRIVATE veln_juce veln_warnings)
+# It shares app/WindowIcon.h with the application.
+target_include_directories(veln-icons PRIVATE "${PROJECT_SOURCE_DIR}")
 
 set(_icons_dir "${CMAKE_BINARY_DIR}/icons/hicolor")
 set(_icons)

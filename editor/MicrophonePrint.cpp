@@ -1,11 +1,13 @@
 #include "editor/MicrophonePrint.h"
 
+#include "editor/CommandRunner.h"
+
 #include "engine/PrintHandoff.h"
 #include "base/SafeFiles.h"
 #include "processor/VelnProcessor.h"
 
 #include <algorithm>
-#include <thread>
+#include <limits>
 
 juce::File microphonePrintFile()
 {
@@ -62,7 +64,10 @@ namespace systemmic
 {
 namespace
 {
-// What the menu showed, so its result can be read back: the devices in their menu order.
+// The queries are short; switching on waits for the microphone's device to appear.
+constexpr int queryTimeoutMs = 5000;
+constexpr int commandTimeoutMs = 20000;
+
 struct ToolState
 {
     bool enabled = false;
@@ -70,74 +75,104 @@ struct ToolState
     juce::StringArray names, descriptions;
 };
 
+// What the program knows of the tool, from its last answers (message thread only). The menu is
+// built from it at once and the tool asked again in the background.
+struct Knowledge
+{
+    juce::File tool;       // who answered
+    bool answered = false; // a state is known
+    juce::String failure;  // the last query's failure, when it failed
+    bool asking = false;   // a query waits or runs
+    juce::String changing; // what a command waiting or running does ("switching on", ...)
+    ToolState state;
+};
+
+Knowledge& known()
+{
+    static Knowledge knowledge;
+    return knowledge;
+}
+
+// What the menu showed, so its result can be read back: the devices in their menu order.
 ToolState& shownState()
 {
     static ToolState state;
     return state;
 }
 
-// Runs the tool and waits (the menu's short queries); false when it failed or did not end.
-bool runTool (const juce::StringArray& arguments, juce::String& output, int timeoutMs = 3000)
+// Gone at shutdown, with what it runs (see CommandRunner).
+struct Runner final : public juce::DeletedAtShutdown
 {
-    const auto tool = findTool();
+    ~Runner() override { instance = nullptr; }
+    CommandRunner commands;
+    static Runner* instance;
+};
 
-    if (! tool.existsAsFile())
-        return false;
+Runner* Runner::instance = nullptr;
 
-    juce::ChildProcess process;
-    juce::StringArray command (tool.getFullPathName());
-    command.addArray (arguments);
+CommandRunner& runner()
+{
+    if (Runner::instance == nullptr)
+        Runner::instance = new Runner();
 
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
-        return false;
-
-    output = process.readAllProcessOutput();
-    return process.waitForProcessToFinish (timeoutMs) && process.getExitCode() == 0;
+    return Runner::instance->commands;
 }
 
-// Runs the tool on a thread of its own (enable waits for the device to appear); then, on the
-// message thread, done gets whether it succeeded and what it printed, stdout and stderr.
-void runToolInBackground (juce::StringArray arguments, std::function<void (bool, juce::String)> done)
+// Runs the tool on the runner's thread (one call at a time); done gets the result on the
+// message thread, unless the runner went first.
+void runTool (juce::StringArray arguments, int timeoutMs, std::function<void (const CommandResult&)> done)
 {
-    const auto tool = findTool();
-
-    std::thread ([tool, arguments, done = std::move (done)] {
-        juce::ChildProcess process;
-        juce::StringArray command (tool.getFullPathName());
-        command.addArray (arguments);
-        bool ok = false;
-        juce::String output;
-
-        if (process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        {
-            output = process.readAllProcessOutput();
-            ok = process.waitForProcessToFinish (20000) && process.getExitCode() == 0;
-        }
-        else
-        {
-            output = "voq-veln-mic could not be started.";
-        }
-
-        juce::MessageManager::callAsync ([done, ok, output] { if (done) done (ok, output.trim()); });
-    }).detach();
+    arguments.insert (0, findTool().getFullPathName());
+    runner().post (std::move (arguments), timeoutMs, true, std::move (done));
 }
 
-// Success shows in the menu's ticks; a failure says what the tool said.
-void showFailure (bool ok, const juce::String& output)
+juce::String describeFailure (const CommandResult& result)
 {
-    if (! ok)
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "VOQ-VELN microphone",
-                                                output.isEmpty() ? juce::String ("voq-veln-mic failed.") : output);
+    if (! result.started)
+        return "voq-veln-mic could not be started.";
+
+    if (! result.finished)
+        return "voq-veln-mic did not answer in time.";
+
+    return result.output.trim().isNotEmpty() ? result.output.trim() : juce::String ("voq-veln-mic failed.");
 }
 
-// Follows one window: every 50 ms it compares the processor's parameters with what it sent last
-// and sends the difference with `voq-veln-mic set`, one call at a time. It polls instead of
-// listening so it holds nothing of the processor's: the editor it watches goes before the
-// processor does, and once the editor is gone it stops.
+// A failed command says what the tool said; either way the state is asked for again and shows
+// in the menu's ticks.
+void commandDone (const CommandResult& result)
+{
+    known().changing = {};
+
+    if (! result.succeeded())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "VOQ-VELN microphone", describeFailure (result));
+
+    refreshState();
+}
+
+void runCommandOfTool (juce::StringArray arguments, const juce::String& changing)
+{
+    known().changing = changing;
+    runTool (std::move (arguments), commandTimeoutMs, commandDone);
+}
+
+// Follows one window: every 50 ms it compares the processor's parameter values with those it
+// sent last and, when one changed, sends the difference with `voq-veln-mic set`, one call at a
+// time. It polls instead of listening so it holds nothing of the processor's: the editor it
+// watches goes before the processor does, and once the editor is gone it stops.
 class Follower final : private juce::Timer, public juce::DeletedAtShutdown
 {
 public:
-    Follower (VelnProcessor& p, juce::AudioProcessorEditor* e) : processor (p), editor (e) { startTimer (50); }
+    Follower (VelnProcessor& p, juce::AudioProcessorEditor* e) : processor (p), editor (e)
+    {
+        for (const char* id : ParamIds::all)
+            if (! paramtable::sameText (id, ParamIds::listen))
+                if (auto* value = processor.parameters.getRawParameterValue (id))
+                    watched.push_back (value);
+
+        lastValues.assign (watched.size(), std::numeric_limits<float>::quiet_NaN());
+        startTimer (50);
+    }
+
     ~Follower() override
     {
         if (current == this)
@@ -156,14 +191,10 @@ private:
             return;
         }
 
-        if (sending)
+        if (sending || ! valuesChanged())
             return;
 
         const auto now = settingsArguments (processor);
-
-        if (now == lastSent)
-            return;
-
         juce::StringArray changed ("set");
 
         for (const auto& argument : now)
@@ -171,20 +202,44 @@ private:
                 changed.add (argument);
 
         lastSent = now;
+
+        if (changed.size() == 1)
+            return; // moved within the sent precision
+
         sending = true;
-        juce::Component::SafePointer<juce::AudioProcessorEditor> watched (editor);
-        runToolInBackground (changed, [this, watched] (bool, juce::String) {
-            // The follower lives while its editor does (it deletes itself only from its timer
-            // after the editor went), so the editor tells that this is still there.
-            if (watched != nullptr && current == this)
-                sending = false;
+        runTool (changed, queryTimeoutMs, [self = juce::WeakReference<Follower> (this)] (const CommandResult&) {
+            if (auto* follower = self.get())
+                follower->sending = false;
         });
+    }
+
+    // Reads the values themselves: the texts are made only when one of them moved.
+    bool valuesChanged()
+    {
+        bool changed = false;
+
+        for (size_t i = 0; i < watched.size(); ++i)
+        {
+            const auto value = watched[i]->load();
+
+            if (! (value == lastValues[i]))
+            {
+                lastValues[i] = value;
+                changed = true;
+            }
+        }
+
+        return changed;
     }
 
     VelnProcessor& processor;
     juce::Component::SafePointer<juce::AudioProcessorEditor> editor;
+    std::vector<std::atomic<float>*> watched;
+    std::vector<float> lastValues;
     juce::StringArray lastSent;
     bool sending = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Follower)
 };
 
 Follower* Follower::current = nullptr;
@@ -233,16 +288,34 @@ bool isFollowing()
     return Follower::current != nullptr;
 }
 
-void addMenuSection (juce::PopupMenu& menu, VelnProcessor& processor)
+void refreshState()
 {
-    auto& state = shownState();
-    state = {};
-    juce::String output;
-    const bool found = runTool ({ "state" }, output);
+    auto& k = known();
+    const auto tool = findTool();
 
-    if (found)
-    {
-        for (const auto& line : juce::StringArray::fromLines (output))
+    if (tool != k.tool)
+        k = Knowledge { tool }; // another tool (or none): nothing it said is known
+
+    if (! tool.existsAsFile() || k.asking)
+        return;
+
+    k.asking = true;
+    runTool ({ "state" }, queryTimeoutMs, [tool] (const CommandResult& result) {
+        auto& now = known();
+
+        if (now.tool != tool)
+            return;
+
+        if (! result.succeeded())
+        {
+            now.asking = false;
+            now.failure = describeFailure (result);
+            return;
+        }
+
+        ToolState state;
+
+        for (const auto& line : juce::StringArray::fromLines (result.output))
         {
             if (line == "enabled=1")
                 state.enabled = true;
@@ -250,9 +323,14 @@ void addMenuSection (juce::PopupMenu& menu, VelnProcessor& processor)
                 state.source = line.fromFirstOccurrenceOf ("=", false, false);
         }
 
-        if (runTool ({ "sources" }, output))
-        {
-            for (const auto& line : juce::StringArray::fromLines (output))
+        // The devices next; the state counts as known once they are there too.
+        runTool ({ "sources" }, queryTimeoutMs, [tool, state] (const CommandResult& listed) mutable {
+            auto& then = known();
+
+            if (then.tool != tool)
+                return;
+
+            for (const auto& line : juce::StringArray::fromLines (listed.succeeded() ? listed.output : juce::String()))
             {
                 if (line.containsChar ('\t') && state.names.size() < 64)
                 {
@@ -260,26 +338,58 @@ void addMenuSection (juce::PopupMenu& menu, VelnProcessor& processor)
                     state.descriptions.add (line.fromFirstOccurrenceOf ("\t", false, false));
                 }
             }
-        }
-    }
+
+            then.asking = false;
+            then.answered = true;
+            then.failure = {};
+            then.state = state;
+        });
+    });
+}
+
+bool isAsking()
+{
+    return Runner::instance != nullptr && Runner::instance->commands.pending() > 0;
+}
+
+void addMenuSection (juce::PopupMenu& menu, VelnProcessor& processor)
+{
+    refreshState();
+    const auto& k = known();
+    const bool found = k.tool.existsAsFile();
+    const bool ready = found && k.answered && k.changing.isEmpty();
+    auto& state = shownState();
+    state = k.answered ? k.state : ToolState {};
+
+    const auto switchText = [&]() -> juce::String {
+        if (! found)
+            return "System microphone (voq-veln-mic is not installed)";
+
+        if (k.changing.isNotEmpty())
+            return "System microphone: " + k.changing + "...";
+
+        if (k.answered)
+            return "VOQ-VELN microphone for every program";
+
+        return k.failure.isNotEmpty() ? "System microphone (voq-veln-mic: " + k.failure.upToFirstOccurrenceOf ("\n", false, false) + ")"
+                                      : juce::String ("System microphone (asking voq-veln-mic...)");
+    }();
 
     menu.addSectionHeader ("SYSTEM MICROPHONE");
-    menu.addItem (switchItem, found ? "System microphone: on" : "System microphone (voq-veln-mic is not installed)",
-                  found, state.enabled);
+    menu.addItem (switchItem, switchText, ready, k.answered && state.enabled);
 
     juce::PopupMenu devices;
-    devices.addItem (deviceBase, "The desktop's default", found, state.source.isEmpty());
+    devices.addItem (deviceBase, "The desktop's default", ready, k.answered && state.source.isEmpty());
 
     for (int i = 0; i < state.names.size(); ++i)
-        devices.addItem (deviceBase + 1 + i, state.descriptions[i].isNotEmpty() ? state.descriptions[i] : state.names[i],
-                         true, state.names[i] == state.source);
+        devices.addItem (deviceBase + 1 + i, state.descriptions[i].isNotEmpty() ? state.descriptions[i] : state.names[i], ready,
+                         state.names[i] == state.source);
 
     if (state.source.isNotEmpty() && ! state.names.contains (state.source))
         devices.addItem (deviceBase + 1 + state.names.size(), state.source + " (not connected)", false, true);
 
-    menu.addSubMenu ("Microphone", devices, found);
-    menu.addItem (followItem, "Follow this window's settings", found && processor.getActiveEditor() != nullptr,
-                  isFollowing());
+    menu.addSubMenu ("Microphone", devices, ready);
+    menu.addItem (followItem, "Follow this window's settings", found && processor.getActiveEditor() != nullptr, isFollowing());
 }
 
 bool handleMenuResult (VelnProcessor& processor, int result)
@@ -288,7 +398,7 @@ bool handleMenuResult (VelnProcessor& processor, int result)
 
     if (result == switchItem)
     {
-        runToolInBackground ({ state.enabled ? "disable" : "enable" }, showFailure);
+        runCommandOfTool ({ state.enabled ? "disable" : "enable" }, state.enabled ? "switching off" : "switching on");
         return true;
     }
 
@@ -309,7 +419,7 @@ bool handleMenuResult (VelnProcessor& processor, int result)
     if (result >= deviceBase && result <= deviceBase + state.names.size())
     {
         const auto name = result == deviceBase ? juce::String ("default") : state.names[result - deviceBase - 1];
-        runToolInBackground ({ "source", name }, showFailure);
+        runCommandOfTool ({ "source", name }, "changing its device");
         return true;
     }
 

@@ -20,7 +20,8 @@ bool printToHandOver (VelnProcessor& processor);
 
 /** The application's side of the system microphone: it drives the voq-veln-mic tool, which
     switches the microphone on and off, picks its device and takes its settings. Message thread
-    only; the tool runs on a thread of its own. */
+    only; the tool runs on a thread of its own, one call at a time, so the window never waits
+    for it. */
 namespace systemmic
 {
 /** voq-veln-mic beside the running program, else on PATH ($VOQ_VELN_MIC_TOOL names it instead);
@@ -30,11 +31,19 @@ juce::File findTool();
 /** The parameters as `set` takes them ("reduction=18" ...); listen stays the microphone's own. */
 juce::StringArray settingsArguments (VelnProcessor& processor);
 
-/** Adds the "SYSTEM MICROPHONE" section: "System microphone: on" (ticked while on; choosing it
-    switches), "Microphone" (the desktop's default and the devices now present, the one in use
-    ticked) and "Follow this window's settings" (ticked while on; while on, knob and preset
-    changes reach the microphone within a fifth of a second). Asks the tool, so it takes a few
-    tens of milliseconds; all greyed when the tool is not installed. */
+/** Asks the tool for the microphone's state and devices in the background (not again while a
+    question is open); the menu shows the answer from then on. */
+void refreshState();
+
+/** Whether a call of the tool is waiting, running or not yet answered. */
+bool isAsking();
+
+/** Adds the "SYSTEM MICROPHONE" section as the tool last answered: "VOQ-VELN microphone for every program"
+    (ticked while on; choosing it switches), "Microphone" (the desktop's default and the devices
+    present, the one in use ticked) and "Follow this window's settings" (ticked while on; while
+    on, knob and preset changes reach the microphone within a fifth of a second). Greyed while
+    there is no answer yet ("asking"), while a switch or device change runs ("switching on..."),
+    and when the tool is not installed. Asks the tool again (refreshState), without waiting. */
 void addMenuSection (juce::PopupMenu& menu, VelnProcessor& processor);
 
 /** Acts on one of the section's items; false for any other ID. */

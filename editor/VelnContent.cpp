@@ -1,6 +1,7 @@
 #include "editor/VelnContent.h"
 
 #include "editor/AudioInputStatus.h"
+#include "editor/MicrophonePrint.h"
 #include "editor/OptionsMenu.h"
 #include "presets/menu/PresetMenu.h"
 #include "processor/ParameterLayout.h"
@@ -113,6 +114,8 @@ VelnContent::VelnContent (VelnProcessor& p, std::function<void()> onThemeChanged
     };
 
     header.menuButton.onClick = [this] { showOptionsMenu(); };
+    // The menu shows the system microphone as its tool last answered: asked now, in the background.
+    systemmic::refreshState();
     header.themeToggle.onChange = std::move (onThemeChanged);
 
     setSize (1100, 700);

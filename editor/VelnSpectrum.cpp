@@ -14,22 +14,27 @@ namespace
 constexpr float plotTop = 18.0f;
 
 /** True when drawing is only shifted by whole pixels, so that a whole-unit rectangle is a
-    rectangle of whole pixels. */
-bool isOnPixelGrid (juce::Graphics& g)
+    rectangle of whole pixels: no scale on the device and no transform between the view and its
+    top-level component other than a whole-unit shift. Read from the components rather than from
+    the clip, which a repaint of a few bands leaves without a known pixel to probe. */
+bool isOnPixelGrid (juce::Graphics& g, const juce::Component& view)
 {
     if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
         return false;
 
-    const auto bounds = g.getClipBounds();
+    for (auto* c = &view; c != nullptr; c = c->getParentComponent())
+    {
+        if (! c->isTransformed())
+            continue;
 
-    if (bounds.isEmpty())
-        return false;
+        const auto t = c->getTransform();
 
-    // Shifted by part of a pixel, the smallest clip holding one unit square spans two pixels.
-    const juce::Rectangle<int> probe (bounds.getX(), bounds.getY(), 1, 1);
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (probe);
-    return g.getClipBounds() == probe;
+        if (! t.isOnlyTranslation() || t.getTranslationX() != std::floor (t.getTranslationX())
+            || t.getTranslationY() != std::floor (t.getTranslationY()))
+            return false;
+    }
+
+    return true;
 }
 
 /** The scale from the view's units to device pixels (1 when only translated). */
@@ -107,7 +112,153 @@ void VelnSpectrum::refresh()
         return;
 
     ++tickRepaints;
-    repaint();
+    repaintChanges();
+}
+
+juce::RectangleList<int> VelnSpectrum::takeTickRepaintArea()
+{
+    auto area = tickRepaintArea;
+    tickRepaintArea.clear();
+    return area;
+}
+
+void VelnSpectrum::askRepaint (juce::Rectangle<int> area)
+{
+    area = area.getIntersection (getLocalBounds());
+
+    if (area.isEmpty())
+        return;
+
+    tickRepaintArea.add (area);
+    repaint (area);
+}
+
+void VelnSpectrum::repaintChanges()
+{
+    // A voice moves its curves by a few pixels per tick, while a whole frame of the view costs
+    // every pixel of the gradient fill, the hatch and the layers beneath. Below both the old and
+    // the new curve the fill and the hatch are the same (their gradient and picture are fixed to
+    // the view), so each band of columns repaints only the heights its curves have moved through,
+    // widened by the widest stroke; the rest of the view keeps its pixels.
+    const auto& voice = analyser.getVoiceColumns();
+    const auto& input = analyser.getInputColumns();
+    const auto& noise = analyser.getNoiseColumns();
+    const auto& readout = analyser.heldReadout();
+    const auto n = voice.size();
+
+    const bool whole = ! shown.valid || shown.bounds != getBounds() || shown.analysed != analyser.isAnalysed()
+                       || shown.hasNoise != analyser.hasNoise() || shown.learnedPrint != analyser.showsLearnedPrint()
+                       || shown.learning || analyser.isLearning() || shown.voice.size() != n || shown.input.size() != input.size()
+                       || shown.noise.size() != noise.size() || input.size() != n || noise.size() != n;
+
+    if (whole)
+    {
+        askRepaint (getLocalBounds());
+    }
+    else
+    {
+        const auto W = (float) getWidth(), H = (float) getHeight();
+
+        // The value, its unit and caption, right-aligned in the top right corner.
+        if (readout != shown.readout)
+            askRepaint (juce::Rectangle<float> (W - 232.0f, 0.0f, 232.0f, 62.0f).getSmallestIntegerContainer());
+
+        // The dashed estimate lays its dashes along the curve's length: a change moves every dash
+        // after it. The solid learned print changes only near a moved column.
+        const bool dashed = analyser.hasNoise() && ! analyser.showsLearnedPrint();
+        size_t firstNoiseChange = n;
+
+        if (dashed)
+            for (size_t j = 0; j < n; ++j)
+                if (noise[j] != shown.noise[j])
+                {
+                    firstNoiseChange = j;
+                    break;
+                }
+
+        // A stroke reaches less than 6 units from its vertices (a 1.6 unit mitered dash's
+        // longest miter: 4.8 units beyond the edge of the line), anti-aliasing one more; the lines
+        // of the vertices up to five columns (ten units) away reach into a band.
+        constexpr float reach = 7.0f;
+        constexpr size_t neighbours = 5;
+        const auto xAt = [W] (size_t j) { return juce::jmin (2.0f * (float) j, W); };
+        bands.clear();
+
+        for (size_t start = 0; start < n; start += (size_t) bandColumns)
+        {
+            const auto end = std::min (n, start + (size_t) bandColumns);
+            const auto lo = start >= neighbours ? start - neighbours : 0;
+            const auto hi = std::min (n, end + neighbours);
+            float top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
+
+            const auto include = [&] (const std::vector<float>& now, const std::vector<float>& before, bool moved) {
+                for (auto j = lo; j < hi && ! moved; ++j)
+                    moved = now[j] != before[j];
+
+                if (! moved)
+                    return;
+
+                for (auto j = lo; j < hi; ++j)
+                {
+                    const auto a = yForDb (now[j], H), b = yForDb (before[j], H);
+                    top = std::min ({ top, a, b });
+                    bottom = std::max ({ bottom, a, b });
+                }
+            };
+
+            include (voice, shown.voice, false);
+            include (input, shown.input, false);
+
+            if (analyser.hasNoise())
+                include (noise, shown.noise, dashed && hi > firstNoiseChange);
+
+            if (top > bottom)
+                continue;
+
+            const auto left = start == 0 ? 0.0f : xAt (start);
+            const auto right = end == n ? W : xAt (end);
+            bands.push_back (juce::Rectangle<float>::leftTopRightBottom (left, top - reach, right, bottom + reach).getSmallestIntegerContainer());
+        }
+
+        // Every drawing call of a frame is clipped to the whole repainted area, at a cost that
+        // grows with its number of rectangles: neighbouring bands are joined where that adds the
+        // least area, down to a few rectangles.
+        while (bands.size() > maxRepaintRectangles)
+        {
+            size_t best = 0;
+            int bestGrowth = std::numeric_limits<int>::max();
+
+            for (size_t i = 0; i + 1 < bands.size(); ++i)
+            {
+                const auto joined = bands[i].getUnion (bands[i + 1]);
+                const auto growth = joined.getWidth() * joined.getHeight() - bands[i].getWidth() * bands[i].getHeight()
+                                    - bands[i + 1].getWidth() * bands[i + 1].getHeight();
+
+                if (growth < bestGrowth)
+                {
+                    bestGrowth = growth;
+                    best = i;
+                }
+            }
+
+            bands[best] = bands[best].getUnion (bands[best + 1]);
+            bands.erase (bands.begin() + (std::ptrdiff_t) best + 1);
+        }
+
+        for (const auto& band : bands)
+            askRepaint (band);
+    }
+
+    shown.valid = true;
+    shown.bounds = getBounds();
+    shown.analysed = analyser.isAnalysed();
+    shown.hasNoise = analyser.hasNoise();
+    shown.learnedPrint = analyser.showsLearnedPrint();
+    shown.learning = analyser.isLearning();
+    shown.voice = voice;
+    shown.input = input;
+    shown.noise = noise;
+    shown.readout = readout;
 }
 
 //==============================================================================
@@ -160,7 +311,7 @@ void VelnSpectrum::paint (juce::Graphics& g)
     // whole-pixel offset. Anywhere else the fixed layers come from a picture at device
     // resolution placed on the nearest whole pixels, with and without a backdrop alike (a
     // direct paint there would cost a resampled vignette and every layer on every frame).
-    const bool onGrid = isOnPixelGrid (g);
+    const bool onGrid = isOnPixelGrid (g, *this);
 
     if (backdrop != nullptr && onGrid)
     {

@@ -51,6 +51,16 @@ public:
     /** How many repaints the ticks have asked for since construction. */
     int getTickRepaints() const noexcept { return tickRepaints; }
 
+    /** The areas the ticks have asked to repaint (in the view's coordinates) since the last call;
+        the rest of the view shows the same pixels as before. */
+    juce::RectangleList<int> takeTickRepaintArea();
+
+    /** Columns per band of a tick's repaint: each band repaints only the heights its curves moved through. */
+    static constexpr int bandColumns = 16;
+
+    /** At most this many rectangles of bands per tick (neighbours joined where that adds least). */
+    static constexpr size_t maxRepaintRectangles = 4;
+
     /** Gives the view what lies beneath it, painted in the view's coordinates (the content's
         background). With one, wherever the view lands on whole device pixels it draws the layers
         that never move from one opaque cached image and counts as opaque, so nothing behind it is
@@ -95,6 +105,8 @@ public:
 
 private:
     juce::Path curvePath (const std::vector<float>& columns, bool closed) const;
+    void repaintChanges();
+    void askRepaint (juce::Rectangle<int> area);
     void paintStaticLayers (juce::Graphics& g, float W, float H);
     void paintCachedStaticLayers (juce::Graphics& g);
     bool updateStaticLayer();
@@ -182,6 +194,19 @@ private:
     bool textsLearnedPrint = false;
 
     int tickRepaints = 0;
+    juce::RectangleList<int> tickRepaintArea;
+    std::vector<juce::Rectangle<int>> bands;
+
+    // What the view was last asked to show: a tick repaints only where it differs from this.
+    struct Shown
+    {
+        bool valid = false, analysed = false, hasNoise = false, learnedPrint = false, learning = false;
+        juce::Rectangle<int> bounds;
+        std::vector<float> voice, input, noise;
+        juce::String readout;
+    };
+
+    Shown shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelnSpectrum)
 };

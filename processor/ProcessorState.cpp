@@ -17,19 +17,58 @@ const juce::Identifier noisePrintAttribute ("noiseprint");
 const juce::Identifier versionAttribute ("version");
 const juce::Identifier idAttribute ("id");
 const juce::Identifier valueAttribute ("value");
+const juce::Identifier parameterType ("PARAM");
+
+// The longest preset name written when a state is cut to its own content; at most 10 bytes a
+// character once escaped, so that content stays far below the reader's limit.
+constexpr int maxWrittenPresetNameLength = 1024;
+
+/** True when the reader takes the written block. */
+bool readsBack (const juce::MemoryBlock& block)
+{
+    juce::String error;
+    return parseSavedState (block.getData(), block.getSize(), error) != nullptr;
+}
+
+/** name without the characters XML cannot carry even as references (the reader takes those to
+    control characters), cut to maxWrittenPresetNameLength characters. */
+juce::String storablePresetName (const juce::String& name)
+{
+    juce::String result;
+    int kept = 0;
+
+    // (getAndAdvance stops at the end of a cut multi-byte sequence; a range-for steps past it.)
+    for (auto t = name.getCharPointer(); kept < maxWrittenPresetNameLength;)
+    {
+        const auto code = (juce::uint32) t.getAndAdvance();
+
+        if (code == 0)
+            break;
+
+        if ((code < 0xd800) || (code >= 0xe000 && code <= 0xfffd) || (code >= 0x10000 && code <= 0x10ffff))
+        {
+            result += (juce::juce_wchar) code;
+            ++kept;
+        }
+    }
+
+    return result;
+}
 
 // A print that decodes goes to the engine, which takes it at its next block; one that does not
-// is left out (the engine keeps its own) and the reason goes to the warnings.
-void handPrintToEngine (SuppressionEngine& engine, const juce::String& printText, StateWarnings& warnings)
+// is left out (the engine keeps its own) and the reason goes to the warnings. Returns the text
+// the print taken is saved as, or an empty one.
+juce::String handPrintToEngine (SuppressionEngine& engine, const juce::String& printText, StateWarnings& warnings)
 {
     std::vector<float> print;
     noiseprint::Points points;
 
     if (printText.isEmpty() || ! decodeNoisePrint (printText, print, &warnings.print) || print.size() != points.size())
-        return;
+        return {};
 
     std::copy (print.begin(), print.end(), points.begin());
     engine.loadPrint (points);
+    return encodeNoisePrint (points.data(), (int) points.size());
 }
 
 // A value that is not a finite number would pass the parameter's range snap and reach the
@@ -105,19 +144,60 @@ void dropRepeatedParameters (juce::ValueTree& tree, StateWarnings& warnings)
 }
 } // namespace
 
-void VelnProcessor::getStateInformation (juce::MemoryBlock& destData)
+void VelnProcessor::writeState (juce::MemoryBlock& destData, juce::ValueTree tree, const juce::String& presetName,
+                                const juce::String* printText)
 {
-    auto tree = parameters.copyState();
-    tree.setProperty (presetAttribute, presets.currentName(), nullptr);
+    juce::String print;
 
-    noiseprint::Points print {};
-    const bool hasPrint = engine.copyPrint (print);
+    if (printText != nullptr)
+        print = *printText;
+    else if (noiseprint::Points points {}; engine.copyPrint (points))
+        print = encodeNoisePrint (points.data(), (int) points.size());
 
-    tree.setProperty (noisePrintAttribute, hasPrint ? encodeNoisePrint (print.data(), (int) print.size()) : juce::String(), nullptr);
+    tree.setProperty (presetAttribute, presetName, nullptr);
+    tree.setProperty (noisePrintAttribute, print, nullptr);
     tree.setProperty (versionAttribute, VELN_VERSION, nullptr);
+    destData.reset();
 
     if (auto xml = tree.createXml())
         copyXmlToBinary (*xml, destData);
+}
+
+juce::ValueTree VelnProcessor::ownContentOf (const juce::ValueTree& tree) const
+{
+    juce::ValueTree own (parameters.state.getType());
+
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+        if (ranged == nullptr)
+            continue;
+
+        const auto id = ranged->getParameterID();
+        const auto child = tree.getChildWithProperty (idAttribute, id);
+        const auto value = child.hasProperty (valueAttribute) ? (double) child[valueAttribute]
+                                                              : (double) ranged->convertFrom0to1 (ranged->getDefaultValue());
+        juce::ValueTree kept (parameterType);
+        kept.setProperty (idAttribute, id, nullptr);
+        kept.setProperty (valueAttribute, value, nullptr);
+        own.appendChild (kept, nullptr);
+    }
+
+    return own;
+}
+
+void VelnProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // What a restore kept beyond the plug-in's own content (a newer version's, a host's) is
+    // written back as it came, unless the result would be refused by the reader: then only the
+    // plug-in's own content goes, which always fits, so a save is never lost to its own load.
+    const auto tree = parameters.copyState();
+    const auto presetName = presets.currentName();
+    writeState (destData, tree, presetName);
+
+    if (! readsBack (destData))
+        writeState (destData, ownContentOf (tree), storablePresetName (presetName));
 }
 
 void VelnProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -157,10 +237,9 @@ bool VelnProcessor::restoreState (const void* data, size_t numBytes, juce::Strin
     juce::ValueTree tree (parameters.state.getType());
     tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
 
-    const auto presetName = tree.hasProperty (presetAttribute) ? tree[presetAttribute].toString()
-                                                               : juce::String ("Default");
+    auto presetName = tree.hasProperty (presetAttribute) ? tree[presetAttribute].toString() : juce::String ("Default");
 
-    handPrintToEngine (engine, tree[noisePrintAttribute].toString(), left);
+    const auto printTaken = handPrintToEngine (engine, tree[noisePrintAttribute].toString(), left);
     dropRepeatedParameters (tree, left);
     repairParameterValues (tree, parameters, left);
 
@@ -170,6 +249,32 @@ bool VelnProcessor::restoreState (const void* data, size_t numBytes, juce::Strin
         // replaceState clears the undo history.
         const juce::ScopedLock lock (presets.undoLock);
         parameters.replaceState (tree);
+    }
+
+    // Content kept beyond the plug-in's own (a newer version's, a host's) that would make the
+    // next save too large for the reader is left out now, where the warning reaches the user.
+    // (The engine takes a print at its next block: until then the print it will be saved with is
+    // the one taken, or else the one it has.)
+    juce::MemoryBlock written;
+    writeState (written, parameters.copyState(), presetName, printTaken.isNotEmpty() ? &printTaken : nullptr);
+
+    if (! readsBack (written))
+    {
+        const auto own = ownContentOf (parameters.copyState());
+        const auto storableName = storablePresetName (presetName);
+        {
+            const juce::ScopedLock lock (presets.undoLock);
+            parameters.replaceState (own);
+        }
+
+        left.values.add ("its content beyond VOQ-VELN's own settings would make it, saved again, too large or too complex "
+                         "to be read back: that content is left out");
+
+        if (storableName != presetName)
+            left.values.add ("its preset name is longer than " + juce::String (maxWrittenPresetNameLength)
+                             + " characters or holds characters a saved state cannot carry: it is shortened");
+
+        presetName = storableName;
     }
 
     presets.restoreName (presetName);

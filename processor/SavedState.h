@@ -19,7 +19,7 @@ inline constexpr const char* savedStateTag = "VOQVELN";
 struct StateWarnings
 {
     juce::String print;       // why the noise print was not taken, phrased to follow "the noise print"
-    juce::StringArray values; // one sentence per parameter value that is not a number
+    juce::StringArray values; // one sentence per parameter value not taken, or other content left out
 
     bool isEmpty() const { return print.isEmpty() && values.isEmpty(); }
 

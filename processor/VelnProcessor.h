@@ -104,6 +104,13 @@ private:
 
     void applyProgram (int index);
 
+    /** Writes tree as the saved state, with presetName, the noise print (printText, or else the
+        engine's) and the version. */
+    void writeState (juce::MemoryBlock& destData, juce::ValueTree tree, const juce::String& presetName,
+                     const juce::String* printText = nullptr);
+    /** The parameters' values in tree (a parameter it lacks at its default), and nothing else. */
+    juce::ValueTree ownContentOf (const juce::ValueTree& tree) const;
+
     juce::CriticalSection latencyLock;
     void reportLatency (int samples);
     void process (juce::AudioBuffer<float>& buffer, bool bypassed);

@@ -25,6 +25,8 @@ PATCHES=(
     "juce-vst3-client.patch usr/share/juce/modules/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp 7ef5925e3b3a478d1f9fe5dc9e1379ddda2a5aa77648b2be559ae22123ec8236 3f6984f4f3d8280e97474809b73c02a529522f6c1ed8ef8d587ad599aded21ad"
     "juce-vblank-listeners.patch usr/share/juce/modules/juce_gui_basics/windows/juce_ComponentPeer.h 26db68a8cea5c747eff82b18c62e1ddd32e3e9c9eb293f3c75c602f4a352216a e3bccb0e12edc824d7b30ce74972df903e0ada4d28e15b6130466c2b30cfc6da"
     "juce-linux-idle-vblank.patch usr/share/juce/modules/juce_gui_basics/native/juce_Windowing_linux.cpp c8d391f79014c97c1fc14609e3d72006eb8f5bb52dc787d6f689c9dd8274c396 53c96b105e2db9badb212dfc67b4fe5f2d618b0861900176d0c9889caa9e1548"
+    "juce-plugin-no-early-display.patch usr/share/juce/modules/juce_audio_plugin_client/detail/juce_LinuxMessageThread.h e0427567706b79f4607ca6b36ced68dcff84c5ded4f4813e31e313cf5a6b880b a0f8445bfacc629e41813fed3bbf45b6f508b2c9be6abf6a16084fc44581c29a"
+    "juce-linux-no-default-display.patch usr/share/juce/modules/juce_gui_basics/native/juce_XWindowSystem_linux.cpp 65d1ea960c64e6c13258490599994994dcce2cc1f3d51199b37612b6b9fa2122 240f211d81f51326bd5b9fe9ca1566774beda04d54b02d53228d45a4d90d317d"
 )
 
 # Applies one patch to the JUCE tree $1 unless its file is patched already. The result is

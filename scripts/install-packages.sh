@@ -21,6 +21,8 @@ PACKAGES=(
     libsndfile1-dev
     liblilv-dev lv2-dev sordi
     xvfb xauth x11-utils xdotool jackd2
+    # A window manager for the test that the application's size hints are followed (openbox).
+    openbox
     # The backtraces of the cores a crashing test leaves (scripts/test.sh); python3 reads JACK's
     # server registry for the tests' dummy JACK servers (tests/support/dummy_jack.sh).
     gdb python3

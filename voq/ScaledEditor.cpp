@@ -14,6 +14,9 @@ ScaledEditor::ScaledEditor (juce::AudioProcessor& owner, juce::String productTit
     loadTheme (lookAndFeel);
     setLookAndFeel (&lookAndFeel);
 
+    // paint() fills every pixel the content leaves, so nothing behind the editor is painted.
+    setOpaque (true);
+
     // The editor holds the keyboard focus when no control does, so the first Tab reaches the
     // first control wherever the window got its focus from; Tab then cycles through its controls.
     setWantsKeyboardFocus (true);
@@ -166,6 +169,20 @@ void ScaledEditor::setContent (juce::Component* newContent)
 
 void ScaledEditor::paint (juce::Graphics& g)
 {
+    // Scaled, the content is transformed, and a window does not look through a transform for
+    // opaque children to leave out: an opaque content covers all but the margins of a forced
+    // shape and the edges where it ends between pixels, so only those are filled.
+    if (content != nullptr && content->isVisible() && content->isOpaque())
+    {
+        const auto covered = content->getLocalBounds().toFloat().transformedBy (content->getTransform());
+        const auto inner = juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (covered.getX()), (int) std::ceil (covered.getY()),
+                                                                     (int) std::floor (covered.getRight()),
+                                                                     (int) std::floor (covered.getBottom()));
+
+        if (! inner.isEmpty())
+            g.excludeClipRegion (inner);
+    }
+
     g.fillAll (palette().background);
 }
 

@@ -52,7 +52,16 @@ juce::File userPresetFile (const juce::String& name)
 
 juce::String cleanPresetName (const juce::String& typedName)
 {
-    return juce::File::createLegalFileName (typedName.trim());
+    // The saved state carries the name in XML, which cannot hold these even as references.
+    // (getAndAdvance, which stops at the end of a cut multi-byte sequence, where a range-for
+    // would step past it.)
+    juce::String kept;
+
+    for (auto t = typedName.getCharPointer(); auto c = t.getAndAdvance();)
+        if (c != 0xfffe && c != 0xffff && (c < 0xd800 || c > 0xdfff))
+            kept += c;
+
+    return juce::File::createLegalFileName (kept.trim());
 }
 
 juce::String presetNameProblem (const juce::String& name)

@@ -229,7 +229,8 @@ namespace
 // every call's arguments to calls.txt beside itself.
 struct FakeMicTool
 {
-    explicit FakeMicTool (bool enabled)
+    // stateDelay: how long `state` takes to answer, in seconds.
+    explicit FakeMicTool (bool enabled, const char* stateDelay = "0")
     {
         folder = juce::File::createTempFile ("veln-fake-mic");
         folder.createDirectory();
@@ -237,7 +238,8 @@ struct FakeMicTool
         script.replaceWithText ("#!/bin/sh\n"
                                 "echo \"$*\" >> \"$(dirname \"$0\")/calls.txt\"\n"
                                 "case \"$1\" in\n"
-                                "  state) printf 'enabled="
+                                "  state) sleep "
+                                    + juce::String (stateDelay) + "; printf 'enabled="
                                     + juce::String (enabled ? 1 : 0) + "\\nsource=usb_two\\n' ;;\n"
                                                                        "  sources) printf 'usb_one\\tUSB One\\nusb_two\\tUSB Two\\n' ;;\n"
                                                                        "  enable) echo 'VOQ-VELN microphone is on' ;;\n"
@@ -261,6 +263,12 @@ struct FakeMicTool
     bool waitForCall (const juce::String& call) const
     {
         return runUntil ([&] { return calls().contains (call); }, 5000);
+    }
+
+    // Until the tool's answers have all come back to the window.
+    static bool waitForAnswers()
+    {
+        return runUntil ([] { return ! systemmic::isAsking(); }, 5000);
     }
 
     juce::File folder, script;
@@ -313,12 +321,22 @@ TEST_F (OptionsMenuTest, TheSystemMicrophoneSectionDrivesTheTool)
     for (const bool enabled : { true, false })
     {
         FakeMicTool tool (enabled);
+
+        // The menu does not wait for the tool: it says it is asking, and asks.
+        const auto asking = entriesOf (buildOptionsMenu (*processor));
+        ASSERT_EQ (asking.size(), 15u);
+        EXPECT_EQ (asking[12].text, "System microphone (asking voq-veln-mic...)");
+        EXPECT_FALSE (asking[12].enabled);
+        EXPECT_FALSE (asking[13].enabled);
+        ASSERT_TRUE (FakeMicTool::waitForAnswers());
+        EXPECT_EQ (tool.calls(), juce::StringArray ({ "state", "sources" }));
+
         const auto entries = entriesOf (buildOptionsMenu (*processor));
         ASSERT_EQ (entries.size(), 15u);
         EXPECT_TRUE (entries[11].header);
         EXPECT_EQ (entries[11].text, "SYSTEM MICROPHONE");
         EXPECT_EQ (entries[12].id, systemmic::switchItem);
-        EXPECT_EQ (entries[12].text, "System microphone: on");
+        EXPECT_EQ (entries[12].text, "VOQ-VELN microphone for every program");
         EXPECT_EQ (entries[12].ticked, enabled);
         EXPECT_EQ (entries[13].text, "Microphone");
         EXPECT_EQ (entries[14].text, "Follow this window's settings");
@@ -341,14 +359,36 @@ TEST_F (OptionsMenuTest, TheSystemMicrophoneSectionDrivesTheTool)
         EXPECT_EQ (list[2].text, "USB Two");
         EXPECT_TRUE (list[2].ticked);
 
+        ASSERT_TRUE (FakeMicTool::waitForAnswers());
         handleOptionsMenuResult (*processor, systemmic::switchItem);
+        // Until the tool has answered, the menu says what it does and offers nothing else.
+        const auto switching = entriesOf (buildOptionsMenu (*processor));
+        EXPECT_EQ (switching[12].text, enabled ? "System microphone: switching off..." : "System microphone: switching on...");
+        EXPECT_FALSE (switching[12].enabled);
+        EXPECT_FALSE (switching[13].enabled);
         EXPECT_TRUE (tool.waitForCall (enabled ? "disable" : "enable")) << tool.calls().joinIntoString (", ");
+        ASSERT_TRUE (FakeMicTool::waitForAnswers());
+        EXPECT_TRUE (entriesOf (buildOptionsMenu (*processor))[12].enabled);
+        ASSERT_TRUE (FakeMicTool::waitForAnswers());
 
         handleOptionsMenuResult (*processor, list[1].id);
         EXPECT_TRUE (tool.waitForCall ("source usb_one")) << tool.calls().joinIntoString (", ");
         handleOptionsMenuResult (*processor, list[0].id);
         EXPECT_TRUE (tool.waitForCall ("source default")) << tool.calls().joinIntoString (", ");
         EXPECT_EQ (topModal(), nullptr); // success says nothing; the menu shows it
+    }
+
+    // A slow tool is asked once at a time however often the menu opens meanwhile.
+    {
+        FakeMicTool slow (true, "0.3");
+        buildOptionsMenu (*processor);
+        buildOptionsMenu (*processor);
+        ASSERT_TRUE (slow.waitForCall ("state"));
+        buildOptionsMenu (*processor);
+        ASSERT_TRUE (FakeMicTool::waitForAnswers());
+        EXPECT_EQ (slow.calls(), juce::StringArray ({ "state", "sources" }));
+        EXPECT_TRUE (entriesOf (buildOptionsMenu (*processor))[12].ticked);
+        ASSERT_TRUE (FakeMicTool::waitForAnswers());
     }
 
     // Without the tool the section is there, greyed, and says why.

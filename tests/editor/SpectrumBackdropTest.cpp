@@ -143,6 +143,86 @@ TEST_F (SpectrumBackdropTest, AFrameOfTheSpectrumAloneDrawsWhatAWholePaintDraws)
     EXPECT_EQ (maxDifference (frame.getClippedImage (area), renderPlain().getClippedImage (area)), 0);
 }
 
+TEST_F (SpectrumBackdropTest, TheAreasATickRepaintsGiveWhatAWholePaintGives)
+{
+    // A tick repaints only the bands its curves moved through and the readout when it changed:
+    // painted there over the last picture, the view must show what a whole plain paint shows,
+    // at the design size and scaled, with the dashed estimate, the learned print and a view
+    // repainted only every few ticks (the asked areas add up).
+    struct Case
+    {
+        const char* name;
+        int width;
+        bool learnedPrint;
+        int ticksPerFrame;
+    };
+
+    const Case cases[] = {
+        { "design size", 1100, false, 1 },
+        { "scaled", 1320, false, 1 },
+        { "largest, learned print", 1760, true, 1 },
+        { "design size, every third tick", 1100, false, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& view = openFed().spectrum;
+        ASSERT_TRUE (view.isAnalysed() && view.hasNoise()) << c.name;
+
+        if (c.learnedPrint)
+        {
+            EngineProbe (processor->engine).setPrintAvailable (true);
+            processor->parameters.getParameter (ParamIds::autoMode)->setValueNotifyingHost (0.0f);
+        }
+
+        editor->setSize (c.width, juce::roundToInt ((float) c.width * 700.0f / 1100.0f));
+        feedTicks (2);
+        ASSERT_EQ (view.showsLearnedPrint(), c.learnedPrint) << c.name;
+        auto frame = render();
+        view.takeTickRepaintArea();
+
+        const auto viewArea = editor->getLocalArea (&view, view.getLocalBounds().toFloat()).getSmallestIntegerContainer();
+        int partial = 0, frames = 0;
+
+        for (int tick = 0; tick < 24; ++tick)
+        {
+            // Loud and quiet stretches, so that the curves and the readout move by more and less.
+            feeder->voiceOn = (tick / 4) % 2 == 0;
+            feedTicks (1);
+
+            if ((tick + 1) % c.ticksPerFrame != 0)
+                continue;
+
+            const auto asked = view.takeTickRepaintArea();
+            juce::RectangleList<int> area;
+
+            for (const auto& r : asked)
+                area.add (editor->getLocalArea (&view, r.toFloat()).getSmallestIntegerContainer());
+
+            if (! area.isEmpty())
+            {
+                juce::Graphics g (frame);
+                g.reduceClipRegion (area);
+                editor->paintEntireComponent (g, true);
+            }
+
+            ++frames;
+            partial += asked.containsRectangle (view.getLocalBounds()) ? 0 : 1;
+
+            // The meters are repainted on their own; only the view's area is compared.
+            ASSERT_EQ (maxDifference (frame.getClippedImage (viewArea), renderPlain().getClippedImage (viewArea)), 0)
+                << c.name << ", tick " << tick;
+        }
+
+        // Most frames repaint only a part of the view, or the comparison proves little.
+        EXPECT_GT (partial, frames / 2) << c.name;
+        closeEditor();
+        feeder.reset();
+        EngineProbe (processor->engine).setPrintAvailable (false);
+        processor->parameters.getParameter (ParamIds::autoMode)->setValueNotifyingHost (1.0f);
+    }
+}
+
 TEST_F (SpectrumBackdropTest, TheCachedLayersAreDrawnAgainOnlyWhenWhatTheyShowChanges)
 {
     auto& c = openFed();

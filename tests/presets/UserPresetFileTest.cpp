@@ -119,6 +119,8 @@ TEST_F (UserPresets, NamesAreTrimmedAndCleaned)
         { ".hidden", ".hidden" },
         { juce::String::repeatedString ("x", 200), juce::String::repeatedString ("x", 128) },
         { juce::String::repeatedString ("y", 200) + ".abc", juce::String::repeatedString ("y", 124) + ".abc" },
+        // Characters no saved state could carry: its reader would refuse the state.
+        { juce::String ("Non") + juce::String::charToString (0xffff) + "char" + juce::String::charToString (0xfffe), "Nonchar" },
     };
 
     for (const auto& c : cases)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The application's first start as a user meets it, on the current X display:
 #  - with no audio server and no sound card, the editor shows the no-input notice; a click on its
-#    button opens the wrapper's "Audio/MIDI Settings" window;
+#    button opens the "Audio Settings" window;
 #  - with JACK chosen (a dummy-driver server) the wrapper mutes the input until told; Tab to
 #    "INPUT MUTED" over the meters and Space unmutes it, which the wrapper stores in its settings.
+#    The prompt is the one notice: no bar of the wrapper's above the editor, so the window keeps
+#    its size when the input is unmuted.
 set -euo pipefail
 app="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/app_support.sh"
@@ -36,7 +38,7 @@ win=$(window_of_app)
 read -r ex ey < <(editor_origin "$win")
 # The notice's button: 190 x 38 at (275, 305) in the 1100 x 700 design.
 xdotool mousemove --window "$win" $((ex + 370)) $((ey + 324)) click 1
-wait_window "Audio/MIDI Settings" || { echo "the notice's button opened no audio settings"; exit 1; }
+wait_window "Audio Settings" || { echo "the notice's button opened no audio settings"; exit 1; }
 echo "no device: the notice's button opened the audio settings"
 stop_app TERM
 
@@ -62,10 +64,15 @@ sleep 1
 win=$(window_of_app)
 # As a window manager does for a new window (Xvfb has none).
 xdotool windowfocus --sync "$win"
+geometry() { xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: \([0-9x]*\).*/\1/p'; }
+muted_size=$(geometry)
 # Fifteen controls come before the badge in reading order (it sits between LISTEN NOISE and LOW HUM CUT).
 keys=(); for _ in $(seq 1 16); do keys+=(Tab); done
 xdotool key --window "$win" --delay 60 "${keys[@]}" space
 sleep 1
+[ "$(geometry)" = "$muted_size" ] || { echo "the window was $muted_size while muted and $(geometry) unmuted"; exit 1; }
+# The title bar and the frame alone around the 1100 x 700 editor: no bar of 30 px over it.
+[ "${muted_size#*x}" -lt 740 ] || { echo "the window is $muted_size while muted: a bar over the editor"; exit 1; }
 stop_app TERM
 jack_stop
 settings="$home/.VOQ-VELN/VOQ-VELN.settings"

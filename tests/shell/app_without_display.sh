@@ -10,8 +10,8 @@ failures=0
 # A display number no X server on this machine has.
 free=900
 while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ]; do free=$((free + 1)); done
-# Without DISPLAY the framework would try :0: the application refuses that even where an X
-# server (another test's) holds :0.
+# Without DISPLAY nothing may try :0 (upstream JUCE would): the application refuses to start
+# even where an X server (another test's) holds :0.
 displays=("" ":$free")
 for display in "${displays[@]}"; do
     status=0

@@ -1,13 +1,11 @@
 #include "Vst3Churn.h"
 
-#include "pluginterfaces/base/ipluginbase.h"
+#include "Vst3Module.h"
+
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
-#include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstmessage.h"
-
-#include <dlfcn.h>
 
 #include <chrono>
 #include <cstring>
@@ -27,103 +25,9 @@ using namespace Steinberg;
 
 namespace
 {
-// The host context: a name and nothing else. Above all no Linux::IRunLoop, so the plug-in
-// serves its messages on a thread of its own.
-class HostApplication final : public Vst::IHostApplication
-{
-public:
-    tresult PLUGIN_API getName (Vst::String128 name) override
-    {
-        const char16_t text[] = u"veln teardown churn";
-        std::memcpy (name, text, sizeof (text));
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNotImplemented;
-    }
-
-    tresult PLUGIN_API queryInterface (const TUID interfaceId, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual (interfaceId, Vst::IHostApplication::iid) || FUnknownPrivate::iidEqual (interfaceId, FUnknown::iid))
-        {
-            *obj = this;
-            return kResultOk;
-        }
-
-        *obj = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-};
-
-template <typename Interface>
-Interface* query (FUnknown* object)
-{
-    void* result = nullptr;
-    return object != nullptr && object->queryInterface (Interface::iid, &result) == kResultOk ? static_cast<Interface*> (result) : nullptr;
-}
-
-struct Module
-{
-    void* handle = nullptr;
-    IPluginFactory* factory = nullptr;
-    TUID componentClass {};
-    std::string error;
-
-    explicit Module (const std::string& path)
-    {
-        handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
-
-        if (handle == nullptr)
-        {
-            error = std::string ("cannot load ") + path + ": " + dlerror();
-            return;
-        }
-
-        using Entry = bool (*) (void*);
-        using GetFactory = IPluginFactory* (*) ();
-        const auto entry = reinterpret_cast<Entry> (dlsym (handle, "ModuleEntry"));
-        const auto getFactory = reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory"));
-
-        if (entry == nullptr || getFactory == nullptr || ! entry (handle) || (factory = getFactory()) == nullptr)
-        {
-            error = "no VST3 entry points in " + path;
-            return;
-        }
-
-        for (int32 i = 0; i < factory->countClasses(); ++i)
-        {
-            PClassInfo info;
-
-            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
-            {
-                std::memcpy (componentClass, info.cid, sizeof (TUID));
-                return;
-            }
-        }
-
-        error = "no audio effect class in " + path;
-    }
-
-    ~Module()
-    {
-        if (factory != nullptr)
-            factory->release();
-
-        if (handle != nullptr)
-        {
-            if (const auto exit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit")))
-                exit();
-
-            dlclose (handle);
-        }
-    }
-};
+using vst3host::HostApplication;
+using vst3host::Module;
+using vst3host::query;
 
 std::string oneCycle (Module& module, HostApplication& host, bool componentFirst)
 {
@@ -249,11 +153,7 @@ std::string churnVst3 (const std::string& library, int cycles)
     if (! module.error.empty())
         return module.error;
 
-    if (auto* factory3 = query<IPluginFactory3> (module.factory))
-    {
-        factory3->setHostContext (&host);
-        factory3->release();
-    }
+    module.setHostContext (&host);
 
     for (int c = 0; c < cycles; ++c)
         if (auto error = oneCycle (module, host, c % 2 == 0); ! error.empty())

@@ -84,12 +84,15 @@ struct Harness
                     require (std::isfinite (buffer.getSample (c, i)));
         }
 
-        // What is saved comes back: every value, the name and the print. (The bytes may differ
-        // once: a foreign tree may hold duplicate entries, of which the framework uses the last.)
+        // What is saved comes back: the reader takes it (a refusal would keep what was there, so
+        // the values alone cannot tell), with every value, the name and the print. (The bytes may
+        // differ once: a foreign tree may hold duplicate entries, of which the framework uses the
+        // last.)
         const auto before = snapshot();
         juce::MemoryBlock saved;
         processor.getStateInformation (saved);
-        processor.setStateInformation (saved.getData(), (int) saved.getSize());
+        juce::String error;
+        require (processor.restoreState (saved.getData(), saved.getSize(), error));
         require (snapshot() == before);
     }
 
