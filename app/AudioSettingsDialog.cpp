@@ -76,6 +76,7 @@ AudioSettingsPanel::AudioSettingsPanel (juce::AudioDeviceManager& m, juce::Value
         muteButton.getToggleStateValue().referTo (muteInput);
         muteButton.setClickingTogglesState (true);
         muteButton.setTooltip ("While muted, nothing of the input reaches the output, so speakers near the microphone cannot howl");
+        voq::pressWithSpace (muteButton);
         addAndMakeVisible (muteButton);
         muteLabel.setJustificationType (juce::Justification::centredRight);
         muteLabel.attachToComponent (&muteButton, true);
@@ -88,6 +89,7 @@ AudioSettingsPanel::AudioSettingsPanel (juce::AudioDeviceManager& m, juce::Value
         if (onClose)
             onClose();
     };
+    voq::pressWithSpace (closeButton);
     addAndMakeVisible (closeButton);
 
     manager.addChangeListener (this);

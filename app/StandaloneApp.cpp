@@ -402,6 +402,14 @@ public:
         return device != nullptr ? device->getName() : juce::String();
     }
 
+    bool inputIsUnconnected() const override
+    {
+        auto* holder = juce::StandalonePluginHolder::getInstance();
+        auto* device = holder != nullptr ? holder->deviceManager.getCurrentAudioDevice() : nullptr;
+        return device != nullptr && device->getActiveInputChannels().isZero()
+               && AudioInputStatus::inputsAreUnconnected (device->getTypeName(), device->getInputChannelNames().size());
+    }
+
     bool isInputMuted() const override
     {
         auto* holder = VelnPluginHolder::getInstance();

@@ -73,18 +73,38 @@ struct Rig
         }
     }
 
-    /** Paints only what one tick marks dirty: the spectrum, the learn button and the meters. */
+    /** Paints only what one tick marks dirty: the areas of the spectrum its tick asked for, the
+        learn button and the meters. */
     void paintDirty()
     {
         auto& c = editor->getContent();
         juce::Graphics g (image);
         juce::RectangleList<int> dirty;
 
-        for (auto* part : std::initializer_list<juce::Component*> { &c.spectrum, &c.learnButton, &c.inMeter, &c.grMeter, &c.outMeter })
-            dirty.add (editor->getLocalArea (part, part->getLocalBounds()));
+        for (const auto& area : c.spectrum.takeTickRepaintArea())
+        {
+            dirty.add (editor->getLocalArea (&c.spectrum, area.toFloat()).getSmallestIntegerContainer());
+            spectrumAreaPainted += (double) area.getWidth() * area.getHeight() / ((double) c.spectrum.getWidth() * c.spectrum.getHeight());
+        }
+
+        for (auto* part : std::initializer_list<juce::Component*> { &c.learnButton, &c.inMeter, &c.grMeter, &c.outMeter })
+            dirty.add (editor->getLocalArea (part, part->getLocalBounds().toFloat()).getSmallestIntegerContainer());
 
         g.reduceClipRegion (dirty);
         editor->paintEntireComponent (g, true);
+    }
+
+    /** Shows the design at this width (the picture sized to match). */
+    void setWidth (int width)
+    {
+        const auto height = juce::roundToInt ((float) width * 700.0f / 1100.0f);
+
+        if (editor->getWidth() == width)
+            return;
+
+        editor->setSize (width, height);
+        image = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        paint();
     }
 
     void paint()
@@ -102,6 +122,7 @@ struct Rig
     juce::Image image { juce::Image::ARGB, 1100, 700, true, juce::SoftwareImageType() };
 
     static constexpr int signalBlocks = 240; // 2 s
+    double spectrumAreaPainted = 0.0;        // in views' worth, summed over the dirty repaints
     std::vector<juce::AudioBuffer<float>> signal;
     int nextBlock = 0;
 };
@@ -171,11 +192,13 @@ void BM_TickAndPaint (benchmark::State& state)
     setTheme (false);
 }
 
-// What a tick costs in use: the tick, then the repaint of only the parts it marked dirty.
+// What a tick costs in use: the tick, then the repaint of only the parts it marked dirty, at the
+// design width and at the largest.
 void BM_TickAndDirtyRepaint (benchmark::State& state)
 {
     auto& r = rig();
     setTheme (state.range (0) != 0);
+    r.setWidth ((int) state.range (1));
 
     for (auto _ : state)
     {
@@ -186,7 +209,11 @@ void BM_TickAndDirtyRepaint (benchmark::State& state)
         r.paintDirty();
     }
 
+    // The share of the spectrum's area a tick repaints, on average.
+    state.counters["spectrum_share"] = benchmark::Counter (r.spectrumAreaPainted, benchmark::Counter::kAvgIterations);
+    r.spectrumAreaPainted = 0.0;
     setTheme (false);
+    r.setWidth (1100);
 }
 
 // Where the paint time goes: the content's own painting (index 0) and each of its children in
@@ -213,7 +240,7 @@ BENCHMARK (BM_AudioFor33ms)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (BM_Tick)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (BM_Paint)->Arg (0)->Arg (1)->ArgName ("light")->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (BM_TickAndPaint)->Arg (0)->Arg (1)->ArgName ("light")->Unit (benchmark::kMillisecond)->MinTime (1.0);
-BENCHMARK (BM_TickAndDirtyRepaint)->Arg (0)->Arg (1)->ArgName ("light")->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (BM_TickAndDirtyRepaint)->ArgsProduct ({ { 0, 1 }, { 1100, 1760 } })->ArgNames ({ "light", "width" })->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (BM_PaintPart)->DenseRange (0, 15)->ArgName ("part")->Unit (benchmark::kMillisecond)->MinTime (0.2);
 
 /** Console output as usual, plus the real time per iteration of every run, in milliseconds. */

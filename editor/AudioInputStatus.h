@@ -18,6 +18,14 @@ public:
     /** The name of the open audio device, or empty when none is open. */
     virtual juce::String openDeviceName() const { return {}; }
 
+    /** A device is open whose inputs are there but fed by nothing (no active input then). */
+    virtual bool inputIsUnconnected() const { return false; }
+
+    /** Whether an open device with no active input has inputs that are only unconnected: a
+        JACK device's inputs are the program's own ports, which count as active only while
+        something is connected to them (elsewhere no active input means none was chosen). */
+    static bool inputsAreUnconnected (const juce::String& deviceType, int inputChannels) noexcept;
+
     /** The program replaces the input with silence (its guard against a feedback loop). */
     virtual bool isInputMuted() const = 0;
 

@@ -1,5 +1,6 @@
 #include "editor/InputPrompts.h"
 
+#include "voq/FocusRing.h"
 #include "voq/LookAndFeel.h"
 #include "voq/Theme.h"
 
@@ -8,6 +9,7 @@ NoInputNotice::NoInputNotice()
     settingsButton.getProperties().set ("primary", true);
     // Focus from a click would show the ring after the settings window has closed.
     settingsButton.setMouseClickGrabsKeyboardFocus (false);
+    voq::pressWithSpace (settingsButton);
     addAndMakeVisible (settingsButton);
     setTitle (heading);
     setDescription (juce::String (message) + " " + hint);
@@ -21,15 +23,18 @@ juce::String NoInputNotice::messageForDevice (const juce::String& deviceName)
                                 : "\"" + deviceName + "\" is open without an input, so there is no voice to clean.";
 }
 
-void NoInputNotice::setDeviceName (const juce::String& deviceName)
+void NoInputNotice::setDeviceName (const juce::String& deviceName, bool unconnected)
 {
-    const auto text = messageForDevice (deviceName);
+    const auto text = unconnected ? juce::String (unconnectedMessage) : messageForDevice (deviceName);
 
     if (text == shownMessage)
         return;
 
+    shownHeading = unconnected ? unconnectedHeading : heading;
     shownMessage = text;
-    setDescription (shownMessage + " " + hint);
+    shownHint = unconnected ? unconnectedHint : hint;
+    setTitle (shownHeading);
+    setDescription (shownMessage + " " + shownHint);
     repaint();
 }
 
@@ -50,14 +55,14 @@ void NoInputNotice::paint (juce::Graphics& g)
 
     const auto w = (float) getWidth();
     g.setColour (p.text);
-    voq::drawTrackedText (g, heading, { 0.0f, 22.0f, w, 20.0f }, voq::makeFont (13.0f, 2), 3.0f,
+    voq::drawTrackedText (g, shownHeading, { 0.0f, 22.0f, w, 20.0f }, voq::makeFont (13.0f, 2), 3.0f,
                           juce::Justification::centred);
 
     g.setColour (p.textMuted);
     g.setFont (voq::makeFont (12.0f, 0));
     g.drawFittedText (shownMessage, juce::Rectangle<float> (16.0f, 52.0f, w - 32.0f, 18.0f).toNearestInt(),
                       juce::Justification::centred, 1, 0.8f);
-    g.drawText (hint, juce::Rectangle<float> (16.0f, 72.0f, w - 32.0f, 18.0f), juce::Justification::centred, true);
+    g.drawText (shownHint, juce::Rectangle<float> (16.0f, 72.0f, w - 32.0f, 18.0f), juce::Justification::centred, true);
 }
 
 //==============================================================================

@@ -20,20 +20,27 @@ public:
     static constexpr const char* heading = "NO AUDIO INPUT";
     static constexpr const char* message = "No input device is open, so there is no voice to clean.";
     static constexpr const char* hint = "Choose your microphone in the audio settings.";
+    static constexpr const char* unconnectedHeading = "INPUT NOT CONNECTED";
+    static constexpr const char* unconnectedMessage = "Nothing is connected to the inputs, so there is no voice to clean.";
+    static constexpr const char* unconnectedHint = "Connect your microphone, or choose it in the audio settings.";
 
     /** The message for a device that is open without an input (a JACK client with no input port). */
     static juce::String messageForDevice (const juce::String& deviceName);
 
-    /** The name of the open device, or empty when none is open; the message follows it. */
-    void setDeviceName (const juce::String& deviceName);
+    /** The name of the open device, or empty when none is open, and whether its inputs are
+        only unconnected; the heading and message follow them. */
+    void setDeviceName (const juce::String& deviceName, bool unconnected = false);
 
-    /** The message shown now. */
+    /** The heading and message shown now. */
+    const juce::String& getHeading() const noexcept { return shownHeading; }
     const juce::String& getMessage() const noexcept { return shownMessage; }
 
     juce::TextButton settingsButton { "AUDIO SETTINGS" };
 
 private:
+    juce::String shownHeading { heading };
     juce::String shownMessage { message };
+    juce::String shownHint { hint };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoInputNotice)
 };

@@ -79,6 +79,18 @@ VelnContent::VelnContent (VelnProcessor& p, std::function<void()> onThemeChanged
     addChildComponent (inputNotice);
     addChildComponent (mutedBadge);
 
+    // Tab (and a screen reader) goes through the panels in reading order: the header, the left
+    // panel (the notice over the spectrum) before the right one, the bottom row, the badge over
+    // the meters last. By position alone the prompts fell between the controls beside them.
+    int focusOrder = 0;
+
+    for (auto* child : std::initializer_list<juce::Component*> { &header, &inputNotice, &reductionKnob, &learnButton,
+                                                                 &autoSwitch, &thresholdKnob, &sensitivityKnob,
+                                                                 &smoothKnob, &breathKnob, &keepBreathsToggle,
+                                                                 &listenToggle, &humCutToggle, &compareToggle,
+                                                                 &mutedBadge })
+        child->setExplicitFocusOrder (++focusOrder);
+
     inputNotice.settingsButton.onClick = [] {
         if (auto* status = AudioInputStatus::current())
             status->showAudioSettings();
@@ -140,23 +152,25 @@ void VelnContent::setupValueEntry()
 
 void VelnContent::setTooltips()
 {
-    reductionKnob.setTooltip ("How far the noise is turned down. More removes more noise, but costs more artefacts on the voice.");
-    thresholdKnob.setTooltip ("Below this input level a gate closes between phrases; raise it against noise between words, OFF keeps the gate open.");
-    sensitivityKnob.setTooltip ("How much of the sound counts as noise: raise it if noise stays, lower it if the voice thins or warbles.");
-    smoothKnob.setTooltip ("How slowly the gains move: raise it against a watery, tonal residue; lower it for a crisper voice.");
+    reductionKnob.setTooltip ("How far the noise is turned down: more removes more noise, but can colour the voice.");
+    thresholdKnob.setTooltip ("Below this input level a gate closes between phrases; OFF keeps the gate open.");
+    sensitivityKnob.setTooltip ("How much counts as noise: raise it if noise stays, lower it if the voice thins.");
+    smoothKnob.setTooltip ("How slowly the gains move: raise it against a watery residue, lower it for crispness.");
     breathKnob.setTooltip ("How much of a breath stays while the gate is closed (with KEEP BREATHS on).");
     keepBreathsToggle.setTooltip ("Lets breaths through the closed gate at the BREATH level instead of removing them.");
-    listenToggle.setTooltip ("Plays what is being removed instead of the voice, to hear whether any voice goes with the noise.");
+    listenToggle.setTooltip ("Plays what is removed instead of the voice, to hear whether any voice goes with it.");
     humCutToggle.setTooltip ("Cuts mains hum and rumble below 75 Hz before everything else.");
     compareToggle.setTooltip ("Plays the input untouched (delayed to stay in time), to compare before and after.");
     qualitySwitch.setTooltip ("LIVE: low latency, for recording; STUDIO: longer frames and the best quality, for mixing.");
     autoSwitch.setTooltip ("AUTO follows the noise as it changes; off, only the learned noise print is used.");
     learnButton.setTooltip ("Learns the noise from 2 seconds of silence: press it while no one speaks.");
-    header.prevButton.setTooltip ("Previous preset");
-    header.nextButton.setTooltip ("Next preset");
-    header.menuButton.setTooltip ("Options: latency, the learned print, undo and redo");
+    header.prevButton.setTooltip ("Goes to the previous preset");
+    header.nextButton.setTooltip ("Goes to the next preset");
+    header.menuButton.setTooltip ("Opens the options: latency, the learned print, undo and redo");
     header.themeToggle.setTooltip ("Switches between the light and the dark look");
-    presetBox.setTooltip ("Presets: choose, save, rename or delete");
+    mutedBadge.setTooltip ("Unmutes the input (muted so that speakers near the microphone cannot howl)");
+    inputNotice.settingsButton.setTooltip ("Opens the audio settings, to choose the microphone");
+    presetBox.setTooltip ("Chooses a preset, or saves, renames or deletes your own");
 }
 
 void VelnContent::refreshPresetName()
@@ -197,7 +211,7 @@ void VelnContent::refreshInputPrompts()
     const bool device = status == nullptr || status->hasInputDevice();
 
     if (! device)
-        inputNotice.setDeviceName (status->openDeviceName());
+        inputNotice.setDeviceName (status->openDeviceName(), status->inputIsUnconnected());
 
     inputNotice.setVisible (! device);
     mutedBadge.setVisible (device && status != nullptr && status->isInputMuted());

@@ -52,6 +52,31 @@ bool isPressKey (const juce::KeyPress& key)
 
 namespace
 {
+/** One listener for every button given to pressWithSpace; it holds nothing, so it outlives them. */
+class SpacePresses final : public juce::KeyListener
+{
+public:
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originator) override
+    {
+        auto* button = dynamic_cast<juce::Button*> (originator);
+
+        if (button == nullptr || ! button->isEnabled() || key != juce::KeyPress (juce::KeyPress::spaceKey))
+            return false;
+
+        button->triggerClick();
+        return true;
+    }
+};
+} // namespace
+
+void pressWithSpace (juce::Button& button)
+{
+    static SpacePresses listener;
+    button.addKeyListener (&listener);
+}
+
+namespace
+{
 class ButtonAccessibility final : public juce::AccessibilityHandler
 {
 public:

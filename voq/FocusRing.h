@@ -35,6 +35,11 @@ void drawFocusCircle (juce::Graphics& g, juce::Rectangle<float> square);
 /** Space and Return press a focused button or toggle a switch, without modifiers. */
 bool isPressKey (const juce::KeyPress& key);
 
+/** Lets Space press one of the framework's buttons (a dialog's, a toggle box) while it has the
+    keyboard focus, as Return does and as Space does on the kit's own controls: the framework's
+    buttons take only Return. */
+void pressWithSpace (juce::Button& button);
+
 /** The accessibility handler of a kit button or switch: a role, a press action that does what a
     click does, and for switches a checked state (`checked` empty means the control is not checkable).
     The title is the component's own (Component::setTitle).

@@ -226,6 +226,20 @@ juce::Font LookAndFeel::getPopupMenuFont()
     return makeFont (14.0f, 0);
 }
 
+juce::AlertWindow* LookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                   const juce::String& button1, const juce::String& button2,
+                                                   const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                   int numButtons, juce::Component* associatedComponent)
+{
+    auto* window = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType,
+                                                            numButtons, associatedComponent);
+
+    for (int i = 0; window != nullptr && i < window->getNumButtons(); ++i)
+        pressWithSpace (*window->getButton (i));
+
+    return window;
+}
+
 juce::Font LookAndFeel::getLabelFont (juce::Label& label)
 {
     return makeFont (juce::jlimit (10.0f, 14.0f, (float) label.getHeight() * 0.6f), 1);
@@ -235,7 +249,8 @@ namespace
 {
 juce::TextLayout tooltipLayout (const juce::String& text, juce::Colour colour)
 {
-    constexpr float maxWidth = 340.0f;
+    // Wide enough for every tip of the editor on one line; longer text wraps.
+    constexpr float maxWidth = 640.0f;
     juce::AttributedString s;
     s.setJustification (juce::Justification::centredLeft);
     s.append (text, makeFont (13.0f, 0), colour);

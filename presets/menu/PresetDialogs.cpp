@@ -1,16 +1,22 @@
 #include "presets/menu/PresetDialogs.h"
 
+#include "voq/FocusRing.h"
+
 namespace
 {
 /** Numbers the name field (if any) first and the buttons after it: the window gives its focus to
-    the first child in focus order, and the framework numbers only the buttons. */
+    the first child in focus order, and the framework numbers only the buttons. Space presses the
+    focused button, as Return does. */
 void setFocusOrder (juce::AlertWindow& window, juce::TextEditor* field)
 {
     if (field != nullptr)
         field->setExplicitFocusOrder (1);
 
     for (int i = 0; i < window.getNumButtons(); ++i)
+    {
         window.getButton (i)->setExplicitFocusOrder (2 + i);
+        voq::pressWithSpace (*window.getButton (i));
+    }
 }
 
 /** Runs the answer's action once the answered dialog is gone. A dialog the action opens would

@@ -74,7 +74,12 @@ TEST_F (DailyGesturesTest, EveryControlHasAOneLineTip)
                                                 &c.sensitivityKnob.slider, &c.smoothKnob.slider, &c.breathKnob.slider,
                                                 &c.keepBreathsToggle, &c.listenToggle, &c.humCutToggle, &c.compareToggle,
                                                 &c.autoSwitch, &c.learnButton, &c.presetBox, &c.header.prevButton,
-                                                &c.header.nextButton, &c.header.menuButton, &c.header.themeToggle };
+                                                &c.header.nextButton, &c.header.menuButton, &c.header.themeToggle,
+                                                &c.qualitySwitch, &c.mutedBadge, &c.inputNotice.settingsButton };
+    // Shown on one line: as tall as a tip of one word.
+    auto& lf = c.getLookAndFeel();
+    const juce::Rectangle<int> screen (0, 0, 1920, 1080);
+    const auto oneLine = lf.getTooltipBounds ("Tip", {}, screen).getHeight();
 
     for (auto* control : controls)
     {
@@ -82,6 +87,7 @@ TEST_F (DailyGesturesTest, EveryControlHasAOneLineTip)
         EXPECT_TRUE (tip.isNotEmpty());
         EXPECT_FALSE (tip.containsAnyOf ("\r\n")) << tip;
         EXPECT_LE (tip.length(), 140) << tip;
+        EXPECT_EQ (lf.getTooltipBounds (tip, {}, screen).getHeight(), oneLine) << tip;
     }
 
     // SMOOTH says what it does to the sound.

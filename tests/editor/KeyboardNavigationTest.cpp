@@ -2,6 +2,7 @@
 // ring showing, keys typed into the real window (xdotool) press switches and step knobs, and
 // Escape closes the menus and the save dialog.
 #include "XdotoolSupport.h"
+#include "editor/AudioInputStatus.h"
 #include "presets/menu/PresetMenu.h"
 
 using namespace editortest;
@@ -204,4 +205,99 @@ TEST_F (KeyboardNavigationTest, EscapeClosesTheOptionsMenuThePresetMenuAndTheSav
     ASSERT_TRUE (press (*dialog, juce::KeyPress (juce::KeyPress::escapeKey)));
     ASSERT_TRUE (runUntil ([&safe] { return safe == nullptr; }, 3000)) << "Escape left the dialog open";
     EXPECT_EQ (processor->presets.currentName(), presetName);
+}
+
+// The input prompts take their place in reading order: the notice over the spectrum after the
+// header (the left panel before the right), the badge over the meters after the last switch.
+TEST_F (KeyboardNavigationTest, TheInputPromptsAreInReadingOrder)
+{
+    struct Status final : public AudioInputStatus
+    {
+        bool hasInputDevice() const override { return device; }
+        bool isInputMuted() const override { return true; }
+        void unmuteInput() override {}
+        void showAudioSettings() override {}
+        bool device = false;
+    } status;
+    AudioInputStatus::setCurrent (&status);
+    struct Unset
+    {
+        ~Unset() { AudioInputStatus::setCurrent (nullptr); }
+    } unset;
+
+    auto& e = openOnDesktop();
+    auto& c = content();
+    struct Case
+    {
+        bool device;
+        juce::Component* prompt;
+        juce::Component* after;
+    };
+    const Case cases[] = { { false, &c.inputNotice.settingsButton, &c.header.menuButton },
+                           { true, &c.mutedBadge, &c.compareToggle } };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (nameOf (k.prompt));
+        status.device = k.device;
+        c.updateDisplays();
+        ASSERT_TRUE (k.prompt->isShowing());
+
+        std::vector<juce::Component*> expected;
+
+        for (auto& stop : readingOrder())
+        {
+            expected.push_back (stop.first);
+
+            if (stop.first == k.after)
+                expected.push_back (k.prompt);
+        }
+
+        e.grabKeyboardFocus();
+
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            ASSERT_TRUE (press (e, juce::KeyPress (juce::KeyPress::tabKey)));
+            ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), expected[i])
+                << "stop " << i << ": " << nameOf (expected[i]) << " expected, the focus is on "
+                << nameOf (juce::Component::getCurrentlyFocusedComponent());
+        }
+    }
+}
+
+// Space presses the focused button of a dialog, as Return does and as on the window's own controls:
+// the preset dialogs and the framework's message boxes in the kit's look.
+TEST_F (KeyboardNavigationTest, SpacePressesTheFocusedDialogButton)
+{
+    openOnDesktop();
+    const auto presetName = processor->presets.currentName();
+    int answer = -1;
+    const std::function<void()> openers[] = {
+        [this] { showSavePresetDialog (processor->presets, &content().presetBox, {}); },
+        [this, &answer] {
+            juce::AlertWindow::showAsync (juce::MessageBoxOptions::makeOptionsOkCancel (juce::MessageBoxIconType::QuestionIcon,
+                                                                                        "Question", "Go on?", "GO", "CANCEL",
+                                                                                        &content()),
+                                          [&answer] (int result) { answer = result; });
+        },
+    };
+
+    for (const auto& open : openers)
+    {
+        open();
+        juce::AlertWindow* dialog = nullptr;
+        ASSERT_TRUE (runUntil ([&dialog] { return (dialog = dynamic_cast<juce::AlertWindow*> (topModal())) != nullptr; }, 3000));
+        juce::Component::SafePointer<juce::AlertWindow> safe (dialog);
+        ASSERT_TRUE (runUntil ([dialog] { return dialog->getPeer() != nullptr; }, 3000));
+
+        auto* cancel = dialog->getButton (1);
+        ASSERT_EQ (cancel->getButtonText(), "CANCEL");
+        cancel->grabKeyboardFocus();
+        ASSERT_TRUE (runUntil ([cancel] { return cancel->hasKeyboardFocus (false); }, 3000));
+        EXPECT_TRUE (press (*dialog, juce::KeyPress (juce::KeyPress::spaceKey)));
+        ASSERT_TRUE (runUntil ([&safe] { return safe == nullptr; }, 3000)) << "Space left the dialog open";
+    }
+
+    EXPECT_EQ (processor->presets.currentName(), presetName);
+    EXPECT_EQ (answer, 0); // CANCEL
 }

@@ -11,11 +11,13 @@ struct DeviceWithoutInput final : public AudioInputStatus
 {
     bool hasInputDevice() const override { return false; }
     juce::String openDeviceName() const override { return name; }
+    bool inputIsUnconnected() const override { return unconnected; }
     bool isInputMuted() const override { return false; }
     void unmuteInput() override {}
     void showAudioSettings() override {}
 
     juce::String name;
+    bool unconnected = false;
 };
 
 class NoInputWordsTest : public EditorFixture
@@ -53,6 +55,44 @@ TEST_F (NoInputWordsTest, TheNoticeNamesTheOpenDeviceThatHasNoInput)
         EXPECT_TRUE (c.inputNotice.isVisible());
         EXPECT_EQ (c.inputNotice.getMessage(), k.says);
         EXPECT_TRUE (c.inputNotice.getDescription().startsWith (k.says));
+    }
+}
+
+// A JACK device open with nothing connected to its ports has an input, fed by nothing: the notice
+// says so instead of "NO AUDIO INPUT", and goes back to it when the device loses its ports.
+TEST_F (NoInputWordsTest, AnOpenDeviceWithNothingConnectedIsNotCalledNoInput)
+{
+    EXPECT_TRUE (AudioInputStatus::inputsAreUnconnected ("JACK", 2));
+    EXPECT_FALSE (AudioInputStatus::inputsAreUnconnected ("JACK", 0)); // no input client chosen
+    EXPECT_FALSE (AudioInputStatus::inputsAreUnconnected ("ALSA", 2)); // no input channel chosen
+
+    DeviceWithoutInput status;
+    AudioInputStatus::setCurrent (&status);
+    auto& c = openEditor().getContent();
+
+    struct Case
+    {
+        bool unconnected;
+        const char* heading;
+        const char* says;
+    };
+    const Case cases[] = {
+        { true, "INPUT NOT CONNECTED", "Nothing is connected to the inputs, so there is no voice to clean." },
+        { false, "NO AUDIO INPUT", "\"system\" is open without an input, so there is no voice to clean." },
+        { true, "INPUT NOT CONNECTED", "Nothing is connected to the inputs, so there is no voice to clean." },
+    };
+
+    for (const auto& k : cases)
+    {
+        status.name = "system";
+        status.unconnected = k.unconnected;
+        c.updateDisplays();
+        EXPECT_TRUE (c.inputNotice.isVisible());
+        EXPECT_EQ (c.inputNotice.getHeading(), k.heading);
+        EXPECT_EQ (c.inputNotice.getTitle(), k.heading);
+        EXPECT_EQ (c.inputNotice.getMessage(), k.says);
+        EXPECT_TRUE (c.inputNotice.getDescription().startsWith (k.says));
+        EXPECT_EQ (c.inputNotice.getDescription().contains ("Connect your microphone"), k.unconnected);
     }
 }
 

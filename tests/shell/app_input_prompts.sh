@@ -66,8 +66,8 @@ win=$(window_of_app)
 xdotool windowfocus --sync "$win"
 geometry() { xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: \([0-9x]*\).*/\1/p'; }
 muted_size=$(geometry)
-# Fifteen controls come before the badge in reading order (it sits between LISTEN NOISE and LOW HUM CUT).
-keys=(); for _ in $(seq 1 16); do keys+=(Tab); done
+# Seventeen controls come before the badge in reading order (it comes after BYPASS TO COMPARE).
+keys=(); for _ in $(seq 1 18); do keys+=(Tab); done
 xdotool key --window "$win" --delay 60 "${keys[@]}" space
 sleep 1
 [ "$(geometry)" = "$muted_size" ] || { echo "the window was $muted_size while muted and $(geometry) unmuted"; exit 1; }
