@@ -12,7 +12,11 @@ TEST (WindowManagerHints, AspectRatiosAsTheSmallestWholeFraction)
         double ratio;
         std::pair<int, int> fraction;
     } cases[] = {
-        { 1100.0 / 700.0, { 11, 7 } }, { 16.0 / 9.0, { 16, 9 } }, { 1.0, { 1, 1 } }, { 0.5, { 1, 2 } }, { 3.14159265, { 355, 113 } },
+        { 1100.0 / 700.0, { 11, 7 } },
+        { 16.0 / 9.0, { 16, 9 } },
+        { 1.0, { 1, 1 } },
+        { 0.5, { 1, 2 } },
+        { 3.14159265, { 355, 113 } },
     };
 
     for (const auto& c : cases)
