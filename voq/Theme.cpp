@@ -160,6 +160,8 @@ void applyThemeColours (juce::LookAndFeel& lf)
     lf.setColour (juce::TextEditor::outlineColourId, p.border);
     lf.setColour (juce::TextEditor::focusedOutlineColourId, accent);
     lf.setColour (juce::TextEditor::highlightColourId, accent.withAlpha ((juce::uint8) 0x59));
+    // Selected text keeps the text colour (the framework's is white: unreadable on the light theme).
+    lf.setColour (juce::TextEditor::highlightedTextColourId, p.text);
     lf.setColour (juce::CaretComponent::caretColourId, accent);
     lf.setColour (juce::TextButton::textColourOffId, p.text);
     lf.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffffff));

@@ -179,6 +179,33 @@ TEST_F (ThemeTest, ColourTableInBothThemes)
     }
 }
 
+// Text in a text field, selected or not, stands out from what is behind it in both themes (WCAG's
+// contrast ratio for body text, 4.5:1).
+TEST_F (ThemeTest, TextFieldTextIsReadableSelectedOrNotInBothThemes)
+{
+    const auto luminance = [] (juce::Colour c) {
+        const auto channel = [] (float v) { return v <= 0.03928f ? v / 12.92f : std::pow ((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * channel (c.getFloatRed()) + 0.7152f * channel (c.getFloatGreen()) + 0.0722f * channel (c.getFloatBlue());
+    };
+    const auto contrast = [&luminance] (juce::Colour a, juce::Colour b) {
+        const auto la = luminance (a), lb = luminance (b);
+        return (juce::jmax (la, lb) + 0.05f) / (juce::jmin (la, lb) + 0.05f);
+    };
+
+    for (const bool light : { true, false })
+    {
+        SCOPED_TRACE (light ? "light" : "dark");
+        voq::setLightTheme (light);
+        juce::LookAndFeel_V4 lf;
+        voq::applyThemeColours (lf);
+        const auto background = lf.findColour (juce::TextEditor::backgroundColourId);
+        const auto selection = background.overlaidWith (lf.findColour (juce::TextEditor::highlightColourId));
+
+        EXPECT_GE (contrast (lf.findColour (juce::TextEditor::textColourId), background), 4.5f);
+        EXPECT_GE (contrast (lf.findColour (juce::TextEditor::highlightedTextColourId), selection), 4.5f);
+    }
+}
+
 TEST_F (ThemeTest, RepaintTreeVisitsEveryDescendantInChildOrder)
 {
     std::vector<juce::String> log;
