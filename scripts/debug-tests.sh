@@ -13,7 +13,7 @@ JOBS="${JOBS:-$(nproc)}"
 SUITES=(voq processor presets editor)
 
 cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug "$(werror_arg)" \
-    -DVELN_BUILD_TESTS=ON -DVELN_BUILD_BENCHMARKS=OFF >/dev/null \
+    -DVELN_BUILD_TESTS=ON -DVELN_BUILD_BENCHMARKS=OFF -DVELN_JUCE_HOSTING=OFF >/dev/null \
     || die "configuring the Debug build in $BUILD_DIR failed"
 cmake --build "$BUILD_DIR" --parallel "$JOBS" --target "${SUITES[@]/#/veln_tests_}" -- --no-print-directory \
     || die "building the Debug test suites failed"

@@ -24,7 +24,7 @@ cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_FLAGS="$SANITIZE" -DCMAKE_CXX_FLAGS="$SANITIZE" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" \
-    -DVELN_BUILD_FUZZERS=ON -DVELN_BUILD_TOOLS=ON -DVELN_BUILD_TESTS=OFF -DVELN_BUILD_BENCHMARKS=OFF >/dev/null \
+    -DVELN_BUILD_FUZZERS=ON -DVELN_BUILD_TOOLS=ON -DVELN_BUILD_TESTS=OFF -DVELN_BUILD_BENCHMARKS=OFF -DVELN_JUCE_HOSTING=OFF >/dev/null \
     || die "configuring the fuzz build in $BUILD_DIR failed"
 cmake --build "$BUILD_DIR" --parallel "$JOBS" --target veln_fuzz_state veln_fuzz_preset veln_fuzz_settings veln_fuzz_audio veln_fuzz_micprint -- --no-print-directory \
     || die "building the fuzz targets failed"
