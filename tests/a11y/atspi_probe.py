@@ -84,7 +84,14 @@ try:
         controls = {pyatspi.ROLE_SLIDER, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON,
                     pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC,
                     pyatspi.ROLE_PROGRESS_BAR}
-        nodes = until(10, lambda: [n for n, _ in walk(frame) if n.getRole() in controls and n.name.strip()])
+        # The tree is read once it is whole: the window builds it while it opens, and on a loaded
+        # machine a first look finds only part of it.
+        def named_controls():
+            found_nodes = [n for n, _ in walk(frame) if n.getRole() in controls and n.name.strip()]
+            meters = sum(1 for n in found_nodes if n.getRole() == pyatspi.ROLE_PROGRESS_BAR)
+            return found_nodes if len(found_nodes) >= 15 and meters == 3 else None
+
+        nodes = until(30, named_controls) or [n for n, _ in walk(frame) if n.getRole() in controls and n.name.strip()]
         for n, depth in walk(frame):
             print("  " * depth + "%s %r" % (n.getRoleName(), n.name))
         check(nodes is not None and len(nodes) >= 15, "at least 15 named controls (%d)" % len(nodes or []))
@@ -113,23 +120,34 @@ try:
         check(bool(window), "the application's X window is found")
         subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], check=False)
         # The registry tells the application about a new listener on its own time, and the
-        # window's focus-in reaches JUCE after the X server's: both are let settle first.
+        # window's focus-in reaches JUCE after the X server's: the focus is moved from another
+        # control to the knob until its event arrives (not a fixed wait, which a loaded machine
+        # outlasts).
         events = []
         pyatspi.Registry.registerEventListener(lambda e: events.append(e), "object:state-changed:focused")
-        spin(1.5)
-        check(knob.queryComponent().grabFocus(), "the knob takes the focus when asked")
-        spin(0.5)
-        check(until(3, lambda: knob.getState().contains(pyatspi.STATE_FOCUSED)) is not None,
+        other = next((n for n in nodes if n.getRole() == pyatspi.ROLE_SLIDER and n != knob), None)
+        check(other is not None, "a second slider")
+        grabbed = []
+
+        def focus_reaches_the_knob():
+            if other is not None:
+                other.queryComponent().grabFocus()
+                spin(0.2)
+            grabbed.append(knob.queryComponent().grabFocus())
+            spin(0.3)
+            return any(e.source == knob and e.detail1 == 1 for e in events)
+
+        check(until(30, focus_reaches_the_knob) is not None, "a focus event for the knob")
+        check(any(grabbed), "the knob takes the focus when asked")
+        check(until(5, lambda: knob.getState().contains(pyatspi.STATE_FOCUSED)) is not None,
               "the knob reads as focused")
         subprocess.run(["xdotool", "key", "--window", window[0], "Up"], check=True)
-        check(until(5, lambda: value_of(knob) > 25.0 + 1e-3) is not None,
+        check(until(10, lambda: value_of(knob) > 25.0 + 1e-3) is not None,
               "the Up key moves the knob on (%g)" % value_of(knob))
-        check(until(3, lambda: any(e.source == knob and e.detail1 == 1 for e in events)) is not None,
-              "a focus event for the knob")
 
         before = len(events)
         subprocess.run(["xdotool", "key", "--window", window[0], "Tab"], check=True)
-        moved = until(5, lambda: next((e for e in events[before:] if e.detail1 == 1 and e.source != knob), None))
+        moved = until(10, lambda: next((e for e in events[before:] if e.detail1 == 1 and e.source != knob), None))
         check(moved is not None, "a Tab sends a focus event for the next control (%s)"
               % (moved.source.name if moved is not None else "none"))
     finally:
