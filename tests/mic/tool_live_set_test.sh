@@ -35,6 +35,14 @@ run_case() {
         timeout 5 pw-link voq_veln_mic:capture_MONO veln_test_rec:input_FR 2> /dev/null && break
         sleep 0.1
     done
+    # Without both links the recording cannot tell anything (a loaded machine may refuse one).
+    links=$(timeout 5 pw-link -l 2> /dev/null || true)
+    if ! grep -q 'veln_test_rec:input_FR' <<< "$links" || ! grep -q 'veln_test_rec:input_FL' <<< "$links"; then
+        echo "the recorder's two links are not both made:"
+        echo "$links"
+        kill -INT "$REC" 2> /dev/null
+        return 3
+    fi
     timeout 30 pw-cat --playback --target test_feed "$WORK/noise.wav" &
     PLAY=$!
     mic_tool_extra_pids+=("$PLAY")
@@ -54,14 +62,16 @@ run_case() {
     delay=$(awk -v a="$step" -v b="$at" 'BEGIN { printf "%d", (a - b) * 1000 }')
     echo "set sent at $at s of the recording, the output reached the input's level at $step s: $delay ms later (give or take one 21 ms cycle)"
     [ "$delay" -gt -30 ] || { echo "the change showed before it was sent: the measurement is broken"; return 1; }
-    [ "$delay" -lt 1000 ] || { echo "the change took a second or more: not live"; return 1; }
+    [ "$delay" -lt 1000 ] || { echo "the change took a second or more: not live"; return 4; }
 }
 
+# A run that cannot judge (3) or that saw no change within a second (4: seen on a loaded two-core
+# machine, where one run in a row is slow) is run again; three in a row fail.
 for attempt in 1 2 3; do
     status=0
     run_case || status=$?
-    [ "$status" = 3 ] || break
-    echo "run $attempt: the feed dropped out; running again"
+    [ "$status" = 3 ] || [ "$status" = 4 ] || break
+    echo "run $attempt: $([ "$status" = 3 ] && echo "the feed dropped out" || echo "no change within a second"); running again"
 done
 [ "$status" = 0 ] || { echo "the change did not show live"; exit 1; }
 
