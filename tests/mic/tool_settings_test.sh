@@ -108,5 +108,27 @@ for bad in short long nan; do
 done
 "$MIC" print clear > /dev/null && [ ! -e "$PRINT" ] || fail "print clear left the print"
 
+# set on a running microphone: "live" only when pw-cli got to send the change. The stand-in
+# pw-cli prints its answer line by line as the real one does (line-buffered), with the change
+# sent after the printing: a reader that stops at the first line ends it with SIGPIPE first.
+mkdir -p "$WORK/fakebin"
+cat > "$WORK/fakebin/pw-cli" << FAKE
+#!/usr/bin/env bash
+[ "\$1" = set-param ] || exit 0
+echo "Object: size 120, type Spa:Pod:Object:Param:Props (262146), id Spa:Enum:ParamId:Props (2)"
+for n in \$(seq 40); do echo "  Prop: key Spa:Pod:Object:Param:Props:params (524289), flags 00000000"; sleep 0.005; done
+echo "\$*" > "$WORK/sent"
+FAKE
+chmod +x "$WORK/fakebin/pw-cli"
+sed -i 's/^enabled=.*//' "$SETTINGS"
+echo "enabled=1" >> "$SETTINGS"
+rm -f "$WORK/sent"
+answer=$(PATH="$WORK/fakebin:$PATH" "$MIC" set reduction=7 2>&1) || fail "set on a running microphone failed: $answer"
+case "$answer" in
+    *"live"*) [ -s "$WORK/sent" ] || fail "set said \"$answer\" but the change was never sent" ;;
+    *) fail "set on a running microphone did not go live: $answer" ;;
+esac
+grep -q 'veln:reduction" 7' "$WORK/sent" 2> /dev/null || fail "the change sent was not reduction 7: $(cat "$WORK/sent" 2> /dev/null)"
+
 [ "$failures" = 0 ] || exit 1
 echo "every case held"
