@@ -341,8 +341,7 @@ private:
         light = voq::isLightTheme();
         accent = voq::accents().accent;
         const auto& p = voq::palette();
-        const auto menu = light ? juce::Colour (0xffffffff) : juce::Colour (0xff0b1018);
-        look.setColourScheme ({ p.background, p.control, menu, p.border, p.text, accent,
+        look.setColourScheme ({ p.background, p.control, voq::menuBackground(), p.border, p.text, accent,
                                 juce::Colour (0xffffffff), accent.withAlpha (0.35f), p.text });
         voq::applyThemeColours (look);
         look.setColour (juce::ResizableWindow::backgroundColourId, p.background);

@@ -142,14 +142,18 @@ void toggleTheme()
     writeThemeFile();
 }
 
+juce::Colour menuBackground()
+{
+    return isLightTheme() ? juce::Colour (0xffffffff) : juce::Colour (0xff0b1018);
+}
+
 void applyThemeColours (juce::LookAndFeel& lf)
 {
     const bool light = isLightTheme();
     const auto& p = palette();
     const auto accent = accents().accent;
-    const auto menuBackground = light ? juce::Colour (0xffffffff) : juce::Colour (0xff0b1018);
 
-    lf.setColour (juce::PopupMenu::backgroundColourId, menuBackground);
+    lf.setColour (juce::PopupMenu::backgroundColourId, menuBackground());
     lf.setColour (juce::PopupMenu::textColourId, p.text);
     lf.setColour (juce::PopupMenu::highlightedBackgroundColourId, accent.withAlpha (light ? 0.18f : 0.22f));
     lf.setColour (juce::PopupMenu::highlightedTextColourId, p.text);
@@ -166,10 +170,10 @@ void applyThemeColours (juce::LookAndFeel& lf)
     lf.setColour (juce::TextButton::textColourOffId, p.text);
     lf.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffffff));
     lf.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
-    lf.setColour (juce::AlertWindow::backgroundColourId, menuBackground);
+    lf.setColour (juce::AlertWindow::backgroundColourId, menuBackground());
     lf.setColour (juce::AlertWindow::textColourId, p.text);
     lf.setColour (juce::AlertWindow::outlineColourId, accent);
-    lf.setColour (juce::TooltipWindow::backgroundColourId, menuBackground);
+    lf.setColour (juce::TooltipWindow::backgroundColourId, menuBackground());
     lf.setColour (juce::TooltipWindow::textColourId, p.text);
     lf.setColour (juce::TooltipWindow::outlineColourId, accent.withAlpha ((juce::uint8) 0x80));
 }

@@ -69,6 +69,9 @@ void loadTheme (juce::LookAndFeel& lookAndFeel);
 /** The theme switch's first two steps: flip the flag and store it. */
 void toggleTheme();
 
+/** The popup menus' background in the current theme (white in the light one). */
+juce::Colour menuBackground();
+
 /** Copies the themed colours into a framework look-and-feel (menus, editors, labels, buttons, alerts). */
 void applyThemeColours (juce::LookAndFeel& lookAndFeel);
 

@@ -6,10 +6,9 @@
 # second must survive the server's end, and both must put out the same audio.
 set -euo pipefail
 host="$1"; plugin="$2"
-command -v Xvfb > /dev/null || { echo "FAIL: Xvfb is missing (scripts/install-packages.sh installs xvfb)"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/private_xvfb.sh"
 
 work=$(mktemp -d)
-xvfb_pid=""
 cleanup() {
     [ -z "$xvfb_pid" ] || kill -KILL "$xvfb_pid" 2>/dev/null || true
     [ -z "$xvfb_pid" ] || wait "$xvfb_pid" 2>/dev/null || true
@@ -23,20 +22,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 echo "== DISPLAY unset"
 echo go | env -u DISPLAY "$host" "$plugin" "$work/unset.raw" || fail "the run without DISPLAY failed"
 
-# A private server on a random display number above 1000, tried again when the number is taken;
-# Xvfb writes the number to -displayfd once it accepts connections.
-number=""
-for _ in $(seq 10); do
-    rm -f "$work/display"; mkfifo "$work/display"
-    Xvfb ":$((1000 + RANDOM % 30000))" -displayfd 3 -screen 0 640x480x24 -nolisten tcp \
-        3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    read -r -t 20 number <"$work/display" || true
-    [ -z "$number" ] || break
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=""
-done
-[ -n "$number" ] || { cat "$work/xvfb.log"; fail "no Xvfb started"; }
+xvfb_start "$work" 640x480x24 || fail "no Xvfb started"
+number="$xvfb_number"
 
 echo "== DISPLAY=:$number, its server killed halfway"
 mkfifo "$work/in"
